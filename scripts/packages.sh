@@ -1,0 +1,26 @@
+# Debian packages the build and the tests need; sourced by run.sh and test.sh.
+BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
+    fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev)
+REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
+    giflib-tools netpbm python3)
+
+ensure_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installiere: ${missing[*]}" >&2
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A missing referee fails the run rather than skipping quietly.
+check_referees() {
+    local tool
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3; do
+        command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
+    done
+}

@@ -1,0 +1,39 @@
+// vistarel-convert: read a picture, apply operations in the order given, write a picture.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/common/progress.h"
+#include "core/document/picture.h"
+#include "core/formats/registry.h"
+#include "core/vector/vector_object.h"
+
+namespace vistarel::cli {
+
+struct Job {
+    document::Picture picture;
+    vector::Drawing drawing;
+    formats::WriteOptions writeOptions;
+    common::Progress progress;
+    std::vector<std::string> infoLines;  // filled by --info
+};
+
+// One operation: its option name, how many arguments it takes, and what it does.
+// run returns "" on success, else the message for standard error (exit status 1).
+struct Operation {
+    const char* name;  // "--invert"
+    int argCount;      // 0 or 1
+    std::function<std::string(Job&, const std::string& arg)> run;
+};
+
+const std::vector<Operation>& operations();
+
+// Options that only set writer parameters; "" on success, else a usage error.
+std::string applyWriterOption(Job& job, const std::string& name, const std::string& value,
+                              bool& known);
+
+int runConvert(const std::vector<std::string>& args);
+
+}  // namespace vistarel::cli

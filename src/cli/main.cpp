@@ -1,0 +1,9 @@
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return vistarel::cli::runConvert(args);
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs build and referee packages, builds a Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${REFEREE_PACKAGES[@]}"
+check_referees
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTAREL_SANITIZE=ON >/dev/null
+cmake --build build/test
+cd build/test
+ctest --output-on-failure -j2 "$@"
