@@ -1,0 +1,68 @@
+// The user settings kept in VISTAREL.INI: read once at start, written back at exit.
+// Values from the file are untrusted: numbers outside the ranges the dialogs allow fall back to
+// their defaults, so no setting can divide by zero, size an allocation or index a register.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/settings/ini_file.h"
+
+namespace vistarel::settings {
+
+struct BrushValues {
+    int16_t shape = 7;  // 6 rectangle, 7 ellipse
+    int16_t size = 5;   // 1..30
+    int16_t weight = 30;  // coverage 1..100
+    int16_t soft = 1;
+    int16_t solid = 0;  // continuous
+    int16_t intensity = 30;  // spray strength 0..100
+};
+
+struct Settings {
+    std::string pictureDirectory;
+    std::string drawingDirectory;
+    std::string gradationPath;
+    double printX0 = 10, printY0 = 10, printDX = 50, printDY = 50;
+    std::array<int, 3> screenGamma{160, 160, 160};  // red, green, blue; 10..255
+    BrushValues brush;
+    BrushValues maskBrush;
+    BrushValues sponge;
+    uint32_t paintColour = 8421504;  // 0x00BBGGRR
+    int16_t fillShapes = 0;
+    int wandError = 20;  // 0..255
+    int wandType = 0;    // 0/1
+    bool pictureBarShown = true;  // visibility to restore (BAR STATE 0 = hidden)
+    std::array<uint32_t, 16> customColours{};  // 0x00BBGGRR
+    uint32_t fillColourParam = 0xFFFFFFFFu;
+    uint32_t penColourParam = 0;
+    int drawColour = 0;  // overlay colour: 0 red, otherwise white
+    int videoInput = 1;  // 1..3
+    int videoType = 0;
+    int videoMode = 0;
+
+    Settings() { customColours.fill(0x00FFFFFFu); }
+};
+
+// Decimal prefix as the classic profile reader takes it: blanks, sign, digits; 0 without.
+long parseIntegerPrefix(const std::string& s);
+// Longest decimal real at the start (C locale whatever the process locale), 0 without.
+double parseRealPrefix(const std::string& s);
+// "%6.2f" in the C locale.
+std::string formatPrintMeasure(double v);
+
+// Reads every key; missing keys take their defaults; the directories default to defaultDir.
+Settings readSettings(const IniFile& ini, const std::string& defaultDir);
+// Writes every key into ini (keeping whatever else it holds).
+void writeSettings(const Settings& s, IniFile& ini);
+
+// The file's place: $VISTAREL_CONFIG_DIR, else $XDG_CONFIG_HOME/vistarel, else ~/.config/vistarel.
+std::string settingsDirectory();
+std::string settingsFilePath();
+// Whole-file helpers: a missing or unreadable file gives an empty IniFile; failed writes are
+// reported by the return value only.
+IniFile loadIniFile(const std::string& path);
+bool saveIniFile(const std::string& path, const IniFile& ini);
+
+}  // namespace vistarel::settings

@@ -1,0 +1,94 @@
+#include "core/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace vistarel::settings;
+
+TEST(IniFile, CaseInsensitiveLookupAndTrimmedValues) {
+    const auto ini = IniFile::parse("[Gamma]\r\n  screen-r =  99 \r\n; note\n");
+    EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value(), "99");
+    EXPECT_FALSE(ini.get("GAMMA", "SCREEN-G").has_value());
+    EXPECT_FALSE(ini.get("PATH", "SCREEN-R").has_value());
+}
+
+TEST(IniFile, SetKeepsForeignLinesAndAppendsToItsSection) {
+    auto ini = IniFile::parse("; top comment\n[PATH]\nPICPATH=/a\nFOREIGN=1\n\n[OTHER]\nx=y\n");
+    ini.set("path", "PICPATH", "/b");
+    ini.set("PATH", "VMGPATH", "/c");
+    ini.set("NEW", "K", "v");
+    EXPECT_EQ(ini.serialize(),
+              "; top comment\n[PATH]\nPICPATH=/b\nFOREIGN=1\nVMGPATH=/c\n\n[OTHER]\nx=y\n\n[NEW]\nK=v\n");
+}
+
+TEST(Settings, DefaultsWithoutFile) {
+    const Settings s = readSettings(IniFile{}, "/opt/dir");
+    EXPECT_TRUE(s.pictureBarShown);
+    EXPECT_EQ(s.screenGamma, (std::array<int, 3>{160, 160, 160}));
+    EXPECT_EQ(s.paintColour, 0x808080u);
+    EXPECT_EQ(s.fillColourParam, 0xFFFFFFFFu);
+    EXPECT_EQ(s.penColourParam, 0u);
+    for (auto c : s.customColours) EXPECT_EQ(c, 0xFFFFFFu);
+    EXPECT_EQ(s.pictureDirectory, "/opt/dir");
+    EXPECT_EQ(s.drawingDirectory, "/opt/dir");
+}
+
+TEST(Settings, ReadRules) {
+    const auto ini = IniFile::parse(
+        "[VIDEO]\nTYP=GRAY\nINPUT=9\n[BAR]\nSTATE=0\n[COLORS]\nCOL3=12, 34 ,56\nCOL4=7\n"
+        "[GAMMA]\nSCREEN-R=0\nSCREEN-G=300\nSCREEN-B=200x\n[BRUSH]\nSIZE=100000\nWEIGHT=-5\n"
+        "[PRINT]\nPrintX0= 12.5mm\n[PATH]\nPICPATH=/a/very/long/path/" + std::string(100, 'x') + "\n");
+    const Settings s = readSettings(ini, "/d");
+    EXPECT_EQ(s.videoType, 0);
+    EXPECT_EQ(s.videoInput, 1);  // out of range -> default
+    EXPECT_FALSE(s.pictureBarShown);
+    EXPECT_EQ(s.customColours[3], 12u | (34u << 8) | (56u << 16));
+    EXPECT_EQ(s.customColours[4], 7u);  // missing components read as 0
+    EXPECT_EQ(s.screenGamma, (std::array<int, 3>{160, 160, 200}));
+    EXPECT_EQ(s.brush.size, 5);
+    EXPECT_EQ(s.brush.weight, 30);
+    EXPECT_DOUBLE_EQ(s.printX0, 12.5);
+    EXPECT_EQ(s.pictureDirectory.size(), std::string("/a/very/long/path/").size() + 100);
+}
+
+TEST(Settings, WriteFormatsAndRoundTrip) {
+    Settings s;
+    s.printX0 = 12.5;
+    s.pictureBarShown = false;
+    s.customColours[2] = 1 | (2 << 8) | (3 << 16);
+    s.fillColourParam = 0xFFFFFFFFu;
+    IniFile ini;
+    writeSettings(s, ini);
+    EXPECT_EQ(ini.get("PRINT", "PRINTX0").value(), "12.50");  // trimmed on reading
+    EXPECT_NE(ini.serialize().find("PRINTX0= 12.50\n"), std::string::npos);
+    EXPECT_EQ(ini.get("COLOR", "FILL").value(), "-1");
+    EXPECT_EQ(ini.get("COLORS", "COL2").value(), "1 2 3");
+    EXPECT_EQ(formatPrintMeasure(1234.567), "1234.57");
+    const Settings back = readSettings(ini, "/d");
+    // BAR STATE stores the visibility at exit.
+    EXPECT_FALSE(back.pictureBarShown);
+    EXPECT_EQ(back.customColours[2], s.customColours[2]);
+    EXPECT_DOUBLE_EQ(back.printX0, 12.5);
+}
+
+TEST(Settings, FileWeWriteIsReadByPythonConfigparser) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-settings-test";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "VISTAREL.INI").string();
+    Settings s;
+    s.pictureDirectory = "/home/u/Bilder";
+    IniFile ini = IniFile::parse("; kept\n[FOREIGN]\na=b\n");
+    writeSettings(s, ini);
+    ASSERT_TRUE(saveIniFile(path, ini));
+    const std::string cmd = "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                            "c.read(sys.argv[1]); assert c['PATH']['PICPATH']=='/home/u/Bilder'; "
+                            "assert c['GAMMA']['SCREEN-R']=='160'; assert c['FOREIGN']['a']=='b'\" " +
+                            path;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(loadIniFile(path).serialize(), ini.serialize());
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,135 @@
+#include "core/shell/commands.h"
+
+#include <gtest/gtest.h>
+
+using namespace vistarel::shell;
+using vistarel::document::PictureType;
+
+namespace {
+
+MenuState run(const MenuInputs& in) {
+    MenuState s = initialMenuState();
+    updateMenuState(in, s);
+    return s;
+}
+
+}  // namespace
+
+TEST(MenuState, PictureTypeRules) {
+    struct Case {
+        bool picture;
+        PictureType type;
+        bool mask;
+        std::vector<int> enabled;
+        std::vector<int> greyed;
+    } cases[] = {
+        {false, PictureType::Grey, false, {1001, 1003, 1060}, {1004, 1005, 1031, 1032, 1034, 1035, 1039, 1042, 1046, 1064}},
+        {true, PictureType::BlackWhite, false, {1004, 1046, 1047, 1049, 1041}, {1034, 1051, 1042, 1035, 1030, 1050, 1040, 1043, 1044}},
+        {true, PictureType::Palette, false, {1034, 1051, 1042}, {1041, 1035, 1036, 1037, 1038, 1030, 1050}},
+        {true, PictureType::Grey, true, {1035, 1036, 1037, 1038, 1030, 1040, 1043, 1044, 1041}, {1050}},
+        {true, PictureType::TrueColour, false, {1050, 1035, 1030, 1041, 1064}, {1040, 1043, 1044}},
+    };
+    for (const auto& c : cases) {
+        MenuInputs in;
+        in.hasPicture = c.picture;
+        in.pictureType = c.type;
+        in.hasMask = c.mask;
+        const auto s = run(in);
+        for (int id : c.enabled) EXPECT_TRUE(s.at(id).enabled) << id << " type " << int(c.type);
+        for (int id : c.greyed) EXPECT_FALSE(s.at(id).enabled) << id << " type " << int(c.type);
+    }
+}
+
+TEST(MenuState, SelectionObjectsClipboardAndTool) {
+    MenuInputs in;
+    in.objectCount = 3;
+    in.selectedCount = 0;
+    auto s = run(in);
+    EXPECT_TRUE(s.at(1019).enabled);  // trim needs objects, not a selection
+    EXPECT_FALSE(s.at(1017).enabled);
+    EXPECT_FALSE(s.at(1033).enabled);
+    in.selectedCount = 1;
+    in.clipboardHasBitmap = true;
+    in.previewMode = true;
+    s = run(in);
+    EXPECT_TRUE(s.at(1017).enabled);
+    EXPECT_TRUE(s.at(1033).enabled);
+    EXPECT_TRUE(s.at(1062).checked);
+    in.objectCount = 0;
+    s = run(in);
+    EXPECT_FALSE(s.at(1019).enabled);
+    EXPECT_FALSE(s.at(1010).enabled);
+
+    // With a tool active only the clipboard items change.
+    MenuState t = initialMenuState();
+    MenuInputs toolIn;
+    toolIn.toolActive = true;
+    toolIn.clipboardHasDrawing = true;
+    updateMenuState(toolIn, t);
+    EXPECT_TRUE(t.at(1004).enabled);
+    EXPECT_TRUE(t.at(1028).enabled);
+    EXPECT_FALSE(t.at(1033).enabled);
+}
+
+TEST(MenuState, ScreenBitsGateCalibration) {
+    MenuInputs in;
+    in.hasPicture = true;
+    in.screenBits = 4;
+    EXPECT_FALSE(run(in).at(1064).enabled);
+}
+
+TEST(Shell, PaintColourCoercion) {
+    EXPECT_EQ(coercePaintColour(0x0000FF, true, PictureType::Grey), 0x4C4C4Cu);  // 30*255/100 = 76
+    EXPECT_EQ(coercePaintColour(0x808080, true, PictureType::BlackWhite), 0x000000u);
+    EXPECT_EQ(coercePaintColour(0x818181, true, PictureType::BlackWhite), 0xFFFFFFu);
+    EXPECT_EQ(coercePaintColour(0x123456, true, PictureType::TrueColour), 0x123456u);
+    EXPECT_EQ(coercePaintColour(0x123456, false, PictureType::Grey), 0x123456u);
+}
+
+TEST(Shell, ViewTextAndFitZoom) {
+    EXPECT_EQ(viewText(8, false, false), "Zoom: 1:1");
+    EXPECT_EQ(viewText(64, true, false), "Zoom: 1:8, Maske aktiv");
+    EXPECT_EQ(viewText(2, false, true), "Zoom: 4:1 Preview");
+    EXPECT_EQ(fitZoom(768, 576, 800, 600), 8);
+    EXPECT_EQ(fitZoom(10, 10, 800, 600), 256);
+    EXPECT_EQ(fitZoom(3000, 3000, 800, 600), 1);
+    EXPECT_EQ(fitZoom(1600, 100, 800, 600), 4);
+    EXPECT_EQ(fitZoom(100, 100, 0, 0), 1);
+}
+
+TEST(Shell, HelpContexts) {
+    EXPECT_EQ(helpContextFor(1011), 121);
+    EXPECT_EQ(helpContextFor(1048), 226);
+    EXPECT_EQ(helpContextFor(1046), 2131);
+    EXPECT_EQ(helpContextFor(1008), 0);
+}
+
+TEST(FileKinds, FiltersAndOfferedExtensions) {
+    const auto open = fileFilters(kinds::OpenPicture, DialogMode::Open);
+    ASSERT_EQ(open.size(), 11u);
+    EXPECT_EQ(open[0].description, "Alle Formate");
+    EXPECT_EQ(open[1].description, "TIFF-Bild(*.TIF)");
+    EXPECT_EQ(open[7].patterns, "*.PGM");
+    EXPECT_EQ(open[8].patterns, "*.PPM");
+    EXPECT_EQ(fileFilters(kinds::Tif, DialogMode::Open).size(), 1u);  // no "Alle Formate"
+    EXPECT_EQ(fileFilters(0x0303, DialogMode::Save).size(), 4u);
+    const auto drawing = fileFilters(0x081C, DialogMode::Save);
+    ASSERT_EQ(drawing.size(), 4u);
+    EXPECT_EQ(drawing[0].patterns, "*.VMG");
+    EXPECT_EQ(drawing[1].patterns, "*.CGM");
+    EXPECT_EQ(drawing[3].patterns, "*.DXF");
+    EXPECT_EQ(initialFilterIndex(open, ".JPG"), 2u);
+    EXPECT_EQ(initialFilterIndex(open, ".PGM"), 0u);
+    EXPECT_EQ(defaultExtension(0x0080), "GRA");
+    EXPECT_EQ(defaultExtension(0x081C), "VMG");
+}
+
+TEST(FileKinds, SaveKindsByPicture) {
+    EXPECT_TRUE(extensionOffered(pictureSaveKinds(PictureType::Grey, 640, 576), ".VID"));
+    EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::Grey, 639, 576), ".VID"));
+    EXPECT_TRUE(extensionOffered(pictureSaveKinds(PictureType::TrueColour, 10, 10), ".JPG"));
+    EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::TrueColour, 800, 800), ".VID"));
+    EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::BlackWhite, 10, 10), ".JPG"));
+    EXPECT_TRUE(extensionOffered(pictureSaveKinds(PictureType::Palette, 10, 10), ".BMP"));
+    EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::Palette, 10, 10), ".XYZ"));
+}
