@@ -8,6 +8,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${REFEREE_PACKAGES[@]}"
 check_referees
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTAREL_SANITIZE=ON >/dev/null
 cmake --build build/test

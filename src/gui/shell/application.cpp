@@ -1,14 +1,53 @@
 #include "gui/shell/application.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <clocale>
+
+#include "core/common/messages.h"
+#include "gui/shell/app_state.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
 int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Vistarel");
+    // Qt takes the user's locale for the C library too; every text format we write needs
+    // the C locale's decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("vistarel");
+
+    QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeDir.isEmpty()) runtimeDir = QDir::tempPath();
+    QLockFile lock(runtimeDir + "/vistarel.lock");
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        QApplication::beep();
+        return 0;
+    }
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    AppState state;
+    state.settingsPath = settings::settingsFilePath();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const std::string defaultDir =
+        (pictures.isEmpty() ? QDir::homePath() : pictures).toStdString();
+    state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath), defaultDir);
+    state.pictureBarShown = state.settings.pictureBarShown;
+    state.paintColour = state.settings.paintColour;
+
+    QtUiServices ui(nullptr);
+    MainWindow w(state, ui);
+    ui.setOwner(&w);
     w.show();
     return app.exec();
 }

@@ -1,0 +1,533 @@
+#include "gui/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <new>
+
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/formats/registry.h"
+#include "gui/canvas/canvas_widget.h"
+#include "gui/shell/new_picture_dialog.h"
+#include "gui/shell/progress_window.h"
+#include "gui/shell/ui_services.h"
+
+namespace vistarel::gui {
+
+using document::PictureType;
+
+// The client area: tool-button rows (later), the canvas, and the status band painted here.
+class ShellArea : public QWidget {
+public:
+    explicit ShellArea(MainWindow* w) : QWidget(w), w_(w) { setObjectName("vexa"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(Qt::black);
+        const int s = w_->uiScale_;
+        const auto& st = w_->state_;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "X: %3.1f mm  Y: %3.1f mm", st.cursorPosX * 0.1,
+                      st.cursorPosY * 0.1);
+        const int asc = fontMetrics().ascent();
+        p.drawText(440 * s, 4 + asc, QString::fromLatin1(buf));
+        std::snprintf(buf, sizeof buf, "%s:%2.2f mm", "Stift", double(st.penWidthMm));
+        p.drawText(560 * s, 4 + asc, QString::fromLatin1(buf));
+        const int h = height();
+        if (st.pictureBarShown) {
+            p.drawText(20 * s, h - 52 + asc, w_->viewText_);
+            p.drawText(20 * s, h - 36 + asc, w_->operationText_);
+        } else {
+            p.drawText(20 * s, h - 16 + asc, w_->viewText_ + ", " + w_->operationText_);
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (w_->canvas_) w_->canvas_->setGeometry(w_->canvasRect());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (w_->state_.helpMode) setCursor(Qt::WhatsThisCursor);
+        QWidget::mouseMoveEvent(e);
+    }
+
+private:
+    MainWindow* w_;
+};
+
+namespace {
+
+// Menu text "Bild Neu\bStrg N" -> "Bild Neu\tStrg N".
+QString menuText(const char* text) {
+    QString t = QString::fromUtf8(text);
+    t.replace(QChar('\b'), QChar('\t'));
+    return t;
+}
+
+class TiffCompressionDialog : public QDialog {
+public:
+    TiffCompressionDialog(QWidget* parent, PictureType type) : QDialog(parent) {
+        setObjectName("DATKOMP");
+        setWindowTitle("TIFF Dateikompression");
+        auto* layout = new QVBoxLayout(this);
+        auto* format = new QGroupBox("Aktuelles Bildformat");
+        auto* fl = new QVBoxLayout(format);
+        fl->addWidget(new QLabel(QString::fromUtf8(document::typeText(type))));
+        auto* kind = new QGroupBox("Kompressionsart");
+        auto* kl = new QVBoxLayout(kind);
+        none_ = new QRadioButton("ohne");
+        none_->setObjectName("none");
+        lzw_ = new QRadioButton("LZW");
+        lzw_->setObjectName("lzw");
+        packbits_ = new QRadioButton("Packbits");
+        packbits_->setObjectName("packbits");
+        for (auto* r : {none_, lzw_, packbits_}) kl->addWidget(r);
+        (type == PictureType::BlackWhite ? packbits_ : none_)->setChecked(true);
+        auto* buttons = new QDialogButtonBox;
+        buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+        buttons->addButton("Abbruch", QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(format);
+        layout->addWidget(kind);
+        layout->addWidget(buttons);
+    }
+    formats::TiffCompression choice() const {
+        if (packbits_->isChecked()) return formats::TiffCompression::PackBits;
+        if (lzw_->isChecked()) return formats::TiffCompression::Lzw;
+        return formats::TiffCompression::None;
+    }
+
+private:
+    QRadioButton* none_;
+    QRadioButton* lzw_;
+    QRadioButton* packbits_;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui) {
+    setObjectName("mainWindow");
+    setWindowTitle(msg::kTitle);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        uiScale_ = screen->size().width() <= 800 ? 1 : 2;
+    state_.screenBits = 24;
+    progressBackend_ = std::make_unique<QtProgressBackend>(this);
+    progress_ = common::Progress(progressBackend_.get());
+
+    area_ = new ShellArea(this);
+    area_->setMouseTracking(true);
+    setCentralWidget(area_);
+    canvas_ = new CanvasWidget(area_, state_);
+    menuState_ = shell::initialMenuState();
+    buildMenus();
+    registerShellCommands();
+
+    // Keys of the main window that are not menu accelerators.
+    auto* help = new QShortcut(QKeySequence("Shift+F1"), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::enterHelpMode);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (state_.helpMode) leaveHelpMode();
+    });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize avail = screen->availableSize();
+        resize(std::max(640, avail.width() * 4 / 5), std::max(480, avail.height() * 4 / 5));
+    } else {
+        resize(1024, 768);
+    }
+    setStatusText("");
+    updateMenuState();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    std::map<shell::Menu, QMenu*> menus;
+    std::map<std::string, QMenu*> submenus;
+    for (auto m : {shell::Menu::Datei, shell::Menu::Bild, shell::Menu::Grafik,
+                   shell::Menu::Einstellungen, shell::Menu::Hilfe}) {
+        menus[m] = menuBar()->addMenu(QString::fromUtf8(shell::menuTitle(m)));
+        connect(menus[m], &QMenu::aboutToShow, this, [this] {
+            if (state_.helpMode) QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+            updateMenuState();
+        });
+    }
+    for (const auto& c : shell::commandTable()) {
+        auto* a = new QAction(menuText(c.text), this);
+        a->setObjectName(QString::number(c.id));
+        QList<QKeySequence> keys;
+        for (const char* k : c.keys) keys << QKeySequence(QString::fromLatin1(k));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        const int id = c.id;
+        connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
+        if (id == 1061 || id == 1062 || id == 1063) a->setCheckable(true);
+        actions_[id] = a;
+        if (c.menu == shell::Menu::None) continue;
+        QMenu* menu = menus[c.menu];
+        if (c.separatorBefore) menu->addSeparator();
+        if (c.submenu) {
+            const std::string key = std::to_string(int(c.menu)) + c.submenu;
+            if (!submenus.count(key)) submenus[key] = menu->addMenu(QString::fromUtf8(c.submenu));
+            submenus[key]->addAction(a);
+        } else {
+            menu->addAction(a);
+        }
+        addAction(a);  // shortcuts work while the menu bar is hidden or a dialog child has focus
+    }
+}
+
+QAction* MainWindow::action(int id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::registerCommand(int id, Handler handler) {
+    handlers_[id] = std::move(handler);
+    updateMenuState();
+}
+
+void MainWindow::registerShellCommands() {
+    registerCommand(1001, [this] { cmdNewPicture(); });
+    registerCommand(1002, [this] { cmdNewDrawing(); });
+    registerCommand(1003, [this] { cmdOpenPicture(); });
+    registerCommand(1004, [this] { cmdSavePicture(); });
+    registerCommand(1008, [this] { close(); });
+    registerCommand(1060, [this] { canvas_->requestFullRepaint(); });
+    registerCommand(1062, [this] {
+        state_.view.previewMode = !state_.view.previewMode;
+        canvas_->requestFullRepaint();
+        updateMenuState();
+        setStatusText("");
+    });
+    registerCommand(1061, [this] {
+        state_.view.rulersShown = !state_.view.rulersShown;
+        canvas_->setGeometry(canvasRect());
+        canvas_->requestFullRepaint();
+        updateMenuState();
+    });
+    registerCommand(1063, [this] {
+        state_.pictureBarShown = !state_.pictureBarShown;
+        canvas_->setGeometry(canvasRect());
+        area_->update();
+        updateMenuState();
+    });
+    registerCommand(1090, [this] { showHelpTopic(0); });
+}
+
+void MainWindow::dispatch(int id) {
+    if (busy_) return;  // no command starts while an operation runs
+    if (state_.helpMode) {
+        const int ctx = shell::helpContextFor(id);
+        if (ctx != 0) {
+            leaveHelpMode();
+            showHelpTopic(ctx);
+        } else {
+            ui_.message(msg::kNoHelp, BoxIcon::None, BoxButtons::Ok);
+        }
+        return;
+    }
+    const auto it = handlers_.find(id);
+    if (it == handlers_.end()) return;
+    if (auto* a = action(id); a && !a->isEnabled()) return;
+    runGuarded(it->second);
+}
+
+void MainWindow::runGuarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::bad_alloc&) {
+        progress_.close();
+        ui_.message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+    }
+    updateMenuState();
+}
+
+void MainWindow::updateMenuState() {
+    shell::MenuInputs in;
+    in.clipboardHasBitmap = clipboardHasBitmap ? clipboardHasBitmap() : false;
+    in.clipboardHasDrawing = clipboardHasDrawing ? clipboardHasDrawing() : false;
+    in.toolActive = state_.view.toolActive;
+    in.selectedCount = state_.drawing.selectedCount;
+    in.objectCount = state_.drawing.objectCount();
+    in.previewMode = state_.view.previewMode;
+    in.rulersShown = state_.view.rulersShown;
+    in.pictureBarShown = state_.pictureBarShown;
+    in.hasPicture = state_.picture.hasPicture;
+    in.pictureType = state_.picture.pictureType;
+    in.hasMask = state_.picture.hasMask();
+    in.screenBits = state_.screenBits;
+    shell::updateMenuState(in, menuState_);
+    if (!in.toolActive)
+        state_.paintColour =
+            shell::coercePaintColour(state_.paintColour, in.hasPicture, in.pictureType);
+    for (const auto& [id, st] : menuState_) {
+        QAction* a = action(id);
+        if (!a) continue;
+        a->setEnabled(st.enabled && isRegistered(id));
+        if (a->isCheckable()) a->setChecked(st.checked);
+    }
+}
+
+void MainWindow::setStatusText(const QString& text) {
+    operationText_ = text;
+    viewText_ = QString::fromUtf8(
+        shell::viewText(state_.view.zoom, state_.picture.hasMask(), state_.view.previewMode).c_str());
+    area_->update();
+}
+
+QRect MainWindow::canvasRect() const {
+    const int s = uiScale_;
+    const int w = area_->width() - 20 * s;
+    const int h = area_->height() - 20 * s - (state_.pictureBarShown ? 60 : 20);
+    // A small window must not make the canvas negative.
+    return QRect(20 * s, 20 * s, std::max(w, 0), std::max(h, 0));
+}
+
+void MainWindow::fitZoom() {
+    const QRect r = canvasRect();
+    const auto& d = state_.picture.descriptor;
+    state_.view.zoom = shell::fitZoom(d.width, d.height, r.width(), r.height());
+    state_.view.scrollX = state_.view.scrollY = 0;
+    canvas_->setGeometry(r);
+    canvas_->requestFullRepaint();
+}
+
+void MainWindow::setTitleFromFile(const std::string& fileTitle) {
+    setWindowTitle(fileTitle.empty() ? QString(msg::kTitle)
+                                     : QString(msg::kTitle) + ": " + QString::fromStdString(fileTitle));
+}
+
+void MainWindow::enterHelpMode() {
+    state_.helpMode = true;
+    setCursor(Qt::WhatsThisCursor);
+    area_->setCursor(Qt::WhatsThisCursor);
+}
+
+void MainWindow::leaveHelpMode() {
+    state_.helpMode = false;
+    unsetCursor();
+    area_->unsetCursor();
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showHelpTopic(int context) {
+    lastHelpContext_ = context;
+    if (QApplication::platformName() == "offscreen") return;  // tests look at lastHelpContext
+    // The help pages: one section per command with a help context, anchored by its number.
+    QString html = "<h2>Vistarel – Hilfe</h2>";
+    std::map<int, QString> topics;
+    for (const auto& c : shell::commandTable()) {
+        const int ctx = shell::helpContextFor(c.id);
+        if (ctx == 0) continue;
+        QString t = menuText(c.text);
+        t = t.left(t.indexOf('\t') < 0 ? t.size() : t.indexOf('\t')).remove('&');
+        topics[ctx] += (topics[ctx].isEmpty() ? "" : " / ") + t;
+    }
+    for (const auto& [ctx, t] : topics)
+        html += QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
+    auto* browser = new QTextBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setWindowTitle("Vistarel – Hilfe");
+    browser->setHtml(html);
+    browser->resize(500, 600);
+    browser->show();
+    if (context) browser->scrollToAnchor(QString("ctx%1").arg(context));
+}
+
+std::optional<std::string> MainWindow::chooseFile(const QString& title, unsigned kinds,
+                                                  shell::DialogMode mode) {
+    FileDialogRequest r;
+    r.title = title;
+    r.directory = QString::fromStdString(state_.dialogDirectory);
+    r.kinds = kinds;
+    r.mode = mode;
+    r.lastExtension = state_.lastExtension;
+    const auto chosen = ui_.fileDialog(r);
+    if (!chosen) return std::nullopt;
+    const std::string path = chosen->toStdString();
+    state_.dialogDirectory = common::directoryOf(path);
+    state_.lastExtension = common::upperExtension(path);
+    state_.fileTitle = common::fileTitleOf(path);
+    state_.picture.currentPath = path;
+    return path;
+}
+
+void MainWindow::cmdNewPicture() {
+    auto& pic = state_.picture;
+    if (pic.hasPicture &&
+        !ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))
+        return;
+    NewPictureDialog dlg(this, ui_, pic);
+    if (ui_.runDialog(dlg) != QDialog::Accepted) return;
+    document::freePicture(pic);
+    if (!document::newPicture(pic, dlg.chosenType(), dlg.chosenWidth(), dlg.chosenHeight())) {
+        document::freePicture(pic);
+        ui_.message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+        canvas_->requestFullRepaint();
+        return;
+    }
+    pic.pictureModified = false;
+    setWindowTitle(msg::kTitle);
+    fitZoom();
+    canvas_->requestFullRepaint();
+    setStatusText("");
+}
+
+void MainWindow::cmdNewDrawing() {
+    if (state_.drawing.objectCount() > 0 &&
+        !ui_.message(msg::kDeleteDrawing, BoxIcon::Warning, BoxButtons::OkCancel))
+        return;
+    state_.drawing.clear();
+    state_.picture.drawingModified = false;
+    canvas_->requestFullRepaint();
+}
+
+void MainWindow::cmdOpenPicture() {
+    setStatusText("Bild öffnen");
+    state_.dialogDirectory = state_.settings.pictureDirectory;
+    const auto path = chooseFile("Bild öffnen", shell::kinds::OpenPicture, shell::DialogMode::Open);
+    if (path && (!state_.picture.hasPicture ||
+                 ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The current picture stays until the new one is completely read.
+        formats::PictureFile in;
+        bool ok = false;
+        const auto reader = formats::findReader(common::upperExtension(*path));
+        std::vector<uint8_t> bytes;
+        if (reader && common::readWholeFile(*path, bytes)) {
+            busy_ = true;
+            canvas_->setBusy(true);
+            try {
+                ok = reader(bytes, in, progress_) && in.picture.hasPicture;
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            progress_.close();
+            busy_ = false;
+            canvas_->setBusy(false);
+        }
+        QApplication::restoreOverrideCursor();
+        if (ok) {
+            auto& pic = state_.picture;
+            const bool drawingModified = pic.drawingModified;
+            const std::string current = pic.currentPath;
+            pic = std::move(in.picture);
+            pic.currentPath = current;
+            pic.drawingModified = drawingModified;
+            pic.pictureModified = false;
+            auto h = document::readBitmapHeader(pic.bitmapInfo);
+            if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+                h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
+                document::writeBitmapHeader(pic.bitmapInfo, h);
+            }
+            for (const auto& o : in.objects) state_.drawing.appendObject(o);
+            document::discardUndo(pic);
+            fitZoom();
+            state_.settings.pictureDirectory = state_.dialogDirectory;
+            setTitleFromFile(state_.fileTitle);
+        } else if (!in.cancelled) {
+            ui_.message(in.message.empty() ? QString(msg::kCannotRead)
+                                           : QString::fromStdString(in.message),
+                        BoxIcon::Error, BoxButtons::Ok);
+        }
+        canvas_->requestFullRepaint();
+    }
+    setStatusText("");
+}
+
+void MainWindow::cmdSavePicture() {
+    auto& pic = state_.picture;
+    if (!pic.hasPicture) return;
+    setStatusText("Bild speichern");
+    state_.dialogDirectory = state_.settings.pictureDirectory;
+    const unsigned kinds = shell::pictureSaveKinds(pic.pictureType, pic.width(), pic.height());
+    const auto path = chooseFile("Bild speichern", kinds, shell::DialogMode::Save);
+    if (!path) {
+        setStatusText("");
+        return;
+    }
+    const std::string ext = common::upperExtension(*path);
+    // Only the formats offered for this picture, checked before anything is created.
+    const auto writer = formats::findWriter(ext);
+    if (!shell::extensionOffered(kinds, ext) || !writer) {
+        ui_.message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
+        setStatusText("");
+        return;
+    }
+    formats::WriteOptions options;
+    if (ext == ".TIF") {
+        TiffCompressionDialog dlg(this, pic.pictureType);
+        if (ui_.runDialog(dlg) != QDialog::Accepted) {
+            setStatusText("");
+            return;
+        }
+        options.tiffCompression = dlg.choice();
+        pic.descriptor.compression = static_cast<uint16_t>(options.tiffCompression);
+    }
+    if (common::fileExists(*path) &&
+        !ui_.message(msg::kOverwrite, BoxIcon::Question, BoxButtons::OkCancel)) {
+        setStatusText("");
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<uint8_t> out;
+    bool ok = false;
+    busy_ = true;
+    try {
+        ok = writer(pic, state_.drawing, options, out, progress_);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    progress_.close();
+    busy_ = false;
+    if (ok) ok = common::writeFileAtomically(*path, out);
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        pic.pictureModified = false;
+        state_.settings.pictureDirectory = state_.dialogDirectory;
+        setTitleFromFile(state_.fileTitle);
+    } else {
+        ui_.message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
+    }
+    setStatusText("");
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (busy_) {
+        e->ignore();
+        return;
+    }
+    if ((state_.picture.drawingModified || state_.drawing.drawingModified ||
+         state_.picture.pictureModified) &&
+        !ui_.message(msg::kQuitUnsaved, BoxIcon::Warning, BoxButtons::OkCancel)) {
+        e->ignore();
+        return;
+    }
+    state_.settings.pictureBarShown = state_.pictureBarShown;
+    state_.settings.paintColour = state_.paintColour;
+    if (!state_.settingsPath.empty()) {
+        settings::IniFile ini = settings::loadIniFile(state_.settingsPath);
+        settings::writeSettings(state_.settings, ini);
+        settings::saveIniFile(state_.settingsPath, ini);  // failed writes are not reported
+    }
+    document::freePicture(state_.picture);
+    e->accept();
+}
+
+}  // namespace vistarel::gui

@@ -1,0 +1,96 @@
+// The main window ("vexa"): menu bar from the command table, accelerators, the status band,
+// the canvas, help mode, the close flow and one dispatch(id) for every command.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/common/progress.h"
+#include "core/shell/commands.h"
+#include "gui/shell/app_state.h"
+
+class QAction;
+class QMenu;
+
+namespace vistarel::gui {
+
+class CanvasWidget;
+class UiServices;
+class QtProgressBackend;
+class ShellArea;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppState& state, UiServices& ui);
+    ~MainWindow() override;
+
+    using Handler = std::function<void()>;
+    // A command without a handler stays in the menu, greyed.
+    void registerCommand(int id, Handler handler);
+    bool isRegistered(int id) const { return handlers_.count(id) != 0; }
+    // Runs a command by number: in help mode shows its help instead.
+    void dispatch(int id);
+
+    void updateMenuState();
+    void setStatusText(const QString& text);
+    void fitZoom();
+    void setTitleFromFile(const std::string& fileTitle);
+
+    QAction* action(int id) const;
+    CanvasWidget* canvas() const { return canvas_; }
+    common::Progress& progress() { return progress_; }
+    bool busy() const { return busy_; }
+    int uiScale() const { return uiScale_; }
+    const QString& operationText() const { return operationText_; }
+    const QString& viewText() const { return viewText_; }
+    AppState& state() { return state_; }
+    UiServices& ui() { return ui_; }
+    int lastHelpContext() const { return lastHelpContext_; }
+    // Canvas rectangle inside the shell area for the current size.
+    QRect canvasRect() const;
+    // Hook for tests and later tools: clipboard probes.
+    std::function<bool()> clipboardHasBitmap;
+    std::function<bool()> clipboardHasDrawing;
+
+    // Runs fn as one operation: no other command starts and the canvas holds still.
+    // Out of memory is reported here, with the picture as the operation left it.
+    void runGuarded(const std::function<void()>& fn);
+
+    void enterHelpMode();
+    void leaveHelpMode();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void registerShellCommands();
+    void showHelpTopic(int context);
+    void cmdNewPicture();
+    void cmdNewDrawing();
+    void cmdOpenPicture();
+    void cmdSavePicture();
+    std::optional<std::string> chooseFile(const QString& title, unsigned kinds,
+                                          shell::DialogMode mode);
+
+    AppState& state_;
+    UiServices& ui_;
+    ShellArea* area_ = nullptr;
+    CanvasWidget* canvas_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::map<int, Handler> handlers_;
+    shell::MenuState menuState_;
+    QString operationText_;
+    QString viewText_;
+    int uiScale_ = 1;
+    bool busy_ = false;
+    int lastHelpContext_ = 0;
+    std::unique_ptr<QtProgressBackend> progressBackend_;
+    common::Progress progress_;
+    friend class ShellArea;
+};
+
+}  // namespace vistarel::gui

@@ -1,0 +1,115 @@
+#include "gui/shell/ui_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+#include "core/common/messages.h"
+
+namespace vistarel::gui {
+
+QString qtNameFilter(const shell::FileFilter& f) {
+    // Our extensions are upper case; Linux names are usually lower case: offer both.
+    QStringList pats;
+    for (const QString& p : QString::fromStdString(f.patterns).split(';')) {
+        pats << p << p.toLower();
+    }
+    return QString::fromStdString(f.description) + " (" + pats.join(' ') + ")";
+}
+
+bool QtUiServices::message(const QString& text, BoxIcon icon, BoxButtons buttons) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(msg::kTitle);
+    box.setText(text);
+    switch (icon) {
+        case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    }
+    if (buttons == BoxButtons::OkCancel) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
+    const auto filters = shell::fileFilters(r.kinds, r.mode);
+    QStringList names;
+    for (const auto& f : filters) names << qtNameFilter(f);
+    QFileDialog dlg(owner_, r.title, r.directory);
+    dlg.setNameFilters(names);
+    if (!names.isEmpty()) dlg.selectNameFilter(names.at(int(shell::initialFilterIndex(filters, r.lastExtension))));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // we ask ourselves
+    dlg.setOption(QFileDialog::ReadOnly, false);
+    if (r.mode == shell::DialogMode::Open) {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(QString::fromStdString(shell::defaultExtension(r.kinds)));
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<uint32_t> QtUiServices::chooseColour(uint32_t initial,
+                                                   std::array<uint32_t, 16>& custom) {
+    auto toQ = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, toQ(custom[i]));
+    const QColor c = QColorDialog::getColor(toQ(initial), owner_, msg::kTitle);
+    for (int i = 0; i < 16; ++i) {
+        const QColor q = QColorDialog::customColor(i);
+        custom[i] = uint32_t(q.red()) | (uint32_t(q.green()) << 8) | (uint32_t(q.blue()) << 16);
+    }
+    if (!c.isValid()) return std::nullopt;
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+std::optional<QFont> QtUiServices::chooseFont(const QFont& initial) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, owner_);
+    if (!ok) return std::nullopt;
+    return f;
+}
+
+int QtUiServices::runDialog(QDialog& dialog) { return dialog.exec(); }
+
+void QtUiServices::beep() { QApplication::beep(); }
+
+bool ScriptedUiServices::message(const QString& text, BoxIcon icon, BoxButtons buttons) {
+    messages.push_back({text, icon, buttons});
+    if (answers.empty()) return true;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedUiServices::fileDialog(const FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    if (files.empty()) return std::nullopt;
+    auto f = files.front();
+    files.pop_front();
+    return f;
+}
+
+std::optional<uint32_t> ScriptedUiServices::chooseColour(uint32_t, std::array<uint32_t, 16>&) {
+    return colourAnswer;
+}
+
+std::optional<QFont> ScriptedUiServices::chooseFont(const QFont&) { return std::nullopt; }
+
+int ScriptedUiServices::runDialog(QDialog& dialog) {
+    dialogsRun.push_back(dialog.objectName());
+    if (!dialogHandler) return QDialog::Rejected;
+    return dialogHandler(dialog);
+}
+
+}  // namespace vistarel::gui

@@ -1,0 +1,95 @@
+// Everything modal the program shows (message boxes, file, colour and font dialogs, its own
+// modal dialogs) goes through this interface: the Qt implementation for people, a scripted
+// one for tests.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/shell/commands.h"
+
+class QWidget;
+
+namespace vistarel::gui {
+
+enum class BoxIcon { None, Information, Warning, Question, Error };
+enum class BoxButtons { Ok, OkCancel };
+
+struct FileDialogRequest {
+    QString title;
+    QString directory;
+    unsigned kinds = 0;
+    shell::DialogMode mode = shell::DialogMode::Open;
+    std::string lastExtension;  // ".TIF": chooses the filter shown first
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    // Titled "Vistarel"; true for OK.
+    virtual bool message(const QString& text, BoxIcon icon, BoxButtons buttons) = 0;
+    // The chosen path, or nothing when cancelled.
+    virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<uint32_t> chooseColour(uint32_t initial,
+                                                 std::array<uint32_t, 16>& customColours) = 0;
+    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
+    // Runs one of the program's own modal dialogs; returns QDialog::Accepted or Rejected.
+    virtual int runDialog(QDialog& dialog) = 0;
+    virtual void beep() = 0;
+};
+
+class QtUiServices : public UiServices {
+public:
+    explicit QtUiServices(QWidget* owner) : owner_(owner) {}
+    void setOwner(QWidget* owner) { owner_ = owner; }
+    bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override;
+    std::optional<uint32_t> chooseColour(uint32_t initial,
+                                         std::array<uint32_t, 16>& customColours) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+    int runDialog(QDialog& dialog) override;
+    void beep() override;
+
+private:
+    QWidget* owner_;
+};
+
+// Answers from a script; records what was shown.
+class ScriptedUiServices : public UiServices {
+public:
+    struct Shown {
+        QString text;
+        BoxIcon icon;
+        BoxButtons buttons;
+    };
+    std::vector<Shown> messages;
+    std::deque<bool> answers;  // message answers; OK when empty
+    std::deque<std::optional<QString>> files;  // file dialog answers; cancel when empty
+    std::vector<FileDialogRequest> fileRequests;
+    std::function<int(QDialog&)> dialogHandler;  // reject when not set
+    std::vector<QString> dialogsRun;             // object names
+    std::optional<uint32_t> colourAnswer;
+    int beeps = 0;
+
+    bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override;
+    std::optional<uint32_t> chooseColour(uint32_t initial,
+                                         std::array<uint32_t, 16>& customColours) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+    int runDialog(QDialog& dialog) override;
+    void beep() override { ++beeps; }
+};
+
+// Qt name filter for one of our filter entries: patterns matched in either case.
+QString qtNameFilter(const shell::FileFilter& f);
+
+}  // namespace vistarel::gui

@@ -1,0 +1,194 @@
+#include "gui/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/common/messages.h"
+#include "core/formats/registry.h"
+#include "gui/canvas/canvas_widget.h"
+#include "gui/shell/ui_services.h"
+
+using namespace vistarel;
+using namespace vistarel::gui;
+using document::PictureType;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "gui_test";
+char* argv[] = {arg0, nullptr};
+
+QApplication& app() {
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+struct Fixture : ::testing::Test {
+    AppState state;
+    ScriptedUiServices ui;
+    std::unique_ptr<MainWindow> w;
+    void SetUp() override {
+        app();
+        w = std::make_unique<MainWindow>(state, ui);
+        w->resize(900, 700);
+        w->show();
+        QApplication::processEvents();
+    }
+    // Answers the next "Bild einrichten" dialog.
+    void answerNewPicture(const char* width, const char* height, const char* radio) {
+        ui.dialogHandler = [=](QDialog& d) {
+            d.findChild<QLineEdit*>("14004")->setText(width);
+            d.findChild<QLineEdit*>("14002")->setText(height);
+            d.findChild<QRadioButton*>(radio)->setChecked(true);
+            d.accept();
+            return d.result();
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(Fixture, MenuBarHasEveryMenuAndGreysUnbuiltCommands) {
+    EXPECT_TRUE(w->action(1001)->isEnabled());
+    EXPECT_FALSE(w->action(1004)->isEnabled());  // no picture
+    EXPECT_FALSE(w->action(1031)->isEnabled());
+    EXPECT_EQ(w->action(1001)->text(), QString("Bild Neu\tStrg N"));
+    EXPECT_EQ(w->action(1034)->shortcuts().size(), 2);
+}
+
+TEST_F(Fixture, NewPictureMakesWhitePicturesOfEachType) {
+    for (const char* radio : {"14005", "14006", "14008"}) {
+        answerNewPicture("33", "7", radio);
+        ui.answers = {true};  // "Vorhandenes Bild löschen ?" when one exists
+        w->dispatch(1001);
+        ASSERT_TRUE(state.picture.hasPicture) << radio;
+        EXPECT_EQ(state.picture.width(), 33u);
+        EXPECT_EQ(state.picture.pixels[0], 0xFF);
+        EXPECT_EQ(state.picture.currentPath, "Neu");
+        EXPECT_FALSE(state.picture.undoValid);
+    }
+    EXPECT_EQ(state.picture.pictureType, PictureType::TrueColour);
+    EXPECT_TRUE(w->action(1004)->isEnabled());
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kDeletePicture));
+}
+
+TEST_F(Fixture, NewPictureRejectsOutOfRangeSizesAndCancelKeepsPicture) {
+    answerNewPicture("10", "10", "14006");
+    w->dispatch(1001);
+    ASSERT_TRUE(state.picture.hasPicture);
+    // Out-of-range width: message, field emptied, dialog stays; then cancel.
+    ui.answers = {true, true};
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QLineEdit*>("14004")->setText("0");
+        d.accept();
+        EXPECT_TRUE(d.findChild<QLineEdit*>("14004")->text().isEmpty());
+        d.reject();
+        return d.result();
+    };
+    w->dispatch(1001);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kSizeRange));
+    EXPECT_EQ(state.picture.width(), 10u);
+    EXPECT_EQ(state.picture.pictureType, PictureType::Grey);
+}
+
+TEST_F(Fixture, KeysRunCommandsOnlyWhenEnabled) {
+    answerNewPicture("5", "5", "14005");
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(state.picture.hasPicture);
+    // Backspace is brightness/contrast: greyed for black-and-white (and not built yet).
+    const size_t before = ui.messages.size();
+    QTest::keyClick(w.get(), Qt::Key_Backspace);
+    EXPECT_EQ(ui.messages.size(), before);
+    // L alone does nothing.
+    QTest::keyClick(w.get(), Qt::Key_L);
+    EXPECT_EQ(ui.messages.size(), before);
+}
+
+TEST_F(Fixture, HelpModeShowsContextsInsteadOfRunning) {
+    QTest::keyClick(w.get(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(state.helpMode);
+    w->dispatch(1008);  // no context: box, stays in help mode, does not quit
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kNoHelp));
+    EXPECT_TRUE(state.helpMode);
+    EXPECT_TRUE(w->isVisible());
+    w->dispatch(1011);
+    EXPECT_EQ(w->lastHelpContext(), 121);
+    EXPECT_FALSE(state.helpMode);
+    QTest::keyClick(w.get(), Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(state.helpMode);
+}
+
+TEST_F(Fixture, QuitWithUnsavedChangesAsks) {
+    state.picture.pictureModified = true;
+    ui.answers = {false};
+    w->dispatch(1008);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kQuitUnsaved));
+    ui.answers = {true};
+    w->dispatch(1008);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
+    answerNewPicture("8", "8", "14006");
+    w->dispatch(1001);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-open";
+    std::filesystem::create_directories(dir);
+    const std::string bad = (dir / "x.QQQ").string();
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    std::fputs("nothing", f);
+    std::fclose(f);
+    ui.files = {QString::fromStdString(bad)};
+    ui.answers = {true};
+    w->dispatch(1003);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    EXPECT_TRUE(state.picture.hasPicture);
+    EXPECT_EQ(state.picture.width(), 8u);
+    EXPECT_EQ(ui.fileRequests.back().kinds, 0x3763u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Fixture, SaveRefusesExtensionsNotOfferedBeforeCreatingAnything) {
+    answerNewPicture("8", "8", "14005");
+    w->dispatch(1001);
+    state.picture.pictureModified = true;
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-save";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a.JPG", "b.VID", "c.xyz"}) {
+        const auto path = dir / name;
+        ui.files = {QString::fromStdString(path.string())};
+        w->dispatch(1004);
+        EXPECT_EQ(ui.messages.back().text, QString(msg::kFormatNotOffered)) << name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+        EXPECT_TRUE(state.picture.pictureModified);
+    }
+    EXPECT_EQ(ui.fileRequests.back().kinds, 0x0101u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Fixture, SmallWindowNeverGivesNegativeCanvas) {
+    w->resize(30, 30);
+    QApplication::processEvents();
+    const QRect r = w->canvasRect();
+    EXPECT_GE(r.width(), 0);
+    EXPECT_GE(r.height(), 0);
+}
+
+TEST_F(Fixture, StatusTexts) {
+    w->setStatusText("Bild öffnen");
+    EXPECT_EQ(w->operationText(), QString("Bild öffnen"));
+    EXPECT_EQ(w->viewText(), QString("Zoom: 1:1"));
+    w->dispatch(1062);
+    EXPECT_EQ(w->viewText(), QString("Zoom: 1:1 Preview"));
+    EXPECT_TRUE(w->action(1062)->isChecked());
+}
