@@ -192,3 +192,32 @@ TEST_F(Fixture, StatusTexts) {
     EXPECT_EQ(w->viewText(), QString("Zoom: 1:1 Preview"));
     EXPECT_TRUE(w->action(1062)->isChecked());
 }
+
+TEST_F(Fixture, CommandsDoNotStartWhileAnOperationRuns) {
+    answerNewPicture("4", "4", "14006");
+    w->registerCommand(1046, [&] {
+        // An operation that shows progress; a command arriving meanwhile must not run.
+        w->progress().open("Invertieren");
+        w->progress().poll(50);
+        w->dispatch(1002);
+        w->progress().close();
+    });
+    w->dispatch(1001);
+    state.drawing.appendObject(vector::VectorObject{});
+    ui.messages.clear();
+    w->dispatch(1046);
+    EXPECT_EQ(state.drawing.objectCount(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Fixture, ClosingWritesTheSettingsFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-settings";
+    std::filesystem::remove_all(dir);
+    state.settingsPath = (dir / "VISTAREL.INI").string();
+    state.pictureBarShown = false;
+    w->dispatch(1008);
+    const auto ini = settings::loadIniFile(state.settingsPath);
+    EXPECT_EQ(ini.get("BAR", "STATE").value_or("?"), "0");
+    EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value_or("?"), "160");
+    std::filesystem::remove_all(dir);
+}

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <clocale>
@@ -48,6 +49,14 @@ int runApplication(int argc, char** argv) {
     QtUiServices ui(nullptr);
     MainWindow w(state, ui);
     ui.setOwner(&w);
+    // Logging out: ask before the session ends the program.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &w, [&](QSessionManager& sm) {
+        if (sm.allowsInteraction()) {
+            const bool ok = ui.message(msg::kEndSession, BoxIcon::Question, BoxButtons::OkCancel);
+            sm.release();
+            if (!ok) sm.cancel();
+        }
+    });
     w.show();
     return app.exec();
 }

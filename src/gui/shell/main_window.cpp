@@ -231,7 +231,7 @@ void MainWindow::registerShellCommands() {
 }
 
 void MainWindow::dispatch(int id) {
-    if (busy_) return;  // no command starts while an operation runs
+    if (busy()) return;  // no command starts while an operation runs
     if (state_.helpMode) {
         const int ctx = shell::helpContextFor(id);
         if (ctx != 0) {
@@ -509,7 +509,7 @@ void MainWindow::cmdSavePicture() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (busy_) {
+    if (busy()) {
         e->ignore();
         return;
     }

@@ -42,7 +42,7 @@ public:
     QAction* action(int id) const;
     CanvasWidget* canvas() const { return canvas_; }
     common::Progress& progress() { return progress_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_ || progress_.isOpen(); }
     int uiScale() const { return uiScale_; }
     const QString& operationText() const { return operationText_; }
     const QString& viewText() const { return viewText_; }
