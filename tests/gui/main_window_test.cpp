@@ -25,6 +25,7 @@ char arg0[] = "gui_test";
 char* argv[] = {arg0, nullptr};
 
 QApplication& app() {
+    if (qApp) return *qApp;
     static QApplication* a = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);

@@ -25,6 +25,11 @@ void CanvasWidget::setBusy(bool busy) {
     if (!busy && dirty_) update();
 }
 
+QImage& CanvasWidget::framebufferForFeedback() {
+    if (dirty_ && !busy_) rebuild();
+    return framebuffer_;
+}
+
 void CanvasWidget::resizeEvent(QResizeEvent*) { requestFullRepaint(); }
 
 void CanvasWidget::rebuild() {

@@ -19,6 +19,8 @@ public:
     // While busy the canvas keeps showing the last complete framebuffer.
     void setBusy(bool busy);
     const QImage& framebuffer() const { return framebuffer_; }
+    // The framebuffer for exclusive-or feedback: brought up to date first.
+    QImage& framebufferForFeedback();
     // Hook for the drawing and tool feedback, called after the picture rows are converted.
     std::function<void(QImage&)> overlay;
 

@@ -25,7 +25,12 @@ struct AppState {
     settings::Settings settings;
     std::string settingsPath;
     bool pictureBarShown = true;
-    uint32_t paintColour = 0x808080;
+    uint32_t paintColour = 0x808080;  // raster tools' colour, 0x00BBGGRR
+    uint32_t penColourParam = 0;      // line colour; 0xFFFFFFFF = no pen
+    uint32_t fillColourParam = 0xFFFFFFFFu;
+    int16_t fillShapes = 0;
+    bool snapVertices = true;
+    bool snapSegments = true;
     float cursorPosX = 0, cursorPosY = 0;
     float penWidthMm = 0.35f;
     bool helpMode = false;

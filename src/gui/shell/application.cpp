@@ -45,6 +45,9 @@ int runApplication(int argc, char** argv) {
     state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath), defaultDir);
     state.pictureBarShown = state.settings.pictureBarShown;
     state.paintColour = state.settings.paintColour;
+    state.penColourParam = state.settings.penColourParam;
+    state.fillColourParam = state.settings.fillColourParam;
+    state.fillShapes = state.settings.fillShapes;
 
     QtUiServices ui(nullptr);
     MainWindow w(state, ui);

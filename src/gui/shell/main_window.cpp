@@ -24,6 +24,11 @@
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
+#include "gui/tools/tool_palette.h"
+
+// Resources compiled into a static library are registered by hand.
+static void initResources() { Q_INIT_RESOURCE(vistarel); }
 
 namespace vistarel::gui {
 
@@ -58,6 +63,7 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override {
         if (w_->canvas_) w_->canvas_->setGeometry(w_->canvasRect());
+        if (w_->palette_) w_->palette_->layout(w_->uiScale_);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (w_->state_.helpMode) setCursor(Qt::WhatsThisCursor);
@@ -120,6 +126,7 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui) {
+    initResources();
     setObjectName("mainWindow");
     setWindowTitle(msg::kTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -132,6 +139,22 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     area_->setMouseTracking(true);
     setCentralWidget(area_);
     canvas_ = new CanvasWidget(area_, state_);
+    palette_ = new ToolPalette(*this, area_);
+    palette_->layout(uiScale_);
+    feedback_ = std::make_unique<CanvasFeedback>(canvas_);
+    toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
+    toolHost_->onEnded = [this](int button) {
+        palette_->releaseButton(button);
+        updateMenuState();
+    };
+    toolHost_->onContext = [this](const tools::ToolContext& ctx) {
+        if (ctx.statusChanged) setStatusText(QString::fromStdString(ctx.statusText));
+        if (ctx.cursorPosChanged) {
+            state_.cursorPosX = ctx.cursorPosX;
+            state_.cursorPosY = ctx.cursorPosY;
+            area_->update(QRect(440 * uiScale_, 0, area_->width(), 20 * uiScale_));
+        }
+    };
     menuState_ = shell::initialMenuState();
     buildMenus();
     registerShellCommands();
@@ -143,6 +166,18 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     connect(esc, &QShortcut::activated, this, [this] {
         if (state_.helpMode) leaveHelpMode();
     });
+    // Ctrl+letter presses a palette button, as a click with Ctrl held would.
+    const std::pair<const char*, int> toolKeys[] = {
+        {"Ctrl+L", button::Line},      {"Ctrl+P", button::Polyline}, {"Ctrl+F", button::FreeForm},
+        {"Ctrl+E", button::Ellipse},   {"Ctrl+R", button::Rectangle}, {"Ctrl+M", button::Select},
+        {"Ctrl+1", button::ZoomOut},   {"Ctrl+2", button::Magnifier}, {"Ctrl+3", button::Apply},
+        {"Ctrl+A", button::Apply},     {"Ctrl+4", button::Parameters},
+    };
+    for (const auto& [keys, index] : toolKeys) {
+        auto* sc = new QShortcut(QKeySequence(keys), this);
+        const int i = index;
+        connect(sc, &QShortcut::activated, this, [this, i] { palette_->click(i, true); });
+    }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize avail = screen->availableSize();
@@ -232,6 +267,8 @@ void MainWindow::registerShellCommands() {
 
 void MainWindow::dispatch(int id) {
     if (busy()) return;  // no command starts while an operation runs
+    // A running tool ends before any command, so nothing it works on is freed under it.
+    if (toolHost_->running() && !state_.helpMode) toolHost_->endTool();
     if (state_.helpMode) {
         const int ctx = shell::helpContextFor(id);
         if (ctx != 0) {
@@ -273,9 +310,16 @@ void MainWindow::updateMenuState() {
     in.hasMask = state_.picture.hasMask();
     in.screenBits = state_.screenBits;
     shell::updateMenuState(in, menuState_);
-    if (!in.toolActive)
-        state_.paintColour =
+    if (!in.toolActive) {
+        const uint32_t c =
             shell::coercePaintColour(state_.paintColour, in.hasPicture, in.pictureType);
+        if (c != state_.paintColour && palette_) {
+            state_.paintColour = c;
+            palette_->repaintButton(button::PaintSwatch);
+        }
+        state_.paintColour = c;
+    }
+    if (palette_) palette_->repaintButton(button::Undo);
     for (const auto& [id, st] : menuState_) {
         QAction* a = action(id);
         if (!a) continue;
@@ -324,6 +368,11 @@ void MainWindow::leaveHelpMode() {
     unsetCursor();
     area_->unsetCursor();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showHelpForButton(int context) {
+    leaveHelpMode();
+    showHelpTopic(context);
 }
 
 void MainWindow::showHelpTopic(int context) {
@@ -521,11 +570,15 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     state_.settings.pictureBarShown = state_.pictureBarShown;
     state_.settings.paintColour = state_.paintColour;
+    state_.settings.penColourParam = state_.penColourParam;
+    state_.settings.fillColourParam = state_.fillColourParam;
+    state_.settings.fillShapes = state_.fillShapes;
     if (!state_.settingsPath.empty()) {
         settings::IniFile ini = settings::loadIniFile(state_.settingsPath);
         settings::writeSettings(state_.settings, ini);
         settings::saveIniFile(state_.settingsPath, ini);  // failed writes are not reported
     }
+    toolHost_->endTool();
     document::freePicture(state_.picture);
     e->accept();
 }

@@ -20,6 +20,9 @@ class CanvasWidget;
 class UiServices;
 class QtProgressBackend;
 class ShellArea;
+class ToolPalette;
+class ToolHost;
+class CanvasFeedback;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,6 +62,11 @@ public:
     // Out of memory is reported here, with the picture as the operation left it.
     void runGuarded(const std::function<void()>& fn);
 
+    ToolPalette& palette() { return *palette_; }
+    ToolHost& toolHost() { return *toolHost_; }
+    // Shows the help topic of a palette button (help mode).
+    void showHelpForButton(int context);
+
     void enterHelpMode();
     void leaveHelpMode();
 
@@ -89,6 +97,9 @@ private:
     bool busy_ = false;
     int lastHelpContext_ = 0;
     std::unique_ptr<QtProgressBackend> progressBackend_;
+    ToolPalette* palette_ = nullptr;
+    std::unique_ptr<CanvasFeedback> feedback_;
+    std::unique_ptr<ToolHost> toolHost_;
     common::Progress progress_;
     friend class ShellArea;
 };

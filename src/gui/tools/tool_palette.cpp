@@ -1,0 +1,176 @@
+#include "gui/tools/tool_palette.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "gui/canvas/canvas_widget.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+
+namespace vistarel::gui {
+
+const std::array<ToolButtonInfo, 28> kToolButtons = {{
+    {"farbel", 20, 0, 108},   {"grey", 40, 0, 0},       {"linie", 65, 0, 109},
+    {"poly", 85, 0, 110},     {"ffk", 105, 0, 111},     {"farbef", 135, 0, 112},
+    {"grey", 155, 0, 0},      {"elli", 180, 0, 113},    {"rect", 200, 0, 114},
+    {"mark", 230, 0, 115},    {"move", 250, 0, 116},    {"zoom1", 355, 0, 201},
+    {"zoom2", 375, 0, 202},   {"aendern", 335, 0, 117}, {"param", 315, 0, 118},
+    {"snapp", 270, 0, 119},   {"snapl", 290, 0, 120},   {"farbem", 0, 20, 217},
+    {"grey", 0, 40, 0},       {"pipette", 0, 60, 218},  {"pinsel", 0, 80, 223},
+    {"sprueh", 0, 100, 219},  {"schwamm", 0, 120, 224}, {"zauber", 0, 140, 220},
+    {"pinsel1", 0, 160, 232}, {"text", 0, 180, 221},    {"grey", 0, 200, 222},
+    {"film", 0, 220, 222},
+}};
+
+namespace {
+
+QColor fromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace
+
+ToolButtonWidget::ToolButtonWidget(QWidget* parent, int index, ToolPalette& palette)
+    : QWidget(parent), index_(index), palette_(palette) {
+    setObjectName(QString("%1_bm").arg(kToolButtons[index].bitmap) + QString("#%1").arg(index));
+    setMouseTracking(true);
+}
+
+void ToolButtonWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const AppState& st = palette_.window().state();
+    QString name = kToolButtons[index_].bitmap;
+    if (index_ == button::Undo) name = st.picture.undoValid ? "undo1" : "undo2";
+    const QPixmap pm(QString(":/buttons/%1_bm.png").arg(name));
+    p.fillRect(rect(), QColor(192, 192, 192));
+    if (!pm.isNull()) p.drawPixmap(rect(), pm);
+    if (index_ == button::LineSwatch || index_ == button::PaintSwatch ||
+        index_ == button::FillSwatch) {
+        p.setPen(Qt::black);
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        if (index_ == button::FillSwatch && !st.fillShapes) {
+            p.fillRect(r, Qt::white);
+            p.drawRect(r);
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+        } else {
+            const uint32_t c = index_ == button::LineSwatch    ? st.penColourParam
+                               : index_ == button::PaintSwatch ? st.paintColour
+                                                               : st.fillColourParam;
+            p.setBrush(fromColourRef(c));
+            p.drawRect(r);
+        }
+    }
+    if (palette_.pressed(index_)) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(rect().adjusted(1, 1, 0, 0), Qt::white);
+    }
+}
+
+void ToolButtonWidget::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    palette_.click(index_, e->modifiers() & Qt::ControlModifier);
+}
+
+void ToolButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) palette_.buttonUp(index_);
+}
+
+void ToolButtonWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (palette_.window().state().helpMode) setCursor(Qt::WhatsThisCursor);
+    else unsetCursor();
+    QWidget::mouseMoveEvent(e);
+}
+
+ToolPalette::ToolPalette(MainWindow& window, QWidget* parent) : QObject(parent), window_(window) {
+    for (int i = 0; i < 28; ++i) {
+        widgets_[i] = new ToolButtonWidget(parent, i, *this);
+        widgets_[i]->show();
+    }
+    pressed_[button::SnapVertices] = window_.state().snapVertices;
+    pressed_[button::SnapSegments] = window_.state().snapSegments;
+    installDefaultActions();
+}
+
+void ToolPalette::layout(int s) {
+    for (int i = 0; i < 28; ++i)
+        widgets_[i]->setGeometry(kToolButtons[i].x * s, kToolButtons[i].y * s, 20 * s, 20 * s);
+}
+
+void ToolPalette::setAction(int index, Action action) { actions_[index] = std::move(action); }
+
+void ToolPalette::repaintButton(int index) { widgets_[index]->repaint(); }
+
+void ToolPalette::press(int index) {
+    pressed_[index] = true;
+    repaintButton(index);
+}
+
+void ToolPalette::releaseButton(int index) {
+    if (index < 0 || index >= 28) return;
+    pressed_[index] = false;
+    repaintButton(index);
+}
+
+void ToolPalette::click(int index, bool ctrl) {
+    AppState& st = window_.state();
+    if (st.helpMode) {
+        const int ctx = kToolButtons[index].helpContext;
+        if (ctx != 0) window_.showHelpForButton(ctx);
+        return;
+    }
+    // A running tool ends before a button starts anything else (one tool at a time).
+    if (index != button::SnapVertices && index != button::SnapSegments) press(index);
+    if (window_.busy()) return;
+    if (actions_[index]) window_.runGuarded([&] { actions_[index](ctrl); });
+}
+
+void ToolPalette::buttonUp(int index) {
+    if (index == button::SnapVertices || index == button::SnapSegments) return;
+    releaseButton(index);
+}
+
+void ToolPalette::chooseColour(int index) {
+    AppState& st = window_.state();
+    static const char* const kStatus[] = {"Farbauswahl Linie", "Farbauswahl Füllfarbe", ""};
+    const int which = index == button::LineColour ? 0 : index == button::FillColour ? 1 : 2;
+    window_.setStatusText(QString::fromUtf8(kStatus[which]));
+    uint32_t& colour = which == 0 ? st.penColourParam : which == 1 ? st.fillColourParam : st.paintColour;
+    const uint32_t initial = colour == 0xFFFFFFFFu ? 0 : colour;
+    if (auto c = window_.ui().chooseColour(initial, st.settings.customColours)) {
+        colour = *c;
+        if (which == 1) st.fillShapes = 1;
+    }
+    const int swatch = which == 0 ? button::LineSwatch
+                       : which == 1 ? button::FillSwatch
+                                    : button::PaintSwatch;
+    releaseButton(index);
+    if (which == 2) window_.updateMenuState();  // may bring the colour into the picture's range
+    releaseButton(swatch);
+    window_.setStatusText("");
+}
+
+void ToolPalette::installDefaultActions() {
+    for (int i : {button::LineColour, button::FillColour, button::PaintColour})
+        setAction(i, [this, i](bool) { chooseColour(i); });
+    setAction(button::SnapVertices, [this](bool) {
+        AppState& st = window_.state();
+        st.snapVertices = !st.snapVertices;
+        pressed_[button::SnapVertices] = st.snapVertices;
+        window_.setStatusText("Snap Vektorstützpunkt");
+        repaintButton(button::SnapVertices);
+    });
+    setAction(button::SnapSegments, [this](bool) {
+        AppState& st = window_.state();
+        st.snapSegments = !st.snapSegments;
+        pressed_[button::SnapSegments] = st.snapSegments;
+        window_.setStatusText("Snap Segment");
+        repaintButton(button::SnapSegments);
+    });
+    setAction(button::Undo, [this](bool) {
+        document::restoreUndo(window_.state().picture);
+        releaseButton(button::Undo);
+        window_.canvas()->requestFullRepaint();
+    });
+}
+
+}  // namespace vistarel::gui

@@ -1,0 +1,147 @@
+#include "gui/tools/tool_palette.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "gui/canvas/canvas_widget.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
+
+using namespace vistarel;
+using namespace vistarel::gui;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "gui_test";
+char* argv[] = {arg0, nullptr};
+
+// A tool that records what reaches it and draws one XOR rectangle while it runs.
+struct ProbeTool : tools::Tool {
+    std::vector<tools::ToolEvent> events;
+    bool ended = false;
+    bool doubleClicks = false;
+    const char* className() const override { return "probe"; }
+    bool wantsDoubleClicks() const override { return doubleClicks; }
+    void start(tools::ToolContext& ctx) override { ctx.feedback.xorRect(1, 1, 5, 5); }
+    void handle(const tools::ToolEvent& e, tools::ToolContext&) override { events.push_back(e); }
+    void end(tools::ToolContext& ctx) override {
+        ctx.feedback.xorRect(1, 1, 5, 5);
+        ended = true;
+    }
+};
+
+struct PaletteFixture : ::testing::Test {
+    AppState state;
+    ScriptedUiServices ui;
+    std::unique_ptr<MainWindow> w;
+    void SetUp() override {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            new QApplication(argc, argv);
+        }
+        w = std::make_unique<MainWindow>(state, ui);
+        w->resize(900, 700);
+        w->show();
+        QApplication::processEvents();
+    }
+    void clickButton(int index, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(w->palette().widget(index), Qt::LeftButton, mods, QPoint(5, 5));
+    }
+    void newGreyPicture() {
+        ui.dialogHandler = [](QDialog& d) {
+            d.findChild<QLineEdit*>("14004")->setText("6");
+            d.findChild<QLineEdit*>("14002")->setText("6");
+            d.findChild<QRadioButton*>("14006")->setChecked(true);
+            d.accept();
+            return d.result();
+        };
+        w->dispatch(1001);
+    }
+};
+
+}  // namespace
+
+TEST_F(PaletteFixture, ToolGetsClicksOnOtherButtonsAndKeepsItsButtonPressed) {
+    tools::RecordingFeedback rec;
+    ToolHost host(state, w->canvas(), rec);
+    host.onEnded = [&](int b) { w->palette().releaseButton(b); };
+    auto tool = std::make_unique<ProbeTool>();
+    ProbeTool* probe = tool.get();
+    tool->button = button::Brush;
+    w->palette().press(button::Brush);
+    host.start(std::move(tool));
+    EXPECT_EQ(rec.shown.size(), 1u);
+    clickButton(button::Rectangle);
+    EXPECT_FALSE(w->palette().pressed(button::Rectangle));
+    ASSERT_EQ(probe->events.size(), 2u);  // press and release went to the tool
+    EXPECT_EQ(probe->events[0].kind, tools::ToolEvent::Kind::Press);
+    EXPECT_TRUE(w->palette().pressed(button::Brush));
+    // A double click reaches a tool without double clicks as a second press.
+    QTest::mouseDClick(w->canvas(), Qt::LeftButton, {}, QPoint(10, 10));
+    bool sawDouble = false;
+    for (const auto& e : probe->events) sawDouble |= e.kind == tools::ToolEvent::Kind::DoubleClick;
+    EXPECT_FALSE(sawDouble);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(host.running());
+    EXPECT_FALSE(w->palette().pressed(button::Brush));
+    EXPECT_TRUE(rec.shown.empty());  // no exclusive-or residue
+}
+
+TEST_F(PaletteFixture, RightButtonEndsTheToolAndCommandsEndItFirst) {
+    auto tool = std::make_unique<ProbeTool>();
+    tool->button = button::Pipette;
+    w->toolHost().start(std::move(tool));
+    QTest::mouseClick(w->canvas(), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(w->toolHost().running());
+    w->toolHost().start(std::make_unique<ProbeTool>());
+    w->dispatch(1062);
+    EXPECT_FALSE(w->toolHost().running());
+}
+
+TEST_F(PaletteFixture, ButtonWithoutPictureStaysPressedUntilButtonUp) {
+    QTest::mousePress(w->palette().widget(button::Pipette), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(w->palette().pressed(button::Pipette));
+    QTest::mouseRelease(w->palette().widget(button::Pipette), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->palette().pressed(button::Pipette));
+}
+
+TEST_F(PaletteFixture, HelpModeClickShowsContextAndDoesNotUndo) {
+    newGreyPicture();
+    document::saveUndo(state.picture);
+    state.picture.pixels[0] = 1;
+    w->enterHelpMode();
+    clickButton(button::Undo);
+    EXPECT_EQ(w->lastHelpContext(), 222);
+    EXPECT_EQ(state.picture.pixels[0], 1);
+    EXPECT_TRUE(state.picture.undoValid);
+    clickButton(button::Undo);
+    EXPECT_EQ(state.picture.pixels[0], 0xFF);
+    EXPECT_FALSE(state.picture.undoValid);
+}
+
+TEST_F(PaletteFixture, ColourChoices) {
+    ui.colourAnswer = 0x00FF0000u;  // blue
+    EXPECT_EQ(state.fillShapes, 0);
+    clickButton(button::FillColour);
+    EXPECT_EQ(state.fillShapes, 1);
+    EXPECT_EQ(state.fillColourParam, 0x00FF0000u);
+    EXPECT_FALSE(w->palette().pressed(button::FillColour));
+    newGreyPicture();
+    ui.colourAnswer = 0x000000FFu;  // pure red on a grey picture
+    clickButton(button::PaintColour);
+    EXPECT_EQ(state.paintColour, 0x004C4C4Cu);
+}
+
+TEST_F(PaletteFixture, SnapSwitchesStayPressedWhileOn) {
+    EXPECT_TRUE(w->palette().pressed(button::SnapVertices));
+    clickButton(button::SnapVertices);
+    EXPECT_FALSE(state.snapVertices);
+    EXPECT_FALSE(w->palette().pressed(button::SnapVertices));
+    clickButton(button::SnapVertices);
+    EXPECT_TRUE(w->palette().pressed(button::SnapVertices));
+}
