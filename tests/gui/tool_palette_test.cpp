@@ -145,3 +145,49 @@ TEST_F(PaletteFixture, SnapSwitchesStayPressedWhileOn) {
     clickButton(button::SnapVertices);
     EXPECT_TRUE(w->palette().pressed(button::SnapVertices));
 }
+
+TEST_F(PaletteFixture, CtrlClickOnBrushOpensItsDialogWithoutAPicture) {
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QLineEdit*>("12007")->setText("31");
+        d.accept();  // refused: size out of range, dialog stays
+        d.findChild<QLineEdit*>("12007")->setText("12");
+        d.findChild<QLineEdit*>("12012")->setText("80");
+        d.accept();
+        return d.result();
+    };
+    clickButton(button::Brush, Qt::ControlModifier);
+    ASSERT_EQ(ui.dialogsRun.size(), 1u);
+    EXPECT_EQ(ui.dialogsRun[0], QString("PINSELPAR"));
+    EXPECT_EQ(ui.messages.back().text,
+              QString::fromUtf8("Die Grösse des Pinsels muß zwischen 1 und 30 Pixeln liegen."));
+    EXPECT_EQ(state.brushSettings.size, 12);
+    EXPECT_EQ(state.brushSettings.coverage, 80);
+    EXPECT_FALSE(w->toolHost().running());
+    EXPECT_FALSE(w->palette().pressed(button::Brush));
+}
+
+TEST_F(PaletteFixture, BrushPaintsWithUndoAndSetsModified) {
+    newGreyPicture();
+    state.brushSettings.shape = 6;
+    state.brushSettings.size = 2;
+    state.brushSettings.coverage = 100;
+    state.brushSettings.soft = 0;
+    state.paintColour = 0;
+    clickButton(button::Brush);
+    ASSERT_TRUE(w->toolHost().running());
+    EXPECT_TRUE(w->palette().pressed(button::Brush));
+    EXPECT_TRUE(state.picture.undoValid);
+    EXPECT_TRUE(state.view.toolActive);
+    tools::ToolEvent e;
+    e.kind = tools::ToolEvent::Kind::Press;
+    e.button = tools::MouseButton::Left;
+    w->toolHost().deliver(e);  // arms
+    w->toolHost().deliver(e);  // paints at (0, 0)
+    EXPECT_EQ(state.picture.pictureRow(0)[0], 0);
+    EXPECT_TRUE(state.picture.pictureModified);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->toolHost().running());
+    EXPECT_FALSE(state.view.toolActive);
+    clickButton(button::Undo);
+    EXPECT_EQ(state.picture.pictureRow(0)[0], 0xFF);
+}

@@ -6,6 +6,7 @@
 
 #include "core/document/picture.h"
 #include "core/settings/settings.h"
+#include "core/tools/brush.h"
 #include "core/vector/vector_object.h"
 
 namespace vistarel::gui {
@@ -17,6 +18,29 @@ struct ViewState {
     bool previewMode = false;
     bool toolActive = false;
 };
+
+// Brush records <-> their settings-file values.
+inline tools::BrushSettings brushFromValues(const settings::BrushValues& v, tools::BrushKind kind) {
+    tools::BrushSettings b;
+    b.shape = v.shape;
+    b.size = v.size;
+    b.coverage = v.weight;
+    b.soft = v.soft;
+    b.continuous = v.solid;
+    b.sprayStrength = v.intensity;
+    b.toolKind = kind;
+    return b;
+}
+inline settings::BrushValues valuesFromBrush(const tools::BrushSettings& b) {
+    settings::BrushValues v;
+    v.shape = b.shape;
+    v.size = b.size;
+    v.weight = b.coverage;
+    v.soft = b.soft;
+    v.solid = b.continuous;
+    v.intensity = b.sprayStrength;
+    return v;
+}
 
 struct AppState {
     document::Picture picture;
@@ -30,11 +54,37 @@ struct AppState {
     uint32_t fillColourParam = 0xFFFFFFFFu;
     int16_t fillShapes = 0;
     bool snapVertices = true;
+    tools::BrushSettings brushSettings;
+    tools::BrushSettings spongeSettings;
+    tools::BrushSettings maskBrushSettings;
+    tools::SprayRandom sprayRandom;
     bool snapSegments = true;
     float cursorPosX = 0, cursorPosY = 0;
     float penWidthMm = 0.35f;
     bool helpMode = false;
     int screenBits = 24;
+    // Takes the values read from the settings file.
+    void applySettings() {
+        pictureBarShown = settings.pictureBarShown;
+        paintColour = settings.paintColour;
+        penColourParam = settings.penColourParam;
+        fillColourParam = settings.fillColourParam;
+        fillShapes = settings.fillShapes;
+        brushSettings = brushFromValues(settings.brush, tools::BrushKind::Brush);
+        spongeSettings = brushFromValues(settings.sponge, tools::BrushKind::Sponge);
+        maskBrushSettings = brushFromValues(settings.maskBrush, tools::BrushKind::MaskBrush);
+    }
+    // Puts the current values back for writing.
+    void collectSettings() {
+        settings.pictureBarShown = pictureBarShown;
+        settings.paintColour = paintColour;
+        settings.penColourParam = penColourParam;
+        settings.fillColourParam = fillColourParam;
+        settings.fillShapes = fillShapes;
+        settings.brush = valuesFromBrush(brushSettings);
+        settings.sponge = valuesFromBrush(spongeSettings);
+        settings.maskBrush = valuesFromBrush(maskBrushSettings);
+    }
     // File dialog state.
     std::string dialogDirectory;
     std::string lastExtension;

@@ -43,11 +43,7 @@ int runApplication(int argc, char** argv) {
     const std::string defaultDir =
         (pictures.isEmpty() ? QDir::homePath() : pictures).toStdString();
     state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath), defaultDir);
-    state.pictureBarShown = state.settings.pictureBarShown;
-    state.paintColour = state.settings.paintColour;
-    state.penColourParam = state.settings.penColourParam;
-    state.fillColourParam = state.settings.fillColourParam;
-    state.fillShapes = state.settings.fillShapes;
+    state.applySettings();
 
     QtUiServices ui(nullptr);
     MainWindow w(state, ui);

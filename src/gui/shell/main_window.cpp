@@ -24,6 +24,7 @@
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 
@@ -141,6 +142,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     canvas_ = new CanvasWidget(area_, state_);
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
+    installPaintTools(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
@@ -568,11 +570,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    state_.settings.pictureBarShown = state_.pictureBarShown;
-    state_.settings.paintColour = state_.paintColour;
-    state_.settings.penColourParam = state_.penColourParam;
-    state_.settings.fillColourParam = state_.fillColourParam;
-    state_.settings.fillShapes = state_.fillShapes;
+    state_.collectSettings();
     if (!state_.settingsPath.empty()) {
         settings::IniFile ini = settings::loadIniFile(state_.settingsPath);
         settings::writeSettings(state_.settings, ini);
