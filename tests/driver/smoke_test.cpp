@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "norgrab.h"
+TEST(Smoke, Builds) { EXPECT_EQ(_qxCloseDevice(nullptr), 20); }
