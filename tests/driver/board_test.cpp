@@ -128,6 +128,14 @@ TEST(Board, FaultsAtOpening) {
     }
 }
 
+TEST(Board, ThirdDecoderLoadRecoversAWakingBus) {
+    // The first two loads go unanswered: the second one's error is dropped and a third is made.
+    Board b("SIMFAULT FLAKY\n");
+    EXPECT_EQ(b.openError(), 0);
+    EXPECT_EQ(b->ErrorCode, 0);
+    EXPECT_TRUE(decoderMatchesShadow(b.dev()));
+}
+
 TEST(Board, GrabThatNeverStartsTimesOut) {
     Board b("SIMFAULT NOSTART\n");
     ASSERT_EQ(b.openError(), 0);

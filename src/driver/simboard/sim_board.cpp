@@ -43,7 +43,7 @@ SimBoard::SimBoard(uint16_t base, SimSettings settings)
     : base_(base),
       settings_(std::move(settings)),
       memory_(static_cast<size_t>(kWidth) * kHeight, 0x0080),
-      decoder_(!settings_.noBoard && !settings_.noAck) {
+      decoder_(!settings_.noBoard && !settings_.noAck, settings_.refusedTransfers) {
     decoder_.setSignal(true, settings_.standard60);
     files_ = listSource(settings_.source);
 }

@@ -71,7 +71,8 @@ int SimDecoder::lines(int masterSda, int scl) {
     if (scl == scl_) {
         if (scl && sda != sda_) {
             if (!sda) {  // start (or repeated start)
-                state_ = present_ ? State::Address : State::Ignore;
+                state_ = present_ && refused_ == 0 ? State::Address : State::Ignore;
+                if (present_ && refused_ > 0) --refused_;
                 bits_ = 0;
                 shift_ = 0;
                 haveSubaddress_ = false;

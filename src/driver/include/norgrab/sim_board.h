@@ -20,7 +20,7 @@ namespace norgrab {
 // data line for acknowledges and read data (wired AND with the master).
 class NORGRAB_API SimDecoder {
 public:
-    explicit SimDecoder(bool present = true) : present_(present) {}
+    explicit SimDecoder(bool present = true, int refused = 0) : present_(present), refused_(refused) {}
     // The master's line levels after a port write; returns the resulting level of SDA.
     int lines(int masterSda, int scl);
     int sdaLevel(int masterSda) const { return masterSda & slaveSda_; }
@@ -42,6 +42,7 @@ private:
     uint8_t nextReadByte();
 
     bool present_;
+    int refused_;
     State state_ = State::Idle;
     int sda_ = 1, scl_ = 1;    // line levels last seen
     int slaveSda_ = 1;         // 1 = released
