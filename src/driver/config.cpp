@@ -63,8 +63,10 @@ bool parseHex(const std::string& s, uint32_t& out) {
             d = c - 'A' + 10;
         else
             return false;
-        if (v > 0xFFFFFu) v = 0x1000000u;  // saturate: far out of range either way
-        else v = v * 16 + static_cast<uint32_t>(d);
+        if (v > 0xFFFFFu)
+            v = 0x1000000u;  // saturate: far out of range either way
+        else
+            v = v * 16 + static_cast<uint32_t>(d);
     }
     out = v;
     return true;

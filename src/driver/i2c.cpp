@@ -8,7 +8,8 @@ namespace norgrab {
 namespace {
 
 void setLine(I2cBus& bus, uint8_t bit, bool high) {
-    bus.lines = high ? static_cast<uint8_t>(bus.lines | bit) : static_cast<uint8_t>(bus.lines & ~bit);
+    bus.lines =
+        high ? static_cast<uint8_t>(bus.lines | bit) : static_cast<uint8_t>(bus.lines & ~bit);
     if (bus.io) bus.io->outb(bus.port, bus.lines);
 }
 

@@ -24,8 +24,7 @@ int memReadRow(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, voi
 int memWriteRow(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, const void* src);
 int memReadCol(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, void* dst);
 int memWriteCol(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, const void* src);
-int memReadLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step,
-                uint8_t* dst);
+int memReadLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step, uint8_t* dst);
 int memWriteLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step,
                  const uint8_t* src);
 int memReadBlock(DEV_T* dev, uint16_t mode, int x, int y, int width, int height, int step,
@@ -34,8 +33,8 @@ int memWriteBlock(DEV_T* dev, uint16_t mode, int x, int y, int width, int height
                   const uint8_t* src);
 int memLoadFromFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height,
                     const char* path, int header);
-int memSaveToFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height,
-                  const char* path, int header);
+int memSaveToFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height, const char* path,
+                  int header);
 uint8_t* memGetRowAdr(DEV_T* dev, uint16_t mode, int y);
 int memReleaseRowAdr(DEV_T* dev, uint16_t mode, int y, uint8_t* address);
 int memCopyDev(DEV_T* dev, DEV_T* dst);
@@ -46,8 +45,7 @@ int16_t lutWriteLUTLin(DEV_T* dev, int16_t table);
 int16_t lutWriteLUTLinInv(DEV_T* dev, int16_t table);
 int16_t lutWriteLUTBin(DEV_T* dev, int16_t table, int16_t threshold);
 int16_t lutWriteLUTBinInv(DEV_T* dev, int16_t table, int16_t threshold);
-int16_t lutWriteLUTRamp(DEV_T* dev, int16_t table, int16_t x1, int16_t y1, int16_t x2,
-                        int16_t y2);
+int16_t lutWriteLUTRamp(DEV_T* dev, int16_t table, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t lutWriteLUT332(DEV_T* dev, int16_t table);
 int16_t lutWriteLUTEGACol(DEV_T* dev, int16_t table);
 int16_t lutWriteLUTVGACol(DEV_T* dev, int16_t table);

@@ -31,9 +31,7 @@ void nullWritePixel(DEV_T* dev, uint16_t, int, int, uint16_t) { notAvailable(dev
 uint16_t nullReadReg(DEV_T* dev, uint16_t) { return notAvailable(dev), 0; }
 uint16_t nullWriteReg(DEV_T* dev, uint16_t, uint16_t) { return notAvailable(dev), 0; }
 int nullReadEeprom(DEV_T* dev, uint16_t, uint16_t, uint8_t*) { return notAvailable(dev), 0; }
-int nullWriteEeprom(DEV_T* dev, uint16_t, uint16_t, const uint8_t*) {
-    return notAvailable(dev), 0;
-}
+int nullWriteEeprom(DEV_T* dev, uint16_t, uint16_t, const uint8_t*) { return notAvailable(dev), 0; }
 uint16_t nullReadDigIo(DEV_T* dev) { return notAvailable(dev), 0; }
 
 }  // namespace
@@ -42,17 +40,18 @@ void SetupDefFunc(DEV_T* dev) {
     // Every slot from First to Func39 starts as the null function of its type.
     dev->First = nullBoard;
     dev->CloseBoard = nullBoard;
-    for (QxSelectFn* s : {&dev->SelInput, &dev->SelOverlay, &dev->SelVideoMode,
-                          &dev->SelDisplaySource, &dev->SelColorMode, &dev->SelSnapStart,
-                          &dev->SelInputLUT, &dev->SelInputClk, &dev->SelExtTrig, &dev->SelIntr,
-                          &dev->SelOutputSyncPol, &dev->SelOutputSyncLine, &dev->MultipleSnap,
-                          &dev->SingleSnap, &dev->WriteDigIO})
+    for (QxSelectFn* s :
+         {&dev->SelInput, &dev->SelOverlay, &dev->SelVideoMode, &dev->SelDisplaySource,
+          &dev->SelColorMode, &dev->SelSnapStart, &dev->SelInputLUT, &dev->SelInputClk,
+          &dev->SelExtTrig, &dev->SelIntr, &dev->SelOutputSyncPol, &dev->SelOutputSyncLine,
+          &dev->MultipleSnap, &dev->SingleSnap, &dev->WriteDigIO})
         *s = nullSelect;
-    for (QxBoardFn* s :
-         {&dev->Func1, &dev->Func2, &dev->ContinousSnap, &dev->StopContinousSnap, &dev->Func4,
-          &dev->Func5, &dev->Func6, &dev->Func7, &dev->Func8, &dev->Func9, &dev->Func24,
-          &dev->Func25, &dev->Func26, &dev->Func27, &dev->Func28, &dev->Func29, &dev->Func34,
-          &dev->Func35, &dev->Func36, &dev->Func37, &dev->Func38, &dev->Func39})
+    for (QxBoardFn* s : {&dev->Func1,  &dev->Func2,  &dev->ContinousSnap, &dev->StopContinousSnap,
+                         &dev->Func4,  &dev->Func5,  &dev->Func6,         &dev->Func7,
+                         &dev->Func8,  &dev->Func9,  &dev->Func24,        &dev->Func25,
+                         &dev->Func26, &dev->Func27, &dev->Func28,        &dev->Func29,
+                         &dev->Func34, &dev->Func35, &dev->Func36,        &dev->Func37,
+                         &dev->Func38, &dev->Func39})
         *s = nullBoard;
     dev->WriteLUTEntrys = nullLutWriteEntries;
     dev->ReadLUTEntrys = nullLutReadEntries;

@@ -20,12 +20,12 @@ const LUT_T* lutOf(DEV_T* dev, int table) {
 
 constexpr uint8_t kEgaRed[16] = {0, 0, 0, 0, 112, 112, 252, 52, 252, 0, 36, 0, 252, 176, 112, 196};
 constexpr uint8_t kEgaGreen[16] = {0, 0, 112, 112, 0, 0, 252, 52, 252, 0, 252, 252, 20, 0, 72, 196};
-constexpr uint8_t kEgaBlue[16] = {0, 112, 0, 112, 0, 112, 36, 52, 252, 252, 36, 252, 20, 252, 0, 196};
+constexpr uint8_t kEgaBlue[16] = {0,   112, 0,  112, 0,  112, 36, 52,
+                                  252, 252, 36, 252, 20, 252, 0,  196};
 
 }  // namespace
 
-int16_t lutWriteLUTRamp(DEV_T* dev, int16_t table, int16_t x1, int16_t y1, int16_t x2,
-                        int16_t y2) {
+int16_t lutWriteLUTRamp(DEV_T* dev, int16_t table, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const LUT_T* lut = lutOf(dev, table);
     if (!lut) return 0;
     const int n = lut->Size, r = lut->Resolution;
@@ -58,10 +58,18 @@ int16_t lutWriteLUTBinInv(DEV_T* dev, int16_t t, int16_t threshold) {
 int16_t lutWriteLUT332(DEV_T* dev, int16_t table) {
     int mask, divisor, levels;
     switch (table) {
-        case 3: mask = 0xE0, divisor = 32, levels = 7; break;
-        case 4: mask = 0x1C, divisor = 4, levels = 7; break;
-        case 5: mask = 0x03, divisor = 1, levels = 3; break;
-        default: qxSetError(dev, QXERR_LUT_NUMBER); return 0;
+        case 3:
+            mask = 0xE0, divisor = 32, levels = 7;
+            break;
+        case 4:
+            mask = 0x1C, divisor = 4, levels = 7;
+            break;
+        case 5:
+            mask = 0x03, divisor = 1, levels = 3;
+            break;
+        default:
+            qxSetError(dev, QXERR_LUT_NUMBER);
+            return 0;
     }
     const LUT_T* lut = lutOf(dev, table);
     if (!lut) return 0;
@@ -74,10 +82,21 @@ int16_t lutWriteLUT332(DEV_T* dev, int16_t table) {
 int16_t lutWriteLUTEGACol(DEV_T* dev, int16_t table) {
     const uint8_t* colour;
     switch (table) {
-        case 3: case 6: colour = kEgaRed; break;
-        case 4: case 7: colour = kEgaGreen; break;
-        case 5: case 8: colour = kEgaBlue; break;
-        default: qxSetError(dev, QXERR_LUT_NUMBER); return 0;
+        case 3:
+        case 6:
+            colour = kEgaRed;
+            break;
+        case 4:
+        case 7:
+            colour = kEgaGreen;
+            break;
+        case 5:
+        case 8:
+            colour = kEgaBlue;
+            break;
+        default:
+            qxSetError(dev, QXERR_LUT_NUMBER);
+            return 0;
     }
     uint16_t entries[16];
     for (int i = 0; i < 16; ++i) entries[i] = colour[i];

@@ -111,10 +111,16 @@ int transferLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int 
         if (e <= 0) {
             e += 2 * small;
         } else {
-            if (xMajor) y += sy; else x += sx;
+            if (xMajor)
+                y += sy;
+            else
+                x += sx;
             e -= 2 * big - 2 * small;
         }
-        if (xMajor) x += sx; else y += sy;
+        if (xMajor)
+            x += sx;
+        else
+            y += sy;
         take();
     }
     return batch.finish();
@@ -179,8 +185,7 @@ int memWriteCol(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, co
     return transferCol(dev, mode, x, y, count, step,
                        const_cast<uint8_t*>(static_cast<const uint8_t*>(src)), true);
 }
-int memReadLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step,
-                uint8_t* dst) {
+int memReadLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step, uint8_t* dst) {
     return transferLine(dev, mode, x1, y1, x2, y2, step, dst, false);
 }
 int memWriteLine(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step,
@@ -206,8 +211,8 @@ int memWriteBlock(DEV_T* dev, uint16_t mode, int x, int y, int width, int height
     return 0;
 }
 
-int memSaveToFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height,
-                  const char* path, int header) {
+int memSaveToFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height, const char* path,
+                  int header) {
     width = std::clamp(width, 0, 0xFFFF);
     height = std::clamp(height, 0, 0xFFFF);
     uint8_t head[kHeaderSize] = {};

@@ -51,8 +51,7 @@ void setVisible(DEV_T* dev, bool sixty) {
 }
 
 bool knownMode(uint16_t mode) {
-    return mode <= VCAP_MODE_SVIDEO || mode == VCAP_MODE_COMMON_ONLY ||
-           mode == VCAP_MODE_PREVIOUS;
+    return mode <= VCAP_MODE_SVIDEO || mode == VCAP_MODE_COMMON_ONLY || mode == VCAP_MODE_PREVIOUS;
 }
 
 // Column address of absolute pixel x and row address of absolute row y.
@@ -242,11 +241,16 @@ uint16_t vcapReadPixel(DEV_T* dev, uint16_t mode, int x, int y) {
     addressPixel(dev, board, ax, ay);
     const uint16_t data = static_cast<uint16_t>(dev->IOAddress + ((ax & 1) ? kPortOddData : 0));
     switch (mode) {
-        case VCAP_PIX_CHROMA: return io->inb(data);
-        case VCAP_PIX_LUMA: return io->inb(static_cast<uint16_t>(data + 1));
-        case VCAP_PIX_LOW: return io->inw(data) & 0xFF;
-        case VCAP_PIX_HIGH: return io->inw(data) >> 8;
-        default: return io->inw(data);
+        case VCAP_PIX_CHROMA:
+            return io->inb(data);
+        case VCAP_PIX_LUMA:
+            return io->inb(static_cast<uint16_t>(data + 1));
+        case VCAP_PIX_LOW:
+            return io->inw(data) & 0xFF;
+        case VCAP_PIX_HIGH:
+            return io->inw(data) >> 8;
+        default:
+            return io->inw(data);
     }
 }
 
@@ -402,8 +406,7 @@ PCG_T* vcapBoard(DEV_T* dev) {
     return dev && dev->Glob ? static_cast<PCG_T*>(dev->Glob->PrivateData) : nullptr;
 }
 
-void vcapWritePortBits(DEV_T* dev, uint16_t port, uint16_t weight, uint16_t mask,
-                       uint16_t value) {
+void vcapWritePortBits(DEV_T* dev, uint16_t port, uint16_t weight, uint16_t mask, uint16_t value) {
     PCG_T* board = vcapBoard(dev);
     if (!board || port >= kPortCount) return;
     const uint16_t field = static_cast<uint16_t>(weight * mask);

@@ -245,9 +245,8 @@ TEST(Board, RowClipping) {
     struct Case {
         int x, y, count, delivered;
     };
-    const Case cases[] = {{700, 0, 768, 68}, {0, 511, 768, 768}, {767, 3, 5, 1},
-                          {768, 3, 5, 0},    {-1, 3, 5, 0},      {0, 512, 5, 0},
-                          {5, 3, -4, 0},     {0, -1, 5, 0}};
+    const Case cases[] = {{700, 0, 768, 68}, {0, 511, 768, 768}, {767, 3, 5, 1}, {768, 3, 5, 0},
+                          {-1, 3, 5, 0},     {0, 512, 5, 0},     {5, 3, -4, 0},  {0, -1, 5, 0}};
     Board b;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -324,7 +323,8 @@ TEST(Board, FramesFromPictureFiles) {
         f << "P6 2 1 255 ";
         f << std::string("\xFF\x00\x00\x00\x00\xFF", 6);
     }
-    std::ofstream(dir.path() / "frames" / "c.ppm") << "P6 9999999 1 255 ";  // refused: scene instead
+    std::ofstream(dir.path() / "frames" / "c.ppm")
+        << "P6 9999999 1 255 ";  // refused: scene instead
     std::ofstream(dir.path() / "frames" / "notes.txt") << "not a frame";
     Board b("SIMSOURCE " + (dir.path() / "frames").string() + "\n");
     ASSERT_EQ(b.openError(), 0);

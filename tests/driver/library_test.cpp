@@ -27,9 +27,8 @@ const std::string kBuild = VISTAREL_BINARY_DIR;
 
 TEST(Library, ExportsTheEntryPointsWithCLinkage) {
     int status = -1;
-    const std::string symbols = run("/usr/bin/nm -D --defined-only '" + kBuild +
-                                        "/src/driver/libnorgrab.so' 2>&1",
-                                    &status);
+    const std::string symbols = run(
+        "/usr/bin/nm -D --defined-only '" + kBuild + "/src/driver/libnorgrab.so' 2>&1", &status);
     ASSERT_EQ(status, 0) << symbols;
     std::istringstream lines(symbols);
     std::string line, names;
@@ -38,8 +37,8 @@ TEST(Library, ExportsTheEntryPointsWithCLinkage) {
         const std::string name = line.substr(space + 1);
         names += " " + name;
     }
-    for (const char* exported :
-         {" _vcapLibInit", " _qxOpenDevice", " _qxCloseDevice", " _qxDuplicateDeviceHandle", " WEP"})
+    for (const char* exported : {" _vcapLibInit", " _qxOpenDevice", " _qxCloseDevice",
+                                 " _qxDuplicateDeviceHandle", " WEP"})
         EXPECT_NE(names.find(std::string(exported) + " "), std::string::npos)
             << exported << " in" << names;
     // The generic services are reached through the slot table only.
@@ -63,7 +62,7 @@ TEST(Library, DemoProgramGrabsFramesThroughTheConfiguration) {
     }
     // Two grabs of the moving scene differ.
     run("/usr/bin/cmp -s '" + dir.file("grey_0.pgm") + "' '" + dir.file("grey_1.pgm") + "'",
-            &status);
+        &status);
     EXPECT_NE(status, 0);
     // And a configuration without the board's address is reported.
     const std::string bad = dir.write("bad.ini", "SIMSTANDARD 60\n");

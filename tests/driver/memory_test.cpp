@@ -66,10 +66,8 @@ TEST(Memory, AreaOfInterestIsClippedToTheBoard) {
         bool clipped;
     };
     const Case cases[] = {
-        {-5, 10, 2000, 100, 0, 10, 1024, 100, true},
-        {0, 0, 1024, 512, 0, 0, 1024, 512, false},
-        {100, 500, 50, 50, 100, 500, 50, 12, true},
-        {2000, 600, 5, 5, 1024, 512, 0, 0, true},
+        {-5, 10, 2000, 100, 0, 10, 1024, 100, true}, {0, 0, 1024, 512, 0, 0, 1024, 512, false},
+        {100, 500, 50, 50, 100, 500, 50, 12, true},  {2000, 600, 5, 5, 1024, 512, 0, 0, true},
         {10, 10, -3, 5, 10, 10, 0, 5, true},
     };
     Board b;
@@ -96,8 +94,8 @@ TEST(Memory, LinePoints) {
         {0, 0, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
         {1, 0, 1, 3, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
         {2, 2, 2, 2, {{2, 2}}},
-        {-2, 0, 2, 0, {{0, 0}, {1, 0}, {2, 0}}},        // negative points drop out
-        {766, 5, 770, 5, {{766, 5}, {767, 5}}},         // so do points beyond the area
+        {-2, 0, 2, 0, {{0, 0}, {1, 0}, {2, 0}}},  // negative points drop out
+        {766, 5, 770, 5, {{766, 5}, {767, 5}}},   // so do points beyond the area
     };
     GenericHandle h;
     for (const Case& c : cases) {
@@ -145,8 +143,7 @@ TEST(Memory, QxiffFilesRoundTrip) {
     EXPECT_EQ(file[36] | file[37] << 8, 512);
     for (int i = 38; i < 242; ++i) ASSERT_EQ(file[i], 0) << i;
     for (int y : {0, 100, 511})
-        for (int x = 0; x < 768; ++x)
-            ASSERT_EQ(file[242 + y * 768 + x], b.sim().word(x, y) >> 8);
+        for (int x = 0; x < 768; ++x) ASSERT_EQ(file[242 + y * 768 + x], b.sim().word(x, y) >> 8);
 
     // Loading 640 of the 768 bytes of each row skips the remaining 128.
     const std::vector<uint16_t> before = [&] {
@@ -238,11 +235,11 @@ TEST(Memory, LookUpTables) {
 
     // Refused: table numbers outside 0 ... 15, sizes above 256, and the colour tables elsewhere.
     h->Glob->LUT[4].Size = 300;
-    for (auto call : {+[](DEV_T* d) { d->WriteLUTLin(d, 16); },
-                      +[](DEV_T* d) { d->WriteLUTRamp(d, -1, 0, 0, 255, 255); },
-                      +[](DEV_T* d) { d->WriteLUTLin(d, 4); },
-                      +[](DEV_T* d) { d->WriteLUT332(d, 2); },
-                      +[](DEV_T* d) { d->WriteLUTEGACol(d, 9); }}) {
+    for (auto call :
+         {+[](DEV_T* d) { d->WriteLUTLin(d, 16); },
+          +[](DEV_T* d) { d->WriteLUTRamp(d, -1, 0, 0, 255, 255); },
+          +[](DEV_T* d) { d->WriteLUTLin(d, 4); }, +[](DEV_T* d) { d->WriteLUT332(d, 2); },
+          +[](DEV_T* d) { d->WriteLUTEGACol(d, 9); }}) {
         lutSeen.clear();
         h->ErrorCode = 0;
         call(h.dev());

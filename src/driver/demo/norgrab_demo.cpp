@@ -23,7 +23,9 @@ bool writeFile(const std::string& path, const char* magic, const std::vector<uns
     return std::fclose(f) == 0 && ok;
 }
 
-unsigned char clampByte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+unsigned char clampByte(int v) {
+    return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 bool grabGrey(DEV_T* dev, const std::string& path) {
     dev->SingleSnap(dev, 1);

@@ -62,8 +62,10 @@ void SimBoard::advance() {
 
 uint8_t SimBoard::readRegister(unsigned offset) {
     switch (offset) {
-        case 0: return static_cast<uint8_t>(cell(false));
-        case 1: return static_cast<uint8_t>(cell(false) >> 8);
+        case 0:
+            return static_cast<uint8_t>(cell(false));
+        case 1:
+            return static_cast<uint8_t>(cell(false) >> 8);
         case 2: {
             const auto v = static_cast<uint8_t>(cell(true));
             stepPair();
@@ -75,16 +77,23 @@ uint8_t SimBoard::readRegister(unsigned offset) {
             return v;
         }
         case kPortI2c:
-            return static_cast<uint8_t>(0xFC | (busMaster_ & 2) | decoder_.sdaLevel(busMaster_ & 1));
-        case kPortStatus: return phase_ == Phase::Busy ? 0x00 : 0x04;
-        default: return 0xFF;
+            return static_cast<uint8_t>(0xFC | (busMaster_ & 2) |
+                                        decoder_.sdaLevel(busMaster_ & 1));
+        case kPortStatus:
+            return phase_ == Phase::Busy ? 0x00 : 0x04;
+        default:
+            return 0xFF;
     }
 }
 
 void SimBoard::writeRegister(unsigned offset, uint8_t value) {
     switch (offset) {
-        case 0: cell(false) = static_cast<uint16_t>((cell(false) & 0xFF00) | value); break;
-        case 1: cell(false) = static_cast<uint16_t>((cell(false) & 0x00FF) | (value << 8)); break;
+        case 0:
+            cell(false) = static_cast<uint16_t>((cell(false) & 0xFF00) | value);
+            break;
+        case 1:
+            cell(false) = static_cast<uint16_t>((cell(false) & 0x00FF) | (value << 8));
+            break;
         case 2:
             cell(true) = static_cast<uint16_t>((cell(true) & 0xFF00) | value);
             stepPair();
@@ -107,11 +116,20 @@ void SimBoard::writeRegister(unsigned offset, uint8_t value) {
             if (recordBus_) busTrace_.push_back(static_cast<uint8_t>(sda | (value & 2)));
             break;
         }
-        case kPortColumnLow: pairAddress_ = value; break;
-        case kPortColumnHigh: pairAddress_ = 256u + value; break;
-        case kPortRowEven: rowAddress_ = 2u * value; break;
-        case kPortRowOdd: rowAddress_ = 2u * value + 1; break;
-        default: break;
+        case kPortColumnLow:
+            pairAddress_ = value;
+            break;
+        case kPortColumnHigh:
+            pairAddress_ = 256u + value;
+            break;
+        case kPortRowEven:
+            rowAddress_ = 2u * value;
+            break;
+        case kPortRowOdd:
+            rowAddress_ = 2u * value + 1;
+            break;
+        default:
+            break;
     }
 }
 
@@ -136,7 +154,8 @@ uint16_t SimBoard::inw(uint16_t port) {
         return v;
     }
     const uint8_t low = readRegister(offset);
-    return static_cast<uint16_t>(low | (offset + 1 < kPortCount ? readRegister(offset + 1) << 8 : 0xFF00));
+    return static_cast<uint16_t>(
+        low | (offset + 1 < kPortCount ? readRegister(offset + 1) << 8 : 0xFF00));
 }
 
 void SimBoard::outb(uint16_t port, uint8_t value) {

@@ -13,15 +13,15 @@ namespace norgrab {
 
 // Port offsets relative to IOAddress.
 enum : uint16_t {
-    kPortEvenData = 0,   // +0 chroma, +1 luminance of the even pixel
-    kPortOddData = 2,    // +2 chroma, +3 luminance of the odd pixel; steps to the next pair
-    kPortControl = 8,    // bit 0 start grab, bit 1 60-Hz line standard
-    kPortI2c = 10,       // bit 0 SDA, bit 1 SCL
-    kPortColumnLow = 12, // (x / 2) mod 256 for x below 512
+    kPortEvenData = 0,    // +0 chroma, +1 luminance of the even pixel
+    kPortOddData = 2,     // +2 chroma, +3 luminance of the odd pixel; steps to the next pair
+    kPortControl = 8,     // bit 0 start grab, bit 1 60-Hz line standard
+    kPortI2c = 10,        // bit 0 SDA, bit 1 SCL
+    kPortColumnLow = 12,  // (x / 2) mod 256 for x below 512
     kPortColumnHigh = 13,
-    kPortRowEven = 14,   // y / 2 for even rows
+    kPortRowEven = 14,  // y / 2 for even rows
     kPortRowOdd = 15,
-    kPortStatus = 24,    // bit 2: 1 while idle
+    kPortStatus = 24,  // bit 2: 1 while idle
     kPortCount = 32
 };
 
@@ -44,13 +44,13 @@ struct I2cBus {
 
 // Fault and source switches of the simulated board (configuration keys SIM...).
 struct SimSettings {
-    bool noBoard = false;    // nothing answers on the board's ports
-    bool noAck = false;      // the video decoder never acknowledges
-    bool noStart = false;    // a grab never starts
-    bool noEnd = false;      // a grab never ends
-    int refusedTransfers = 0; // the decoder ignores this many transfers first (a waking bus)
-    bool standard60 = false; // the camera sends the 60-Hz line standard
-    std::string source;      // PGM/PPM file or folder of them; empty: the built-in test scene
+    bool noBoard = false;      // nothing answers on the board's ports
+    bool noAck = false;        // the video decoder never acknowledges
+    bool noStart = false;      // a grab never starts
+    bool noEnd = false;        // a grab never ends
+    int refusedTransfers = 0;  // the decoder ignores this many transfers first (a waking bus)
+    bool standard60 = false;   // the camera sends the 60-Hz line standard
+    std::string source;        // PGM/PPM file or folder of them; empty: the built-in test scene
 };
 
 // The board's private record (GLOB_T::PrivateData), shared by all duplicates of a handle.

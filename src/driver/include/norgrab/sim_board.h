@@ -20,14 +20,15 @@ namespace norgrab {
 // data line for acknowledges and read data (wired AND with the master).
 class NORGRAB_API SimDecoder {
 public:
-    explicit SimDecoder(bool present = true, int refused = 0) : present_(present), refused_(refused) {}
+    explicit SimDecoder(bool present = true, int refused = 0)
+        : present_(present), refused_(refused) {}
     // The master's line levels after a port write; returns the resulting level of SDA.
     int lines(int masterSda, int scl);
     int sdaLevel(int masterSda) const { return masterSda & slaveSda_; }
 
     const std::array<uint8_t, kDecoderRegisters>& registers() const { return regs_; }
-    int input() const { return regs_[14] & 3; }                  // 0 ... 3
-    bool monochrome() const { return (regs_[6] & 0x80) != 0; }   // colour killer
+    int input() const { return regs_[14] & 3; }                 // 0 ... 3
+    bool monochrome() const { return (regs_[6] & 0x80) != 0; }  // colour killer
     void setSignal(bool hasSignal, bool standard60) {
         signal_ = hasSignal;
         standard60_ = standard60;
@@ -44,16 +45,16 @@ private:
     bool present_;
     int refused_;
     State state_ = State::Idle;
-    int sda_ = 1, scl_ = 1;    // line levels last seen
-    int slaveSda_ = 1;         // 1 = released
-    int bits_ = 0;             // clock pulses of the current byte (0 ... 9)
+    int sda_ = 1, scl_ = 1;  // line levels last seen
+    int slaveSda_ = 1;       // 1 = released
+    int bits_ = 0;           // clock pulses of the current byte (0 ... 9)
     uint8_t shift_ = 0;
     uint8_t outByte_ = 0;
     bool readAddress_ = false;
     bool masterAck_ = false;
     bool haveSubaddress_ = false;
     uint8_t pointer_ = 0;
-    int detecting_ = 0;        // status reads left until the line standard is known
+    int detecting_ = 0;  // status reads left until the line standard is known
     bool signal_ = true, standard60_ = false;
     uint32_t transfers_ = 0;
     std::array<uint8_t, kDecoderRegisters> regs_{};
@@ -74,18 +75,29 @@ public:
     void insb(uint16_t port, uint8_t* dst, size_t count) override;
 
     // Inspection and set-up for tests.
-    uint16_t word(int x, int y) const { return memory_[(y & (kHeight - 1)) * kWidth + (x & (kWidth - 1))]; }
-    void setWord(int x, int y, uint16_t w) { memory_[(y & (kHeight - 1)) * kWidth + (x & (kWidth - 1))] = w; }
+    uint16_t word(int x, int y) const {
+        return memory_[(y & (kHeight - 1)) * kWidth + (x & (kWidth - 1))];
+    }
+    void setWord(int x, int y, uint16_t w) {
+        memory_[(y & (kHeight - 1)) * kWidth + (x & (kWidth - 1))] = w;
+    }
     void fill(uint16_t w);
     const SimDecoder& decoder() const { return decoder_; }
     uint64_t accesses() const { return clock_; }
-    uint64_t reads(int offset) const { return offset >= 0 && offset < kPortCount ? reads_[offset] : 0; }
-    uint64_t writes(int offset) const { return offset >= 0 && offset < kPortCount ? writes_[offset] : 0; }
+    uint64_t reads(int offset) const {
+        return offset >= 0 && offset < kPortCount ? reads_[offset] : 0;
+    }
+    uint64_t writes(int offset) const {
+        return offset >= 0 && offset < kPortCount ? writes_[offset] : 0;
+    }
     uint32_t framesGrabbed() const { return frames_; }
     bool grabbing() const { return phase_ != Phase::Idle; }
     uint8_t control() const { return control_; }
     // Line levels after every write to the bus port: bit 0 SDA, bit 1 SCL.
-    void recordBus(bool on) { recordBus_ = on; busTrace_.clear(); }
+    void recordBus(bool on) {
+        recordBus_ = on;
+        busTrace_.clear();
+    }
     const std::vector<uint8_t>& busTrace() const { return busTrace_; }
     // Folder or file source: the frame files in the order they are shown.
     const std::vector<std::string>& sourceFiles() const { return files_; }
@@ -99,7 +111,9 @@ private:
     void advance();
     uint8_t readRegister(unsigned offset);
     void writeRegister(unsigned offset, uint8_t value);
-    uint16_t& cell(bool odd) { return memory_[rowAddress_ * kWidth + pairAddress_ * 2 + (odd ? 1 : 0)]; }
+    uint16_t& cell(bool odd) {
+        return memory_[rowAddress_ * kWidth + pairAddress_ * 2 + (odd ? 1 : 0)];
+    }
     void stepPair() { pairAddress_ = (pairAddress_ + 1) & (kWidth / 2 - 1); }
     void captureFrame();
     bool renderFile(int width, int height, bool grey);
