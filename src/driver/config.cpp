@@ -4,8 +4,9 @@
 //   PORTS SIM|RAW       simulated board (default) or the x86 ports themselves
 //   SIMSOURCE path      frames from a PGM/PPM file or a folder of them (path kept as written,
 //                       relative to the working directory; no blanks)
-//   SIMFAULT name       NOBOARD, NOACK, NOSTART, NOEND, or FLAKY (the decoder ignores the
-//                       first two transfers); may be given more than once
+//   SIMFAULT name       NOBOARD, NOACK, NOSTART, NOEND, NODETECT (the line standard is never
+//                       known), or FLAKY (the decoder ignores the first two transfers); may
+//                       be given more than once
 //   SIMSTANDARD 50|60   line standard the simulated camera sends
 // Unknown keys and their values are skipped.
 #include <cctype>
@@ -98,6 +99,7 @@ BoardConfig readBoardConfig(std::FILE* file) {
             if (v == "NOACK") cfg.sim.noAck = true;
             if (v == "NOSTART") cfg.sim.noStart = true;
             if (v == "NOEND") cfg.sim.noEnd = true;
+            if (v == "NODETECT") cfg.sim.noDetect = true;
             if (v == "FLAKY") cfg.sim.refusedTransfers = 2;
         } else if (k == "SIMSTANDARD") {
             cfg.sim.standard60 = (v == "60");

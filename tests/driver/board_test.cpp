@@ -136,6 +136,22 @@ TEST(Board, ThirdDecoderLoadRecoversAWakingBus) {
     EXPECT_TRUE(decoderMatchesShadow(b.dev()));
 }
 
+TEST(Board, DetectionThatNeverEndsTimesOutButTheBoardWorks) {
+    Board b("SIMFAULT NODETECT\n");
+    EXPECT_EQ(b.openError(), QXERR_TIMEOUT);
+    b->ErrorCode = 0;
+    const uint32_t reads = b.sim().decoder().statusReads();
+    b->SelVideoMode(b.dev(), VCAP_MODE_DETECT);
+    EXPECT_EQ(b->ErrorCode, QXERR_TIMEOUT);
+    EXPECT_EQ(b.sim().decoder().statusReads() - reads, 5000u);
+    b->ErrorCode = 0;
+    b->SelVideoMode(b.dev(), VCAP_MODE_GREY50);
+    b->SingleSnap(b.dev(), 1);
+    EXPECT_EQ(b->ErrorCode, 0);
+    EXPECT_EQ(b.sim().framesGrabbed(), 1u);
+    EXPECT_TRUE(decoderMatchesShadow(b.dev()));
+}
+
 TEST(Board, GrabThatNeverStartsTimesOut) {
     Board b("SIMFAULT NOSTART\n");
     ASSERT_EQ(b.openError(), 0);

@@ -44,7 +44,7 @@ SimBoard::SimBoard(uint16_t base, SimSettings settings)
       settings_(std::move(settings)),
       memory_(static_cast<size_t>(kWidth) * kHeight, 0x0080),
       decoder_(!settings_.noBoard && !settings_.noAck, settings_.refusedTransfers) {
-    decoder_.setSignal(true, settings_.standard60);
+    decoder_.setSignal(true, settings_.standard60, settings_.noDetect);
     files_ = listSource(settings_.source);
 }
 

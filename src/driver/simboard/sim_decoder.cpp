@@ -29,7 +29,8 @@ uint8_t SimDecoder::status() const {
 
 uint8_t SimDecoder::nextReadByte() {
     const uint8_t s = status();
-    if (detecting_ > 0) --detecting_;
+    ++statusReads_;
+    if (detecting_ > 0 && !endlessDetection_) --detecting_;
     return s;
 }
 

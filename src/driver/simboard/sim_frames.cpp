@@ -51,7 +51,7 @@ public:
 private:
     uint8_t sample(size_t i) const {
         unsigned v = wide_ ? (data_[2 * i] << 8 | data_[2 * i + 1]) : data_[i];
-        return static_cast<uint8_t>(v * 255u / maxval_);
+        return static_cast<uint8_t>(std::min(v, maxval_) * 255u / maxval_);
     }
     bool skipSpace() {
         while (pos_ < bytes_.size()) {

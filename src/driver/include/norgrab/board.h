@@ -48,6 +48,7 @@ struct SimSettings {
     bool noAck = false;        // the video decoder never acknowledges
     bool noStart = false;      // a grab never starts
     bool noEnd = false;        // a grab never ends
+    bool noDetect = false;     // the decoder never finishes detecting the line standard
     int refusedTransfers = 0;  // the decoder ignores this many transfers first (a waking bus)
     bool standard60 = false;   // the camera sends the 60-Hz line standard
     std::string source;        // PGM/PPM file or folder of them; empty: the built-in test scene

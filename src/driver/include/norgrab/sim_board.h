@@ -29,12 +29,16 @@ public:
     const std::array<uint8_t, kDecoderRegisters>& registers() const { return regs_; }
     int input() const { return regs_[14] & 3; }                 // 0 ... 3
     bool monochrome() const { return (regs_[6] & 0x80) != 0; }  // colour killer
-    void setSignal(bool hasSignal, bool standard60) {
+    void setSignal(bool hasSignal, bool standard60, bool endlessDetection = false) {
         signal_ = hasSignal;
         standard60_ = standard60;
+        endlessDetection_ = endlessDetection;
     }
     uint8_t status() const;
-    uint32_t transfers() const { return transfers_; }  // completed start ... stop transactions
+    uint32_t transfers() const { return transfers_; }
+    uint32_t statusReads() const {
+        return statusReads_;
+    }  // status bytes sent  // completed start ... stop transactions
 
 private:
     enum class State { Idle, Address, Write, Read, Ignore };
@@ -55,7 +59,8 @@ private:
     bool haveSubaddress_ = false;
     uint8_t pointer_ = 0;
     int detecting_ = 0;  // status reads left until the line standard is known
-    bool signal_ = true, standard60_ = false;
+    bool signal_ = true, standard60_ = false, endlessDetection_ = false;
+    uint32_t statusReads_ = 0;
     uint32_t transfers_ = 0;
     std::array<uint8_t, kDecoderRegisters> regs_{};
 };
