@@ -361,3 +361,35 @@ TEST(Board, FramesFromPictureFiles) {
     EXPECT_EQ(b.sim().word(0, 0), 0x8080);
     EXPECT_EQ(b->ErrorCode, 0);
 }
+
+// Frame files are untrusted: a broken one is skipped (the scene is shown), never read past its end.
+TEST(Board, BrokenFrameFilesFallBackToTheScene) {
+    const std::string broken[] = {
+        "",
+        "P5",
+        "P5 4 2",
+        "P5 4 2 255",
+        "P5 4 2 255 abc",  // too few samples
+        "P6 4 2 255 " + std::string(23, 'x'),
+        "P5 0 2 255 ",
+        "P5 4 2 0 " + std::string(8, 'x'),
+        "P5 99999999999 2 255 ",
+        "P5 -4 2 255 ",
+        "P5 4 2 65536 " + std::string(16, 'x'),
+        "P4 4 2 " + std::string(2, 'x'),  // bitmaps are not frames
+        "P5 #no end of comment",
+        std::string("P6\0\0\0", 5),
+    };
+    int i = 0;
+    for (const std::string& content : broken) {
+        SCOPED_TRACE(i);
+        drivertest::TempDir dir;
+        const std::string path = dir.write("frame" + std::to_string(i++) + ".pgm", content);
+        Board b("SIMSOURCE " + path + "\n");
+        ASSERT_EQ(b.openError(), 0);
+        b->SelVideoMode(b.dev(), VCAP_MODE_GREY50);
+        b->SingleSnap(b.dev(), 1);
+        EXPECT_EQ(b.sim().framesGrabbed(), 1u);
+        EXPECT_GT(b.sim().word(10, 20) >> 8, 150);  // the scene's white bar
+    }
+}

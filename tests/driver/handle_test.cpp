@@ -162,3 +162,18 @@ TEST(Open, WithoutBoardInitialisationTheDefaultsAnswer) {
     EXPECT_EQ(_qxCloseDevice(dev), 0);  // the null CloseBoard is harmless
     EXPECT_EQ(WEP(0), 1);
 }
+
+TEST(Open, BinaryGarbageInTheConfiguration) {
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i) garbage.push_back(static_cast<char>((i * 7919) & 0xFF));
+    TempDir dir;
+    for (const std::string& text : {garbage, garbage + " IOADDR 300",
+                                    std::string("IOADDR\0 300", 11), std::string(100000, ' ')}) {
+        const std::string path = dir.write("vcapini.ini", text);
+        uint16_t err = 0xFFFF;
+        DEV_T* dev = _qxOpenDevice(path.c_str(), 0, 0, &err, _vcapLibInit);
+        ASSERT_NE(dev, nullptr);
+        EXPECT_NE(err, 0xFFFF);
+        _qxCloseDevice(dev);
+    }
+}

@@ -197,6 +197,16 @@ TEST(Memory, BadFilesAreRefusedBeforeAnyPixel) {
         EXPECT_EQ(b->ErrorCode, c.error);
         EXPECT_EQ(b.sim().writes(1) + b.sim().writes(3) - writes, c.pixelsWritten);
     }
+    // Rows longer than any work area: read whole, cut to the area of interest on the board.
+    std::string wide("QXIFF\0", 6);
+    wide.resize(242);
+    wide[34] = char(0xD0), wide[35] = 0x07, wide[36] = 2;  // 2000 x 2
+    wide += std::string(4000, char(0x77));
+    dir.write("wide.qx", wide);
+    b->ErrorCode = 0;
+    b->LoadFromFile(b.dev(), VCAP_PIX_LUMA, 0, 0, 5000, 5000, dir.file("wide.qx").c_str(), 1);
+    EXPECT_EQ(b->ErrorCode, 0);
+    EXPECT_EQ(b.sim().word(767, 1) >> 8, 0x77);
     b->ErrorCode = 0;
     b->SaveToFile(b.dev(), VCAP_PIX_LUMA, 0, 0, 4, 2, dir.file("no/such/dir.qx").c_str(), 1);
     EXPECT_EQ(b->ErrorCode, QXERR_FILE_CREATE);
