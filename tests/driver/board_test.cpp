@@ -1,6 +1,7 @@
 // The capture board through the handle's slots: inputs, video modes, grabs, pixels and rows.
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "driver_fixture.h"
@@ -312,6 +313,37 @@ TEST(Board, LiveViewStreamsTheOddLuminancePort) {
     for (int j = 0; j < 383; ++j) ASSERT_EQ(luma[j], b.sim().word(2 * j + 3, 40) >> 8) << j;
     EXPECT_EQ(vcapReadPortByte(b.dev(), static_cast<uint16_t>(b->IOAddress + kPortStatus)) & 4, 4);
     EXPECT_EQ(vcapReadPortByte(nullptr, 0x300), 0xFF);
+}
+
+TEST(Board, DecoderFollowsEveryCall) {
+    Board b;
+    DEV_T* d = b.dev();
+    const std::pair<bool, uint16_t> calls[] = {
+        {true, 2},  {false, 6},      {false, 0},      {true, 3},  {false, 0x4001},
+        {true, 1},  {false, 0x4000}, {false, 0x4001}, {false, 5}, {true, 2},
+        {false, 4}, {false, 7},      {true, 1},       {false, 0}, {false, 3},
+    };
+    for (const auto& [input, value] : calls) {
+        if (input)
+            d->SelInput(d, value);
+        else
+            d->SelVideoMode(d, value);
+        ASSERT_TRUE(decoderMatchesShadow(d)) << (input ? "input " : "mode ") << value;
+    }
+}
+
+TEST(Board, PortBitFields) {
+    Board b;
+    DEV_T* d = b.dev();
+    vcapWritePortBits(d, kPortControl, 2, 1, 0xFF);  // only the field's bit
+    EXPECT_EQ(vcapBoard(d)->shadow[kPortControl], 2);
+    EXPECT_EQ(b.sim().control(), 2);
+    EXPECT_EQ(vcapReadPortBits(d, kPortControl, 2, 1), 1);
+    EXPECT_EQ(vcapReadPortBits(d, kPortControl, 1, 3), 2);
+    EXPECT_EQ(vcapReadPortBitsHard(d, kPortStatus, 4, 1), 1);  // idle
+    vcapWritePortBits(d, kPortControl, 2, 1, 0);
+    EXPECT_EQ(b.sim().control(), 0);
+    EXPECT_FALSE(b.sim().grabbing());
 }
 
 TEST(Board, RegisterWords) {
