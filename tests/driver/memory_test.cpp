@@ -28,6 +28,16 @@ int16_t recordLut(DEV_T*, int16_t, int16_t start, int16_t count, const uint16_t*
     return count;
 }
 
+// Row addresses into a small picture of the test: 4 rows of 16 bytes per handle.
+uint8_t rowsA[4][16], rowsB[4][16];
+int released = 0;
+uint8_t* rowOfA(DEV_T*, uint16_t, int y) { return y >= 0 && y < 4 ? rowsA[y] : nullptr; }
+uint8_t* rowOfB(DEV_T*, uint16_t, int y) { return y >= 0 && y < 4 ? rowsB[y] : nullptr; }
+int releaseRow(DEV_T*, uint16_t, int y, uint8_t*) {
+    ++released;
+    return 100 + y;
+}
+
 class GenericHandle {
 public:
     GenericHandle() {
@@ -282,4 +292,50 @@ TEST(Memory, CaptureBoardHasNoTablesEepromOrRowAddresses) {
     b->Glob->DevName = "A-BOARD-NAME-FAR-TOO-LONG";
     b->GetInfo(b.dev(), &info);
     EXPECT_STREQ(info.DriverName, "A-BOARD-N");
+}
+
+TEST(Memory, RowAddressBoards) {
+    GenericHandle h;
+    h->Glob->RowMode = 1;
+    h->XAOISize = 16;
+    h->YAOISize = 4;
+    h->GetRowAdr = rowOfA;
+    h->ReleaseRowAdr = releaseRow;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) rowsA[y][x] = static_cast<uint8_t>(16 * y + x);
+    uint8_t buf[32] = {};
+    released = 0;
+    EXPECT_EQ(h->ReadRow(h.dev(), 0, 10, 2, 20, 1, buf), 102);  // the release's result
+    EXPECT_EQ(buf[0], 42);
+    EXPECT_EQ(buf[5], 47);
+    EXPECT_EQ(buf[6], 0);  // cut at the area's width
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(pixelsSeen.empty());
+    const uint8_t fill = 9, spaced[6] = {1, 0, 2, 0, 3, 0};
+    h->WriteRow(h.dev(), 0, 0, 1, 3, 0, &fill);
+    EXPECT_EQ(rowsA[1][2], 9);
+    EXPECT_EQ(rowsA[1][3], 19);
+    h->WriteRow(h.dev(), 0, 4, 1, 3, 2, spaced);
+    EXPECT_EQ(rowsA[1][4], 1);
+    EXPECT_EQ(rowsA[1][6], 3);
+    EXPECT_EQ(h->ReadRow(h.dev(), 0, 0, 9, 4, 1, buf), 0);  // no such row
+    // Reading with a step goes through the pixels instead.
+    h->ReadRow(h.dev(), 0, 0, 0, 3, 2, buf);
+    EXPECT_EQ(pixelsSeen.size(), 3u);
+
+    // Copying between two such boards, bottom-up when the target's area lies lower.
+    GenericHandle other;
+    other->GetRowAdr = rowOfB;
+    other->ReleaseRowAdr = releaseRow;
+    other->XAOISize = 8;
+    other->YAOISize = 16;
+    other->YAOIUpper = 1;
+    std::memset(rowsB, 0, sizeof rowsB);
+    released = 0;
+    EXPECT_EQ(h->CopyDev(h.dev(), other.dev()), 100);  // last row copied: row 0
+    EXPECT_EQ(released, 8);
+    EXPECT_EQ(rowsB[3][7], 55);
+    EXPECT_EQ(rowsB[3][8], 0);  // the narrower width
+    EXPECT_EQ(rowsB[0][1], 1);
+    EXPECT_EQ(h->ErrorCode, 0);
 }
