@@ -10,8 +10,6 @@
 
 namespace norgrab {
 
-PortIo::~PortIo() = default;
-
 #ifdef NORGRAB_HAVE_RAW_PORTS
 namespace {
 
