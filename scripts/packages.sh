@@ -2,7 +2,7 @@
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
-    giflib-tools netpbm python3)
+    giflib-tools netpbm python3 sigrok-cli)
 
 ensure_packages() {
     local missing=()
@@ -20,7 +20,7 @@ ensure_packages() {
 # A missing referee fails the run rather than skipping quietly.
 check_referees() {
     local tool
-    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3; do
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
 }
