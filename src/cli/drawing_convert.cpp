@@ -3,22 +3,15 @@
 #include <cstdio>
 #include <new>
 
-#include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/common/progress.h"
+#include "core/document/picture.h"
+#include "core/vector/drawing_formats.h"
 #include "core/vector/vmg.h"
 
 namespace vistarel::cli {
 
 namespace {
-
-bool writeWholeVmg(const vector::Drawing& drawing, std::vector<uint8_t>& out) {
-    return vector::writeVmg(drawing, out);
-}
-
-// Each drawing export adds its line here.
-constexpr DrawingFormat kDrawingFormats[] = {
-    {".VMG", writeWholeVmg},
-};
 
 int refuse(const char* text) {
     std::fprintf(stderr, "%s\n", text);
@@ -26,12 +19,6 @@ int refuse(const char* text) {
 }
 
 }  // namespace
-
-DrawingWriter findDrawingWriter(const std::string& upperExtension) {
-    for (const auto& f : kDrawingFormats)
-        if (upperExtension == f.extension) return f.writer;
-    return nullptr;
-}
 
 int convertDrawing(const std::string& input, const std::string& output, bool hasOperations) {
     if (hasOperations || output.empty()) {
@@ -42,9 +29,9 @@ int convertDrawing(const std::string& input, const std::string& output, bool has
     try {
         vector::Drawing drawing;
         if (!vector::loadVmgFile(input, drawing)) return refuse(msg::kCannotRead);
-        const DrawingWriter writer = findDrawingWriter(common::upperExtension(output));
-        std::vector<uint8_t> bytes;
-        if (!writer || !writer(drawing, bytes) || !common::writeFileAtomically(output, bytes))
+        const document::Picture noPicture;
+        common::Progress progress;
+        if (vector::saveDrawingAs(output, drawing, noPicture, progress) != vector::SaveResult::Saved)
             return refuse(msg::kSaveFailed);
     } catch (const std::bad_alloc&) {
         return refuse(msg::kOutOfMemory);

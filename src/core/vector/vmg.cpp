@@ -101,9 +101,7 @@ std::vector<int16_t> renumberMergedGroups(const Drawing& drawing,
     return result;
 }
 
-bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
-    std::vector<VectorObject> objects;
-    if (!decodeRecords(file, objects)) return false;
+bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renumberGroups) {
     if (!drawing.hasRoomFor(static_cast<int>(objects.size()))) return false;
     std::vector<int16_t> groups;
     groups.reserve(objects.size());
@@ -113,11 +111,18 @@ bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
         groups.push_back(o.group);
     }
     if (!validateObjects(objects).accepted) return false;
-    const auto renumbered = renumberMergedGroups(drawing, groups);
-    for (size_t i = 0; i < objects.size(); ++i) objects[i].group = renumbered[i];
+    if (renumberGroups) {
+        const auto renumbered = renumberMergedGroups(drawing, groups);
+        for (size_t i = 0; i < objects.size(); ++i) objects[i].group = renumbered[i];
+    }
     drawing.objects.insert(drawing.objects.end(), objects.begin(), objects.end());
     drawing.selectedCount += static_cast<int>(objects.size());
     return true;
+}
+
+bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
+    std::vector<VectorObject> objects;
+    return decodeRecords(file, objects) && mergeObjects(drawing, std::move(objects), true);
 }
 
 bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out) {

@@ -35,6 +35,11 @@ bool writeVmg(const Drawing& drawing, std::vector<uint8_t>& out);
 // file cannot be read or its objects would not fit into the table.
 bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing);
 
+// Appends objects from outside (a VMG file, the clipboard) as a selected block: links are
+// broken, groups renumbered as above when renumberGroups is set, and the records checked.
+// False, with nothing changed, when they would not fit or a record is unusable.
+bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renumberGroups);
+
 // "Markiertes speichern": the selected objects only, each with selected = 0 and both links
 // -1 (contours become separate objects; groups are kept).
 bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out);

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
+#include "core/vector/drawing_formats.h"
 #include "vector_test_util.h"
 
 using namespace vistarel::vector;
@@ -369,4 +371,37 @@ TEST(VmgFiles, SaveClearsTheModifiedFlagOnlyWhenComplete) {
     ASSERT_TRUE(saveSelectedVmgFile(dir.file("sel.vmg"), loaded));
     ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("sel.vmg"), onDisk));
     EXPECT_EQ(getLE16(onDisk.data()), 6);
+}
+
+TEST(VmgFiles, SaveDrawingAsChoosesTheWriterByExtension) {
+    TempDir dir;
+    Drawing d = sampleDrawing();
+    const vistarel::document::Picture picture;
+    vistarel::common::Progress progress;
+    d.drawingModified = true;
+    EXPECT_EQ(saveDrawingAs(dir.file("x.abc"), d, picture, progress), SaveResult::UnknownExtension);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.abc")));
+    EXPECT_EQ(saveDrawingAs(dir.file("no/x.vmg"), d, picture, progress), SaveResult::Failed);
+    EXPECT_TRUE(d.drawingModified);
+    EXPECT_EQ(saveDrawingAs(dir.file("x.Vmg"), d, picture, progress), SaveResult::Saved);
+    EXPECT_FALSE(d.drawingModified);
+    std::vector<uint8_t> onDisk;
+    ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("x.Vmg"), onDisk));
+    EXPECT_EQ(onDisk, bytesOf(d));
+}
+
+TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {
+    Drawing d = sampleDrawing();
+    std::vector<VectorObject> pasted(d.objects.begin() + 1, d.objects.begin() + 4);
+    ASSERT_TRUE(mergeObjects(d, pasted, false));
+    ASSERT_EQ(d.objectCount(), 9);
+    for (int i = 6; i < 9; ++i) {
+        const auto& o = d.objects[static_cast<size_t>(i)];
+        EXPECT_EQ(o.group, 2);
+        EXPECT_EQ(o.selected, 1);
+        EXPECT_EQ(o.prevLink, -1);
+        EXPECT_EQ(o.nextLink, -1);
+        EXPECT_EQ(o.filled, 0);
+    }
+    EXPECT_EQ(d.selectedCount, 5);
 }
