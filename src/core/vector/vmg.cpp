@@ -120,6 +120,19 @@ bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renu
     return true;
 }
 
+bool appendStoredObjects(Drawing& drawing, std::vector<VectorObject> objects) {
+    if (!drawing.hasRoomFor(static_cast<int>(objects.size()))) return false;
+    for (auto& o : objects) o.selected = 0;
+    if (!validateObjects(objects).accepted) return false;
+    const int base = drawing.objectCount();
+    for (auto& o : objects) {
+        if (o.prevLink != -1) o.prevLink = static_cast<int16_t>(o.prevLink + base);
+        if (o.nextLink != -1) o.nextLink = static_cast<int16_t>(o.nextLink + base);
+    }
+    drawing.objects.insert(drawing.objects.end(), objects.begin(), objects.end());
+    return true;
+}
+
 bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
     std::vector<VectorObject> objects;
     return decodeRecords(file, objects) && mergeObjects(drawing, std::move(objects), true);

@@ -40,6 +40,12 @@ bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing);
 // False, with nothing changed, when they would not fit or a record is unusable.
 bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renumberGroups);
 
+// Appends objects stored with a picture (TIFF, picture-part files) keeping their contours:
+// they are checked as one table of their own (links are positions among them), then their
+// links are moved to the positions the objects take in the drawing. selected is cleared.
+// False, with nothing changed, when they would not fit or a record is unusable.
+bool appendStoredObjects(Drawing& drawing, std::vector<VectorObject> objects);
+
 // "Markiertes speichern": the selected objects only, each with selected = 0 and both links
 // -1 (contours become separate objects; groups are kept).
 bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out);

@@ -11,6 +11,7 @@
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
 #include "core/vector/drawing_formats.h"
+#include "core/vector/validate.h"
 #include "vector_test_util.h"
 
 using namespace vistarel::vector;
@@ -404,4 +405,26 @@ TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {
         EXPECT_EQ(o.filled, 0);
     }
     EXPECT_EQ(d.selectedCount, 5);
+}
+
+TEST(VmgMerge, StoredObjectsKeepTheirContoursAtTheirNewPositions) {
+    Drawing d = sampleDrawing();
+    const Drawing stored = sampleDrawing();
+    ASSERT_TRUE(appendStoredObjects(d, stored.objects));
+    ASSERT_EQ(d.objectCount(), 12);
+    EXPECT_EQ(d.objects[7].prevLink, -1);
+    EXPECT_EQ(d.objects[7].nextLink, 8);
+    EXPECT_EQ(d.objects[8].prevLink, 7);
+    EXPECT_EQ(d.objects[9].prevLink, 8);
+    EXPECT_EQ(d.objects[7].filled, 1);
+    EXPECT_EQ(d.objects[10].selected, 0);
+    EXPECT_EQ(d.selectedCount, 2);
+    // The combined table passes the check unchanged.
+    auto copy = d.objects;
+    EXPECT_EQ(validateObjects(copy).brokenLinks, 0);
+
+    std::vector<VectorObject> bad = stored.objects;
+    bad[1].pointCount = 30;
+    EXPECT_FALSE(appendStoredObjects(d, bad));
+    EXPECT_EQ(d.objectCount(), 12);
 }
