@@ -1,11 +1,11 @@
 // vistarel-convert with drawings: .VMG in, .VMG out, refusals without partial output.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "core/common/file_io.h"
@@ -22,8 +22,8 @@ struct ConvertResult {
 };
 
 ConvertResult convert(const std::string& args, const std::string& errFile) {
-    const std::string cmd = std::string(VISTAREL_BINARY_DIR) + "/src/cli/vistarel-convert " + args +
-                            " 2>" + errFile;
+    const std::string cmd =
+        std::string(VISTAREL_BINARY_DIR) + "/src/cli/vistarel-convert " + args + " 2>" + errFile;
     ConvertResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -35,7 +35,8 @@ ConvertResult convert(const std::string& args, const std::string& errFile) {
 class DrawingConvert : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vistarel-cli-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vistarel-cli-XXXXXX").string();
         std::vector<char> name(tmpl.begin(), tmpl.end());
         name.push_back('\0');
         ASSERT_NE(::mkdtemp(name.data()), nullptr);

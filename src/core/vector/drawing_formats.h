@@ -21,9 +21,9 @@ using DrawingWriter = bool (*)(const Drawing& drawing, const document::Picture& 
                                common::Progress& progress);
 
 struct DrawingFormat {
-    const char* extension;   // ".VMG"
+    const char* extension;  // ".VMG"
     DrawingWriter writer;
-    bool savesDrawing;       // true for VMG: a complete save clears drawingModified
+    bool savesDrawing;  // true for VMG: a complete save clears drawingModified
 };
 
 std::span<const DrawingFormat> drawingFormats();

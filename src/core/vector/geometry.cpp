@@ -94,8 +94,9 @@ int arcPoints(float cx, float cy, float startDeg, float endDeg, float radius, in
         const double c = tableCos(t);
         const double s = tableSin(t);
         const double r = 10.0 * radius;
-        out[static_cast<size_t>(firstIndex + i)] = {truncateToInt(10.0 * cx + r * (c + s) / kRootTwo),
-                                                    truncateToInt(10.0 * cy - r * (s - c) / kRootTwo)};
+        out[static_cast<size_t>(firstIndex + i)] = {
+            truncateToInt(10.0 * cx + r * (c + s) / kRootTwo),
+            truncateToInt(10.0 * cy - r * (s - c) / kRootTwo)};
     }
     return n + 1;
 }

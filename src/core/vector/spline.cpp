@@ -76,7 +76,9 @@ void fillSegments(int n, const double* h, const double* y, const double* c, floa
     }
 }
 
-float evaluate(float a, float b, float c, float d, float s) { return a + s * (b + s * (c + s * d)); }
+float evaluate(float a, float b, float c, float d, float s) {
+    return a + s * (b + s * (c + s * d));
+}
 
 }  // namespace
 
@@ -95,7 +97,8 @@ bool buildSpline(Spline& s, int n, const PointF* points, int mode) {
         const double x = points[i].x, y = points[i].y;
         if (!std::isfinite(x) || !std::isfinite(y)) return false;
         if (count > 0) {
-            const float next = static_cast<float>(t + std::hypot(x - xs[count - 1], y - ys[count - 1]));
+            const float next =
+                static_cast<float>(t + std::hypot(x - xs[count - 1], y - ys[count - 1]));
             if (!std::isfinite(next)) return false;
             if (!(next > t)) continue;
             t = next;
@@ -111,8 +114,10 @@ bool buildSpline(Spline& s, int n, const PointF* points, int mode) {
     for (int k = 0; k + 1 < count; ++k)
         h[k] = static_cast<double>(s.t[static_cast<size_t>(k + 1)]) - s.t[static_cast<size_t>(k)];
     auto solve = [&](const double* y) {
-        if (mode == 1) naturalCoefficients(count, h, y, c);
-        else periodicCoefficients(count, h, y, c);
+        if (mode == 1)
+            naturalCoefficients(count, h, y, c);
+        else
+            periodicCoefficients(count, h, y, c);
     };
     solve(xs);
     fillSegments(count, h, xs, c, s.ax.data(), s.bx.data(), s.cx.data(), s.dx.data());
@@ -157,19 +162,19 @@ int sampleSpline(const Spline& s, int firstSegment, int n, int firstIndex, int s
 int flattenedPointCount(const VectorObject& o) {
     const int n = std::clamp<int>(o.pointCount, 0, kMaxPoints);
     switch (o.objectKind()) {
-    case ObjectKind::Line:
-    case ObjectKind::Polyline:
-        return n;
-    case ObjectKind::FreeForm: {
-        if (n <= 2) return 2;
-        Spline s;
-        if (!buildSpline(s, n, o.points.data(), 1)) return 0;
-        // Each segment gives at most steps + 1 points; sample into a buffer that large.
-        std::array<DevicePoint, (kSplineStepsPerSegment + 1) * (kMaxPoints - 1)> scratch;
-        return sampleSpline(s, 1, n, 0, kSplineStepsPerSegment, 10.0f, 10.0f, scratch);
-    }
-    default:
-        return 0;
+        case ObjectKind::Line:
+        case ObjectKind::Polyline:
+            return n;
+        case ObjectKind::FreeForm: {
+            if (n <= 2) return 2;
+            Spline s;
+            if (!buildSpline(s, n, o.points.data(), 1)) return 0;
+            // Each segment gives at most steps + 1 points; sample into a buffer that large.
+            std::array<DevicePoint, (kSplineStepsPerSegment + 1) * (kMaxPoints - 1)> scratch;
+            return sampleSpline(s, 1, n, 0, kSplineStepsPerSegment, 10.0f, 10.0f, scratch);
+        }
+        default:
+            return 0;
     }
 }
 

@@ -13,7 +13,8 @@ bool inRange(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinat
 
 bool pointsUsable(const VectorObject& o, int count) {
     for (int i = 0; i < count; ++i)
-        if (!inRange(o.points[static_cast<size_t>(i)].x) || !inRange(o.points[static_cast<size_t>(i)].y))
+        if (!inRange(o.points[static_cast<size_t>(i)].x) ||
+            !inRange(o.points[static_cast<size_t>(i)].y))
             return false;
     return true;
 }

@@ -22,7 +22,8 @@ bool decodeRecords(std::span<const uint8_t> file, std::vector<VectorObject>& obj
     if (file.size() < kVmgHeaderSize + kRecordSize * static_cast<size_t>(n)) return false;
     objects.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        objects.push_back(decodeObject(file.data() + kVmgHeaderSize + kRecordSize * static_cast<size_t>(i)));
+        objects.push_back(
+            decodeObject(file.data() + kVmgHeaderSize + kRecordSize * static_cast<size_t>(i)));
     return true;
 }
 
@@ -78,8 +79,10 @@ std::vector<int16_t> renumberMergedGroups(const Drawing& drawing,
         if (o.group > 0) used.set(static_cast<size_t>(o.group));
     std::bitset<kMaxGroup + 1> moving;
     for (int16_t f : fileGroups) {
-        if (f > 0 && f <= g) moving.set(static_cast<size_t>(f));
-        else if (f > 0) used.set(static_cast<size_t>(f));  // kept as it is
+        if (f > 0 && f <= g)
+            moving.set(static_cast<size_t>(f));
+        else if (f > 0)
+            used.set(static_cast<size_t>(f));  // kept as it is
     }
     std::vector<int16_t> newNumber(kMaxGroup + 1, 0);
     size_t lowestFree = 1;

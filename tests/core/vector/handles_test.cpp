@@ -18,15 +18,31 @@ TEST(HitHandle, GridOfNineAndTheRotationDisc) {
         float x, y;
         int handle;
     } cases[] = {
-        {100, 100, 4}, {45, 100, 1},  {155, 100, 7}, {100, 65, 3}, {100, 135, 5},
-        {45, 65, 0},   {45, 135, 2},  {155, 65, 6},  {155, 135, 8},
+        {100, 100, 4},
+        {45, 100, 1},
+        {155, 100, 7},
+        {100, 65, 3},
+        {100, 135, 5},
+        {45, 65, 0},
+        {45, 135, 2},
+        {155, 65, 6},
+        {155, 135, 8},
         // Exactly on the outer border: still a corner or an edge.
-        {160, 140, 8}, {40, 60, 0},   {160, 100, 7}, {100, 60, 3},
+        {160, 140, 8},
+        {40, 60, 0},
+        {160, 100, 7},
+        {100, 60, 3},
         // Just inside the middle cells' limits (|u| < A/2).
-        {129.9f, 119.9f, 4}, {130, 100, 7},
+        {129.9f, 119.9f, 4},
+        {130, 100, 7},
         // The rotation handle: a disc of radius 20 around (dx + 2 tau, 0).
-        {170, 100, 9}, {188.9f, 100, 9}, {170, 119.5f, 9}, {170, 121, -1}, {191, 100, -1},
-        {300, 300, -1}, {100, 141, -1},
+        {170, 100, 9},
+        {188.9f, 100, 9},
+        {170, 119.5f, 9},
+        {170, 121, -1},
+        {191, 100, -1},
+        {300, 300, -1},
+        {100, 141, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(hitHandle(o, c.x, c.y, 8), c.handle) << c.x << "," << c.y;
 }
@@ -60,10 +76,16 @@ TEST(DragHandle, CornersScaleAboutTheCentreKeepingTheRatio) {
         float x, y;
         float dx, dy;
     } cases[] = {
-        {8, 130, 115, 30, 18}, {0, 70, 85, 30, 18},  {6, 130, 0, 30, 18},
-        {2, 70, 0, 30, 18},    {8, 200, 100, 100, 60},
+        {8, 130, 115, 30, 18},
+        {0, 70, 85, 30, 18},
+        {6, 130, 0, 30, 18},
+        {2, 70, 0, 30, 18},
+        {8, 200, 100, 100, 60},
         // Across the centre: collapsed to 1 x 1, never mirrored.
-        {8, 90, 95, 1, 1},     {0, 110, 110, 1, 1},  {6, 60, 130, 1, 1}, {2, 140, 70, 1, 1},
+        {8, 90, 95, 1, 1},
+        {0, 110, 110, 1, 1},
+        {6, 60, 130, 1, 1},
+        {2, 140, 70, 1, 1},
     };
     for (const auto& c : cases) {
         VectorObject o = frame(ObjectKind::Rectangle, 100, 100, 50, 30);
@@ -86,11 +108,8 @@ TEST(DragHandle, EdgesMoveOneSideAndKeepTheOpposite) {
         float x, y;
         float cx, cy, dx, dy;
     } cases[] = {
-        {7, 170, 0, 110, 100, 60, 30},
-        {1, 40, 0, 95, 100, 55, 30},
-        {3, 0, 60, 100, 95, 50, 35},
-        {5, 0, 150, 100, 110, 50, 40},
-        {4, 12, 34, 12, 34, 50, 30},
+        {7, 170, 0, 110, 100, 60, 30}, {1, 40, 0, 95, 100, 55, 30}, {3, 0, 60, 100, 95, 50, 35},
+        {5, 0, 150, 100, 110, 50, 40}, {4, 12, 34, 12, 34, 50, 30},
     };
     for (const auto& c : cases) {
         VectorObject o = frame(ObjectKind::Rectangle, 100, 100, 50, 30);
@@ -119,8 +138,8 @@ TEST(DragHandle, RotationFollowsTheCursorDirection) {
         float rotation;
     } cases[] = {
         {100, 100, 33},  // on the centre: unchanged
-        {100, 50, 90},   {100, 150, -90}, {50, 100, 180}, {150, 100, 0},
-        {150, 50, 45},   {50, 150, -135},
+        {100, 50, 90},  {100, 150, -90}, {50, 100, 180},
+        {150, 100, 0},  {150, 50, 45},   {50, 150, -135},
     };
     for (const auto& c : cases) {
         VectorObject o = frame(ObjectKind::Ellipse, 100, 100, 50, 30, 33);

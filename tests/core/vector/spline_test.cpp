@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "vector_test_util.h"
@@ -20,8 +19,8 @@ std::vector<DevicePoint> sample(const std::vector<PointF>& pts, int mode, float 
     Spline s;
     std::vector<DevicePoint> out(capacity);
     if (!buildSpline(s, static_cast<int>(pts.size()), pts.data(), mode)) return {};
-    out.resize(static_cast<size_t>(sampleSpline(s, 1, static_cast<int>(pts.size()), 0, 30, scale,
-                                                scale, out)));
+    out.resize(static_cast<size_t>(
+        sampleSpline(s, 1, static_cast<int>(pts.size()), 0, 30, scale, scale, out)));
     return out;
 }
 
@@ -51,7 +50,8 @@ TEST(Spline, SampleCountIsThirtyOnePerSegment) {
     for (int n = 3; n <= 20; ++n) {
         std::vector<PointF> pts;
         for (int i = 0; i < n; ++i)
-            pts.push_back({static_cast<float>(i * 37 % 101), static_cast<float>(i * i % 53) + 0.5f});
+            pts.push_back(
+                {static_cast<float>(i * 37 % 101), static_cast<float>(i * i % 53) + 0.5f});
         EXPECT_EQ(sample(pts, 1).size(), static_cast<size_t>(31 * (n - 1))) << n;
     }
 }

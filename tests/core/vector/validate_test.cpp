@@ -16,14 +16,19 @@ TEST(Validate, RefusesRecordsThatCannotBeUsedSafely) {
     } cases[] = {
         {"negative pointCount", [](VectorObject& o) { o.pointCount = -1; }},
         {"pointCount 21", [](VectorObject& o) { o.pointCount = 21; }},
-        {"NaN in a used point", [](VectorObject& o) { o.points[1].y = std::numeric_limits<float>::quiet_NaN(); }},
-        {"infinite line width", [](VectorObject& o) { o.lineWidth = std::numeric_limits<float>::infinity(); }},
+        {"NaN in a used point",
+         [](VectorObject& o) { o.points[1].y = std::numeric_limits<float>::quiet_NaN(); }},
+        {"infinite line width",
+         [](VectorObject& o) { o.lineWidth = std::numeric_limits<float>::infinity(); }},
         {"huge coordinate", [](VectorObject& o) { o.points[0].x = 1e30f; }},
-        {"NaN rotation", [](VectorObject& o) { o.rotation = std::numeric_limits<float>::quiet_NaN(); }},
-        {"infinite arc end", [](VectorObject& o) { o.arcEnd = -std::numeric_limits<float>::infinity(); }},
+        {"NaN rotation",
+         [](VectorObject& o) { o.rotation = std::numeric_limits<float>::quiet_NaN(); }},
+        {"infinite arc end",
+         [](VectorObject& o) { o.arcEnd = -std::numeric_limits<float>::infinity(); }},
     };
     for (const auto& c : cases) {
-        std::vector<VectorObject> objects = {polyline({{1, 2}, {3, 4}}), polyline({{5, 6}, {7, 8}})};
+        std::vector<VectorObject> objects = {polyline({{1, 2}, {3, 4}}),
+                                             polyline({{5, 6}, {7, 8}})};
         c.spoil(objects[1]);
         EXPECT_FALSE(validateObjects(objects).accepted) << c.what;
     }
@@ -50,8 +55,9 @@ TEST(Validate, UnusedSlotsAndLargeAnglesAreFine) {
 }
 
 TEST(Validate, SoundContoursStayLinked) {
-    std::vector<VectorObject> objects = {frame(ObjectKind::Ellipse, 5, 5, 1, 1), polyline({{0, 0}, {9, 0}}),
-                                         polyline({{9, 0}, {9, 9}}), polyline({{9, 9}, {0, 0}})};
+    std::vector<VectorObject> objects = {frame(ObjectKind::Ellipse, 5, 5, 1, 1),
+                                         polyline({{0, 0}, {9, 0}}), polyline({{9, 0}, {9, 9}}),
+                                         polyline({{9, 9}, {0, 0}})};
     linkContour(objects, 1, 3);
     const auto before = objects;
     const auto r = validateObjects(objects);

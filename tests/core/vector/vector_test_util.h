@@ -35,7 +35,8 @@ inline VectorObject polyline(std::initializer_list<PointF> pts, int16_t group = 
     return o;
 }
 
-inline VectorObject frame(ObjectKind kind, float cx, float cy, float dx, float dy, float rotation = 0) {
+inline VectorObject frame(ObjectKind kind, float cx, float cy, float dx, float dy,
+                          float rotation = 0) {
     VectorObject o;
     o.kind = static_cast<int16_t>(kind);
     o.pointCount = 2;
@@ -57,7 +58,8 @@ inline void linkContour(std::vector<VectorObject>& objects, int first, int last)
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vistarel-vector-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vistarel-vector-XXXXXX").string();
         std::vector<char> name(tmpl.begin(), tmpl.end());
         name.push_back('\0');
         if (::mkdtemp(name.data()) != nullptr) path_ = name.data();

@@ -8,8 +8,8 @@
 #include "core/common/file_io.h"
 
 TEST(VmgCorpus, SeedsReplayAndAreJudgedAsNamed) {
-    const std::filesystem::path dir = std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" /
-                                      "corpus" / "vmg";
+    const std::filesystem::path dir =
+        std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" / "vmg";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -30,8 +30,8 @@ TEST(VmgCorpus, SeedsReplayAndAreJudgedAsNamed) {
 }
 
 TEST(VmgCorpus, BrokenSeedLinksAreSplit) {
-    const std::filesystem::path dir = std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" /
-                                      "corpus" / "vmg";
+    const std::filesystem::path dir =
+        std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" / "vmg";
     for (const char* name : {"ok-link-cycle.vmg", "ok-links-out-of-range.vmg"}) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(vistarel::common::readWholeFile((dir / name).string(), bytes)) << name;

@@ -37,7 +37,8 @@ Drawing sampleDrawing() {
     e.points[3] = {floatFromBits(0x7F800000), floatFromBits(0x80000000)};  // +inf, -0
     e.points[19] = {floatFromBits(0x00000001), floatFromBits(0xDEADBEEF)};
     d.objects.push_back(e);
-    std::vector<VectorObject> contour = {polyline({{0, 0}, {10, 0}}, 2), polyline({{10, 0}, {10, 10}, {5, 12}}, 2),
+    std::vector<VectorObject> contour = {polyline({{0, 0}, {10, 0}}, 2),
+                                         polyline({{10, 0}, {10, 10}, {5, 12}}, 2),
                                          polyline({{5, 12}, {0, 0}}, 2)};
     linkContour(contour, 0, 2);
     for (auto& o : contour) {
@@ -81,7 +82,8 @@ std::string runCommand(const std::string& cmd) {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -172,8 +174,8 @@ TEST(VmgFile, IndependentReaderAgreesOnEveryField) {
         const int16_t more[] = {o.spare, o.rounded, o.cornerRadius, o.pointCount};
         for (int i = 0; i < 4; ++i) EXPECT_EQ(std::stoi(values[10 + i]), more[i]) << i;
         EXPECT_EQ(std::stoi(values[57]), o.group);
-        std::vector<std::pair<int, float>> floats = {{6, o.lineWidth}, {14, o.rotation}, {15, o.arcStart},
-                                                     {16, o.arcEnd}};
+        std::vector<std::pair<int, float>> floats = {
+            {6, o.lineWidth}, {14, o.rotation}, {15, o.arcStart}, {16, o.arcEnd}};
         for (int p = 0; p < kMaxPoints; ++p) {
             floats.push_back({17 + 2 * p, o.points[static_cast<size_t>(p)].x});
             floats.push_back({18 + 2 * p, o.points[static_cast<size_t>(p)].y});
@@ -257,8 +259,9 @@ TEST(VmgFile, TrailingBytesAfterTheRecordsAreIgnored) {
 
 TEST(VmgMerge, AppendsSelectedWithGroupsMovedAboveTheDrawing) {
     Drawing file;
-    file.objects = {polyline({{0, 0}, {1, 1}}, 1), polyline({{0, 0}, {2, 2}}, 2), polyline({{0, 0}, {3, 3}}, 2),
-                    polyline({{0, 0}, {4, 4}}, 7), polyline({{0, 0}, {5, 5}}, 0)};
+    file.objects = {polyline({{0, 0}, {1, 1}}, 1), polyline({{0, 0}, {2, 2}}, 2),
+                    polyline({{0, 0}, {3, 3}}, 2), polyline({{0, 0}, {4, 4}}, 7),
+                    polyline({{0, 0}, {5, 5}}, 0)};
     const auto bytes = bytesOf(file);
 
     Drawing d;
