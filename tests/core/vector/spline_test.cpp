@@ -142,3 +142,42 @@ TEST(Spline, FlattenedPointCounts) {
     EXPECT_EQ(flattenedPointCount(ff), 2);
     EXPECT_EQ(flattenedPointCount(frame(ObjectKind::Ellipse, 0, 0, 5, 5)), 0);
 }
+
+// The defining properties, checked from the coefficients: each segment ends where the next
+// begins, with the same first and second derivative; periodic curves also across the seam.
+TEST(Spline, SegmentsJoinWithContinuousFirstAndSecondDerivatives) {
+    const std::vector<PointF> open = {{0, 0},    {13, 40},  {50, 45},  {70, -10}, {120, 5},
+                                      {125, 60}, {90, 100}, {40, 110}, {10, 70}};
+    std::vector<PointF> closed = open;
+    closed.push_back(open.front());
+    for (int mode : {1, 0}) {
+        const auto& pts = mode == 1 ? open : closed;
+        Spline s;
+        ASSERT_TRUE(buildSpline(s, static_cast<int>(pts.size()), pts.data(), mode));
+        const int m = s.count - 1;  // segments
+        auto check = [&](const auto& a, const auto& b, const auto& c, const auto& d, int k,
+                         int next) {
+            const auto i = static_cast<size_t>(k), j = static_cast<size_t>(next);
+            const float h = s.t[i + 1] - s.t[i];
+            EXPECT_NEAR(a[i] + h * (b[i] + h * (c[i] + h * d[i])), a[j], 2e-3f)
+                << mode << " value " << k;
+            EXPECT_NEAR(b[i] + h * (2 * c[i] + 3 * h * d[i]), b[j], 2e-4f)
+                << mode << " slope " << k;
+            EXPECT_NEAR(c[i] + 3 * h * d[i], c[j], 2e-5f) << mode << " curvature " << k;
+        };
+        for (int k = 0; k + 1 < m; ++k) {
+            check(s.ax, s.bx, s.cx, s.dx, k, k + 1);
+            check(s.ay, s.by, s.cy, s.dy, k, k + 1);
+        }
+        if (mode == 0) {
+            check(s.ax, s.bx, s.cx, s.dx, m - 1, 0);
+            check(s.ay, s.by, s.cy, s.dy, m - 1, 0);
+        } else {
+            const auto last = static_cast<size_t>(m - 1);
+            const float h = s.t[last + 1] - s.t[last];
+            EXPECT_EQ(s.cx[0], 0.0f);
+            EXPECT_NEAR(s.cx[last] + 3 * h * s.dx[last], 0.0f, 1e-5f);
+            EXPECT_NEAR(s.cy[last] + 3 * h * s.dy[last], 0.0f, 1e-5f);
+        }
+    }
+}
