@@ -54,7 +54,7 @@ struct VectorObject {
     ObjectKind objectKind() const { return static_cast<ObjectKind>(kind); }
 };
 
-// The values new objects are made from. The first three are edited in the drawing-parameter
+// The values new objects are made from. The first four are edited in the drawing-parameter
 // dialog; fillShapes and the two colours are also kept in the settings file.
 struct DrawingParameters {
     float penWidthMm = 0.35f;
