@@ -2,6 +2,7 @@
 #include <new>
 
 #include "cli/cli.h"
+#include "cli/drawing_convert.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
 
@@ -57,6 +58,8 @@ int runConvert(const std::vector<std::string>& args) {
     const bool infoOnly = files.size() == 1 && !steps.empty() && steps.back().first->name ==
                                                                      std::string("--info");
     if (files.size() != 2 && !infoOnly) return usage("EINGABE und AUSGABE fehlen");
+    if (common::upperExtension(files[0]) == ".VMG")
+        return convertDrawing(files[0], files.size() > 1 ? files[1] : "", !steps.empty());
 
     try {
         const std::string inExt = common::upperExtension(files[0]);

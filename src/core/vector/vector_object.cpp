@@ -1,5 +1,7 @@
 #include "core/vector/vector_object.h"
 
+#include <algorithm>
+
 #include "core/common/endian.h"
 
 namespace vistarel::vector {
@@ -68,6 +70,19 @@ void Drawing::clear() {
     objects.clear();
     selectedCount = 0;
     drawingModified = false;
+}
+
+void Drawing::recountSelected() {
+    int n = 0;
+    for (const auto& o : objects)
+        if (o.selected != 0) ++n;
+    selectedCount = n;
+}
+
+int highestGroup(const Drawing& d) {
+    int g = 0;
+    for (const auto& o : d.objects) g = std::max<int>(g, o.group);
+    return g;
 }
 
 }  // namespace vistarel::vector

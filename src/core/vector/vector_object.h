@@ -54,6 +54,17 @@ struct VectorObject {
     ObjectKind objectKind() const { return static_cast<ObjectKind>(kind); }
 };
 
+// The values new objects are made from. The first four are edited in the drawing-parameter
+// dialog; fillShapes and the two colours are also kept in the settings file.
+struct DrawingParameters {
+    float penWidthMm = 0.35f;
+    float rotationDeg = 0.0f;
+    float roundingMm = 0.0f;
+    int16_t fillShapes = 0;
+    uint32_t penColourParam = 0x00000000u;  // kNoColour = no pen
+    uint32_t fillColourParam = kNoColour;
+};
+
 // Record <-> 208 bytes, little-endian, floats bit for bit.
 void encodeObject(const VectorObject& o, uint8_t* out);
 VectorObject decodeObject(const uint8_t* in);
@@ -64,6 +75,8 @@ struct Drawing {
     int selectedCount = 0;
     bool drawingModified = false;
     VectorObject currentObject;  // edited by the active tool, overlaid by the canvas
+    VectorObject scratchObject;  // second scratch record: templates, reordering, copies
+    DrawingParameters parameters;
 
     Drawing() { objects.reserve(kMaxObjects); }
     int objectCount() const { return static_cast<int>(objects.size()); }
@@ -73,6 +86,11 @@ struct Drawing {
     // Appends when there is room; false otherwise.
     bool appendObject(const VectorObject& o);
     void clear();
+    // Recounts selectedCount from the records' flags.
+    void recountSelected();
 };
+
+// The largest group number in the table, 0 when no object is grouped.
+int highestGroup(const Drawing& d);
 
 }  // namespace vistarel::vector

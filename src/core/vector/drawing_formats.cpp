@@ -1,0 +1,42 @@
+#include "core/vector/drawing_formats.h"
+
+#include "core/common/file_io.h"
+#include "core/vector/vmg.h"
+
+namespace vistarel::vector {
+
+namespace {
+
+bool writeWholeVmg(const Drawing& drawing, const document::Picture&, const std::string&,
+                   std::vector<uint8_t>& out, common::Progress&) {
+    return writeVmg(drawing, out);
+}
+
+// Each drawing export adds its line here.
+constexpr DrawingFormat kFormats[] = {
+    {".VMG", writeWholeVmg, true},
+};
+
+}  // namespace
+
+std::span<const DrawingFormat> drawingFormats() { return kFormats; }
+
+const DrawingFormat* findDrawingFormat(const std::string& upperExtension) {
+    for (const auto& f : kFormats)
+        if (upperExtension == f.extension) return &f;
+    return nullptr;
+}
+
+SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
+                         const document::Picture& picture, common::Progress& progress) {
+    const DrawingFormat* format = findDrawingFormat(common::upperExtension(path));
+    if (format == nullptr) return SaveResult::UnknownExtension;
+    std::vector<uint8_t> bytes;
+    if (!format->writer(drawing, picture, path, bytes, progress) ||
+        !common::writeFileAtomically(path, bytes))
+        return SaveResult::Failed;
+    if (format->savesDrawing) drawing.drawingModified = false;
+    return SaveResult::Saved;
+}
+
+}  // namespace vistarel::vector

@@ -1,0 +1,111 @@
+// vistarel-convert with drawings: .VMG in, .VMG out, refusals without partial output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/vector/vmg.h"
+
+using namespace vistarel;
+
+namespace {
+
+struct ConvertResult {
+    int status = -1;
+    std::string err;
+};
+
+ConvertResult convert(const std::string& args, const std::string& errFile) {
+    const std::string cmd =
+        std::string(VISTAREL_BINARY_DIR) + "/src/cli/vistarel-convert " + args + " 2>" + errFile;
+    ConvertResult r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::vector<uint8_t> bytes;
+    if (common::readWholeFile(errFile, bytes)) r.err.assign(bytes.begin(), bytes.end());
+    return r;
+}
+
+class DrawingConvert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vistarel-cli-XXXXXX").string();
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        dir = name.data();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string file(const std::string& n) const { return dir + "/" + n; }
+    std::string dir;
+};
+
+std::vector<uint8_t> sampleVmg() {
+    vector::Drawing d;
+    vector::VectorObject o;
+    o.kind = 2;
+    o.pointCount = 3;
+    o.points[0] = {1, 2};
+    o.points[1] = {30, 40};
+    o.points[2] = {5, 60};
+    o.group = 3;
+    o.spare = 99;
+    d.objects.push_back(o);
+    o.kind = 4;
+    o.points[1] = {10, 20};
+    o.rotation = 15;
+    d.objects.push_back(o);
+    std::vector<uint8_t> bytes;
+    vector::writeVmg(d, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(DrawingConvert, VmgToVmgKeepsEveryByte) {
+    const auto bytes = sampleVmg();
+    ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), bytes));
+    const ConvertResult r = convert(file("in.vmg") + " " + file("out.VMG"), file("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(common::readWholeFile(file("out.VMG"), out));
+    EXPECT_EQ(out, bytes);
+}
+
+TEST_F(DrawingConvert, RefusalsLeaveNoOutput) {
+    auto bytes = sampleVmg();
+    bytes.pop_back();  // truncated
+    ASSERT_TRUE(common::writeFileAtomically(file("bad.vmg"), bytes));
+    ASSERT_TRUE(common::writeFileAtomically(file("good.vmg"), sampleVmg()));
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {file("bad.vmg") + " " + file("out.vmg"), 1, msg::kCannotRead},
+        {file("none.vmg") + " " + file("out.vmg"), 1, msg::kCannotRead},
+        {file("good.vmg") + " " + file("out.xyz"), 1, msg::kSaveFailed},
+        {file("good.vmg") + " " + file("out.tif"), 1, msg::kSaveFailed},
+        {"--invert " + file("good.vmg") + " " + file("out.vmg"), 2, ""},
+    };
+    for (const auto& c : cases) {
+        const ConvertResult r = convert(c.args, file("err"));
+        EXPECT_EQ(r.status, c.status) << c.args;
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.err, c.message + "\n") << c.args;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file("out.vmg"))) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(file("out.xyz"))) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(file("out.tif"))) << c.args;
+    }
+}
