@@ -61,12 +61,14 @@ void convertViewport(benchmark::State& state) {
     for (auto _ : state) {
         // Preparing the look-ups is part of every repaint.
         const display::DisplaySource src = display::prepareDisplay(p, tables);
-        const display::CanvasRect done = display::paintTrueColour(src, v, {0, 0, kViewW, kViewH}, frame);
+        const display::CanvasRect done =
+            display::paintTrueColour(src, v, {0, 0, kViewW, kViewH}, frame);
         benchmark::DoNotOptimize(done);
         benchmark::ClobberMemory();
     }
     const double pixels = double(kViewW) * kViewH;
-    state.counters["px"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["px"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["ns_per_px"] = benchmark::Counter(
         pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -17,7 +17,8 @@ bool knownType(PictureType t) {
         case PictureType::BlackWhite:
         case PictureType::Grey:
         case PictureType::Palette:
-        case PictureType::TrueColour: return true;
+        case PictureType::TrueColour:
+            return true;
     }
     return false;
 }
@@ -39,7 +40,8 @@ void prepareTables(DisplaySource& s, const Picture& p, const DisplayTables& t) {
         case PictureType::Palette:
             for (int i = 0; i < 256; ++i) {
                 const auto e = p.paletteEntry(i);
-                s.inside[i] = packColour(t.gammaRed[e.red], t.gammaGreen[e.green], t.gammaBlue[e.blue]);
+                s.inside[i] =
+                    packColour(t.gammaRed[e.red], t.gammaGreen[e.green], t.gammaBlue[e.blue]);
                 s.outside[i] = packColour(e.red / 2, e.green / 2, e.blue / 2);
             }
             break;
@@ -82,7 +84,9 @@ void spanEnlarged(uint32_t* out, int x0, int n, int scroll, int width, Px px) {
     const int64_t q = floorDiv(x0, M);
     const int phase = static_cast<int>(x0 - q * M);
     int64_t c = q + scroll;
-    auto clamped = [&](int64_t col) { return px(static_cast<int>(std::clamp<int64_t>(col, 0, width - 1))); };
+    auto clamped = [&](int64_t col) {
+        return px(static_cast<int>(std::clamp<int64_t>(col, 0, width - 1)));
+    };
     int i = 0;
     if (phase != 0) {  // the rest of a picture pixel cut by the left edge
         i = std::min(M - phase, n);
@@ -103,15 +107,24 @@ void spanEnlarged(uint32_t* out, int x0, int n, int scroll, int width, Px px) {
 template <class Px>
 void sampleSpan(uint32_t* out, int x0, int n, int zoom, int scroll, int width, Px px) {
     switch (zoom) {
-        case 1: return spanReduced<8>(out, x0, n, scroll, width, px);
-        case 2: return spanReduced<4>(out, x0, n, scroll, width, px);
-        case 4: return spanReduced<2>(out, x0, n, scroll, width, px);
-        case 8: return spanReduced<1>(out, x0, n, scroll, width, px);
-        case 16: return spanEnlarged<2>(out, x0, n, scroll, width, px);
-        case 32: return spanEnlarged<4>(out, x0, n, scroll, width, px);
-        case 64: return spanEnlarged<8>(out, x0, n, scroll, width, px);
-        case 128: return spanEnlarged<16>(out, x0, n, scroll, width, px);
-        default: return spanEnlarged<32>(out, x0, n, scroll, width, px);
+        case 1:
+            return spanReduced<8>(out, x0, n, scroll, width, px);
+        case 2:
+            return spanReduced<4>(out, x0, n, scroll, width, px);
+        case 4:
+            return spanReduced<2>(out, x0, n, scroll, width, px);
+        case 8:
+            return spanReduced<1>(out, x0, n, scroll, width, px);
+        case 16:
+            return spanEnlarged<2>(out, x0, n, scroll, width, px);
+        case 32:
+            return spanEnlarged<4>(out, x0, n, scroll, width, px);
+        case 64:
+            return spanEnlarged<8>(out, x0, n, scroll, width, px);
+        case 128:
+            return spanEnlarged<16>(out, x0, n, scroll, width, px);
+        default:
+            return spanEnlarged<32>(out, x0, n, scroll, width, px);
     }
 }
 
@@ -131,8 +144,8 @@ DisplaySource prepareDisplay(const Picture& p, const DisplayTables& t) {
     const int w = p.descriptor.width, h = p.descriptor.height;
     if (w <= 0 || h <= 0) return s;
     // The stride follows from the type, whatever the descriptor's sample fields say.
-    const uint64_t stride =
-        document::rowStrideFor(w, document::samplesFor(p.pictureType), document::bitsFor(p.pictureType));
+    const uint64_t stride = document::rowStrideFor(w, document::samplesFor(p.pictureType),
+                                                   document::bitsFor(p.pictureType));
     if (p.pixels.size() < stride * h) return s;
     s.type = p.pictureType;
     s.width = w;
@@ -167,17 +180,18 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
         case PictureType::BlackWhite: {
             const auto* lut = s.inside.data();
             const auto* dark = s.outside.data();
-            sampleMasked(out, x0, n, zoom, scroll, w, mask,
-                         [=](int c) { return lut[bitAt(pix, c)]; },
-                         [=](int c) { return dark[bitAt(pix, c)]; });
+            sampleMasked(
+                out, x0, n, zoom, scroll, w, mask, [=](int c) { return lut[bitAt(pix, c)]; },
+                [=](int c) { return dark[bitAt(pix, c)]; });
             break;
         }
         case PictureType::Grey:
         case PictureType::Palette: {
             const auto* lut = s.inside.data();
             const auto* dark = s.outside.data();
-            sampleMasked(out, x0, n, zoom, scroll, w, mask, [=](int c) { return lut[pix[c]]; },
-                         [=](int c) { return dark[pix[c]]; });
+            sampleMasked(
+                out, x0, n, zoom, scroll, w, mask, [=](int c) { return lut[pix[c]]; },
+                [=](int c) { return dark[pix[c]]; });
             break;
         }
         case PictureType::TrueColour: {
@@ -282,7 +296,9 @@ CanvasRect clipToFrame(CanvasRect r, int width, int height) {
     return r;
 }
 
-CanvasRect toCanvas(CanvasRect a, int r) { return {a.left + r, a.top + r, a.right + r, a.bottom + r}; }
+CanvasRect toCanvas(CanvasRect a, int r) {
+    return {a.left + r, a.top + r, a.right + r, a.bottom + r};
+}
 
 }  // namespace
 
@@ -336,9 +352,15 @@ CanvasRect paintIndexed(const DisplaySource& s, const DisplayTables& t, const Vi
         std::fill_n(next.end() - 3, 3, 0);
         uint8_t* dst = frame.pixels + (row + r) * frame.stride + a.left + r;
         switch (mode) {
-            case Dither::Grey: greyToIndex(current.data(), n, t, dst); break;
-            case Dither::Cube: ditherToCube(current.data(), next.data(), n, t, dst); break;
-            case Dither::Sixteen: ditherToSixteen(current.data(), next.data(), n, t, dst); break;
+            case Dither::Grey:
+                greyToIndex(current.data(), n, t, dst);
+                break;
+            case Dither::Cube:
+                ditherToCube(current.data(), next.data(), n, t, dst);
+                break;
+            case Dither::Sixteen:
+                ditherToSixteen(current.data(), next.data(), n, t, dst);
+                break;
         }
         std::swap(current, next);
     }
@@ -356,6 +378,40 @@ CanvasRect paintPaletteScreen(const DisplaySource& s, const DisplayTables& t, co
 CanvasRect paintSixteenColours(const DisplaySource& s, const DisplayTables& t, const View& v,
                                CanvasRect invalid, const Frame<uint8_t>& frame) {
     return paintIndexed(s, t, v, invalid, frame, Dither::Sixteen);
+}
+
+CanvasRect scrollFrame(const Frame<uint32_t>& frame, const View& v, Axis axis,
+                       const ScrollStep& step) {
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return {};
+    const int r = rulerOffset(v);
+    const bool h = axis == Axis::Horizontal;
+    const CanvasRect part = h ? CanvasRect{r, 0, frame.width, frame.height}
+                              : CanvasRect{0, r, frame.width, frame.height};
+    if (part.empty()) return {};
+    const int d = step.shiftPixels;
+    const int extent = h ? part.width() : part.height();
+    if (!step.exactShift || d >= extent || d <= -extent) return part;
+    if (d == 0) return {};
+    if (h) {
+        const size_t kept = sizeof(uint32_t) * static_cast<size_t>(extent - std::abs(d));
+        for (int y = 0; y < frame.height; ++y) {
+            uint32_t* row = frame.pixels + y * frame.stride + r;
+            if (d > 0)
+                std::memmove(row + d, row, kept);
+            else
+                std::memmove(row, row - d, kept);
+        }
+        return d > 0 ? CanvasRect{r, 0, r + d, frame.height}
+                     : CanvasRect{frame.width + d, 0, frame.width, frame.height};
+    }
+    const size_t rowBytes = sizeof(uint32_t) * static_cast<size_t>(frame.width);
+    auto row = [&](int y) { return frame.pixels + y * frame.stride; };
+    if (d > 0) {
+        for (int y = frame.height - 1; y >= r + d; --y) std::memmove(row(y), row(y - d), rowBytes);
+        return {0, r, frame.width, r + d};
+    }
+    for (int y = r; y < frame.height + d; ++y) std::memmove(row(y), row(y - d), rowBytes);
+    return {0, frame.height + d, frame.width, frame.height};
 }
 
 }  // namespace vistarel::display

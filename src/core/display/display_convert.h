@@ -60,8 +60,7 @@ void sampleRow(const DisplaySource& src, const View& v, int row, int x0, int x1,
 // the error spilled past the row's ends. The error of each pixel goes 7/16 to the next pixel of
 // `current` and 3/16, 5/16, 1/16 to the pixels below left, below and below right in `next`.
 // Values are clamped to 0 ... 255 before every look-up.
-void ditherToCube(int16_t* current, int16_t* next, int count, const DisplayTables& t,
-                  uint8_t* out);
+void ditherToCube(int16_t* current, int16_t* next, int count, const DisplayTables& t, uint8_t* out);
 void ditherToSixteen(int16_t* current, int16_t* next, int count, const DisplayTables& t,
                      uint8_t* out);
 // Black-and-white and grey pictures on a palette screen: the grey palette entry of each blue
@@ -99,5 +98,14 @@ CanvasRect paintPaletteScreen(const DisplaySource& src, const DisplayTables& t, 
 // 16-colour screens: indices 0-15 of kSixteenColours.
 CanvasRect paintSixteenColours(const DisplaySource& src, const DisplayTables& t, const View& v,
                                CanvasRect invalid, const Frame<uint8_t>& frame);
+
+// Moves the framebuffer contents for a scroll step, as the canvas does instead of converting
+// everything again: the part right of the ruler band (horizontal step) or below it (vertical
+// step) moves by step.shiftPixels, so the ruler band across the scroll direction stays while the
+// other ruler moves with the picture. Returns the canvas rectangle left uncovered, which the
+// caller repaints (picture, rulers, drawing); that is the whole moving part when the shift is
+// not exact or not smaller than it, and empty when nothing moved.
+CanvasRect scrollFrame(const Frame<uint32_t>& frame, const View& v, Axis axis,
+                       const ScrollStep& step);
 
 }  // namespace vistarel::display

@@ -12,9 +12,10 @@ namespace {
 void buildGamma(std::array<uint8_t, 256>& table, int screenBits, int setting) {
     const double exponent = 127.0 / clampScreenGamma(setting);
     for (int e = 0; e < 256; ++e) {
-        table[e] = screenBits >= 8
-                       ? static_cast<uint8_t>(static_cast<int>(255.0 * std::pow(e / 255.0, exponent)))
-                       : static_cast<uint8_t>(e);
+        table[e] =
+            screenBits >= 8
+                ? static_cast<uint8_t>(static_cast<int>(255.0 * std::pow(e / 255.0, exponent)))
+                : static_cast<uint8_t>(e);
     }
 }
 
@@ -70,13 +71,24 @@ DisplayTables buildDisplayTables(int screenBits, int screenRed, int screenGreen,
 
 int calibrationScroll(int value, int code, int thumbPosition) {
     switch (code) {
-        case kScrollLineBack: value -= 1; break;
-        case kScrollLineForward: value += 1; break;
-        case kScrollPageBack: value -= 10; break;
-        case kScrollPageForward: value += 10; break;
+        case kScrollLineBack:
+            value -= 1;
+            break;
+        case kScrollLineForward:
+            value += 1;
+            break;
+        case kScrollPageBack:
+            value -= 10;
+            break;
+        case kScrollPageForward:
+            value += 10;
+            break;
         case kScrollThumbPosition:
-        case kScrollThumbTrack: value = thumbPosition; break;
-        default: break;
+        case kScrollThumbTrack:
+            value = thumbPosition;
+            break;
+        default:
+            break;
     }
     return std::clamp(value, 0, 255);
 }

@@ -16,10 +16,10 @@ inline constexpr int kErrorTableSize = 256 + 20;
 
 // The quotients of one error spread, per channel value (truncated toward zero).
 struct ErrorSpread {
-    std::array<int16_t, kErrorTableSize> right{};      // 7/16 to the next pixel in the row
-    std::array<int16_t, kErrorTableSize> belowLeft{};  // 3/16
-    std::array<int16_t, kErrorTableSize> below{};      // 5/16
-    std::array<int16_t, kErrorTableSize> belowRight{}; // 1/16
+    std::array<int16_t, kErrorTableSize> right{};       // 7/16 to the next pixel in the row
+    std::array<int16_t, kErrorTableSize> belowLeft{};   // 3/16
+    std::array<int16_t, kErrorTableSize> below{};       // 5/16
+    std::array<int16_t, kErrorTableSize> belowRight{};  // 1/16
 };
 
 struct DisplayTables {

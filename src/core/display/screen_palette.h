@@ -19,10 +19,10 @@ using ScreenPalette = std::array<ScreenColour, 256>;
 // The twenty static colours of a standard 256-colour screen: 0-9, then 246-255.
 extern const std::array<ScreenColour, 20> kStaticColours;
 
-inline constexpr int kCubeFirst = 10;        // 6x6x6 colour cube, 10-225
-inline constexpr int kGreyRampFirst = 226;   // 17 greys of the colour palette, 226-242
+inline constexpr int kCubeFirst = 10;          // 6x6x6 colour cube, 10-225
+inline constexpr int kGreyRampFirst = 226;     // 17 greys of the colour palette, 226-242
 inline constexpr int kCalibrationFirst = 243;  // red, green, blue of the calibration dialog
-inline constexpr int kGreyLevelsFirst = 10;  // 118 greys of the grey palette, 10-127
+inline constexpr int kGreyLevelsFirst = 10;    // 118 greys of the grey palette, 10-127
 inline constexpr int kGreyLevelCount = 118;
 
 struct ScreenPalettes {

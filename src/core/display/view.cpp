@@ -65,14 +65,30 @@ ScrollStep scrollView(View& v, Axis axis, int code, int thumbPosition) {
         next = 0;
     } else {
         switch (code) {
-            case kScrollLineBack: next -= kLineStep; break;
-            case kScrollLineForward: next += kLineStep; break;
-            case kScrollPageBack: next -= visible; break;
-            case kScrollPageForward: next += visible; break;
-            case kScrollThumbPosition: next = thumbPosition; break;
-            case kScrollHalfForward: next += visible / 2; break;
-            case kScrollHalfBack: next -= visible / 2; break;
-            default: next = pos; break;  // thumb tracking and the other codes
+            case kScrollLineBack:
+                next -= kLineStep;
+                break;
+            case kScrollLineForward:
+                next += kLineStep;
+                break;
+            case kScrollPageBack:
+                next -= visible;
+                break;
+            case kScrollPageForward:
+                next += visible;
+                break;
+            case kScrollThumbPosition:
+                next = thumbPosition;
+                break;
+            case kScrollHalfForward:
+                next += visible / 2;
+                break;
+            case kScrollHalfBack:
+                next -= visible / 2;
+                break;
+            default:
+                next = pos;
+                break;  // thumb tracking and the other codes
         }
         next = std::clamp<int64_t>(next, 0, maxPos);
     }

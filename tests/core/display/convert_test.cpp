@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +26,8 @@ namespace {
 struct Canvas32 {
     int width, height;
     std::vector<uint32_t> pixels;
-    Canvas32(int w, int h, uint32_t fill = 0x12345678u) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    Canvas32(int w, int h, uint32_t fill = 0x12345678u)
+        : width(w), height(h), pixels(size_t(w) * h, fill) {}
     Frame<uint32_t> frame() { return {pixels.data(), width, width, height}; }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -57,7 +57,8 @@ uint32_t rawColour(const Picture& p, int x, int y) {
             const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
             return white ? packColour(255, 255, 255) : packColour(0, 0, 0);
         }
-        case PictureType::Grey: return packColour(row[x], row[x], row[x]);
+        case PictureType::Grey:
+            return packColour(row[x], row[x], row[x]);
         case PictureType::Palette: {
             const auto e = p.paletteEntry(row[x]);
             return packColour(e.red, e.green, e.blue);
@@ -108,8 +109,10 @@ TEST(DisplayConvert, GammaAppliesPerChannel) {
                 const uint32_t raw = rawColour(p, x, y);
                 // Grey goes through the blue table on all three channels.
                 const bool grey = type == PictureType::Grey;
-                ASSERT_EQ(redOf(c.at(x, y)), grey ? t.gammaBlue[redOf(raw)] : t.gammaRed[redOf(raw)]);
-                ASSERT_EQ(greenOf(c.at(x, y)), grey ? t.gammaBlue[greenOf(raw)] : t.gammaGreen[greenOf(raw)]);
+                ASSERT_EQ(redOf(c.at(x, y)),
+                          grey ? t.gammaBlue[redOf(raw)] : t.gammaRed[redOf(raw)]);
+                ASSERT_EQ(greenOf(c.at(x, y)),
+                          grey ? t.gammaBlue[greenOf(raw)] : t.gammaGreen[greenOf(raw)]);
                 ASSERT_EQ(blueOf(c.at(x, y)), t.gammaBlue[blueOf(raw)]);
             }
     }
@@ -163,8 +166,8 @@ void writePpm(const std::filesystem::path& path, int w, int h, const std::vector
 }  // namespace
 
 TEST(DisplayConvert, EnlargementMatchesImageMagickSample) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vistarel_display_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vistarel_display_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const Picture p = makePicture(PictureType::TrueColour, 13, 7);
     const DisplaySource src = prepareDisplay(p, kLinear);
@@ -245,39 +248,56 @@ TEST(DisplayConvert, PartialRepaintMatchesFullRepaint) {
 }
 
 TEST(DisplayConvert, ScrollingShiftsAndRepaintsTheStrip) {
-    // What the canvas does on a scroll: move the framebuffer contents by the shift and convert
-    // only the uncovered strip. The result equals a full repaint at the new position.
-    const Picture p = makePicture(PictureType::TrueColour, 3000, 500);
+    // What the canvas does on a scroll: move the framebuffer contents and convert only the
+    // uncovered strip. The picture area then equals a full repaint at the new position.
+    const Picture p = makePicture(PictureType::TrueColour, 3000, 2000);
     const DisplaySource src = prepareDisplay(p, kLinear);
-    for (int zoom : {2, 8, 64}) {
-        for (int code : {kScrollLineForward, kScrollPageForward, kScrollHalfBack}) {
-            View v = viewAt(zoom, 0, 0, true);
-            layoutView(v, 220, 170, 3000, 500);
-            scrollView(v, Axis::Horizontal, kScrollThumbPosition, 48);
-            Canvas32 c(220, 170);
-            paintTrueColour(src, v, {0, 0, 220, 170}, c.frame());
-            const ScrollStep s = scrollView(v, Axis::Horizontal, code);
-            ASSERT_TRUE(s.exactShift);
-            ASSERT_NE(s.shiftPixels, 0);
-            // Shift the picture area (right of the ruler band) by s.shiftPixels.
-            const int r = rulerOffset(v), w = 220 - r, d = s.shiftPixels;
-            for (int y = r; y < 170 && std::abs(d) < w; ++y) {
-                uint32_t* row = c.pixels.data() + size_t(y) * 220 + r;
-                if (d > 0)
-                    std::copy_backward(row, row + std::max(0, w - d), row + w);
-                else if (d < 0)
-                    std::copy(row - d, row + w, row);
+    for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+        for (int zoom : {1, 2, 8, 64}) {
+            for (int code : {kScrollLineForward, kScrollLineBack, kScrollPageForward,
+                             kScrollHalfBack, kScrollThumbPosition}) {
+                View v = viewAt(zoom, 0, 0, true);
+                layoutView(v, 220, 170, 3000, 2000);
+                scrollView(v, axis, kScrollThumbPosition, 48);
+                Canvas32 c(220, 170);
+                paintTrueColour(src, v, {0, 0, 220, 170}, c.frame());
+                const ScrollStep s = scrollView(v, axis, code, 51);
+                ASSERT_TRUE(s.changed());
+                const CanvasRect strip = scrollFrame(c.frame(), v, axis, s);
+                if (!s.exactShift) {  // 3 columns at zoom 1 or 2: a fresh repaint
+                    EXPECT_EQ(strip.width(), axis == Axis::Horizontal ? 200 : 220);
+                    EXPECT_EQ(strip.height(), axis == Axis::Horizontal ? 170 : 150);
+                }
+                paintTrueColour(src, v, strip, c.frame());
+                Canvas32 fresh(220, 170);
+                paintTrueColour(src, v, {0, 0, 220, 170}, fresh.frame());
+                for (int y = 20; y < 170; ++y)
+                    for (int x = 20; x < 220; ++x)
+                        ASSERT_EQ(c.at(x, y), fresh.at(x, y))
+                            << int(axis) << " zoom " << zoom << " code " << code << " at " << x
+                            << "," << y;
             }
-            const CanvasRect strip = d > 0 ? CanvasRect{r, 0, r + d, 170}
-                                           : CanvasRect{std::max(r, 220 + d), 0, 220, 170};
-            paintTrueColour(src, v, strip, c.frame());
-            Canvas32 fresh(220, 170);
-            paintTrueColour(src, v, {0, 0, 220, 170}, fresh.frame());
-            for (int y = r; y < 170; ++y)
-                for (int x = r; x < 220; ++x)
-                    ASSERT_EQ(c.at(x, y), fresh.at(x, y)) << zoom << " " << code << " " << x;
         }
     }
+    // The ruler band across the scroll direction stays in place.
+    Canvas32 c(60, 50, 0);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x) c.pixels[size_t(y) * 60 + x] = uint32_t(y * 100 + x);
+    View v = viewAt(8, 0, 0, true);
+    ScrollStep s;
+    s.shiftPixels = -5;
+    const CanvasRect strip = scrollFrame(c.frame(), v, Axis::Horizontal, s);
+    EXPECT_EQ(strip.left, 55);
+    EXPECT_EQ(strip.right, 60);
+    EXPECT_EQ(c.at(3, 7), 703u);   // left ruler kept
+    EXPECT_EQ(c.at(20, 7), 725u);  // top ruler and picture moved left by 5
+    EXPECT_EQ(c.at(54, 30), 3059u);
+    s.shiftPixels = 4;
+    const CanvasRect down = scrollFrame(c.frame(), v, Axis::Vertical, s);
+    EXPECT_EQ(down.top, 20);
+    EXPECT_EQ(down.bottom, 24);
+    EXPECT_EQ(c.at(3, 10), 1003u);  // top ruler kept
+    EXPECT_EQ(c.at(3, 30), 2603u);
 }
 
 TEST(DisplayConvert, PaletteScreenIndices) {

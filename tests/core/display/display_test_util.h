@@ -39,7 +39,7 @@ inline document::Picture makePicture(document::PictureType t, uint32_t w, uint32
 }
 
 inline constexpr document::PictureType kAllTypes[] = {
-    document::PictureType::BlackWhite, document::PictureType::Grey,
-    document::PictureType::Palette, document::PictureType::TrueColour};
+    document::PictureType::BlackWhite, document::PictureType::Grey, document::PictureType::Palette,
+    document::PictureType::TrueColour};
 
 }  // namespace vistarel::display::testing

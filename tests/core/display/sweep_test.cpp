@@ -74,14 +74,18 @@ TEST(DisplaySweep, ZoomAndScrollExtremesOnTinyPictures) {
                                     std::fill(fb.begin(), fb.end(), kSentinel32);
                                     const CanvasRect d = paintTrueColour(s24, v, inv, frame32);
                                     painted += !d.empty();
-                                    ASSERT_TRUE(frameOk(fb, d, kSentinel32,
-                                                        [](uint32_t c) { return c >> 24 == 0xFF; }));
+                                    ASSERT_TRUE(frameOk(fb, d, kSentinel32, [](uint32_t c) {
+                                        return c >> 24 == 0xFF;
+                                    }));
                                     std::fill(f8.begin(), f8.end(), kSentinel8);
-                                    const CanvasRect d8 = paintPaletteScreen(s8, t8, v, inv, frame8);
-                                    ASSERT_TRUE(frameOk(f8, d8, kSentinel8,
-                                                        [](uint8_t i) { return i >= 10 && i <= 225; }));
+                                    const CanvasRect d8 =
+                                        paintPaletteScreen(s8, t8, v, inv, frame8);
+                                    ASSERT_TRUE(frameOk(f8, d8, kSentinel8, [](uint8_t i) {
+                                        return i >= 10 && i <= 225;
+                                    }));
                                     std::fill(f8.begin(), f8.end(), kSentinel8);
-                                    const CanvasRect d4 = paintSixteenColours(s4, t4, v, inv, frame8);
+                                    const CanvasRect d4 =
+                                        paintSixteenColours(s4, t4, v, inv, frame8);
                                     ASSERT_TRUE(frameOk(f8, d4, kSentinel8, [](uint8_t i) {
                                         return i == 0 || (i >= 9 && i <= 15);
                                     }));
@@ -99,8 +103,8 @@ TEST(DisplaySweep, ZoomAndScrollExtremesOnTinyPictures) {
 TEST(DisplaySweep, RowSamplersClampAnyRowAndColumns) {
     const DisplayTables tab = buildDisplayTables(24, 160, 160, 160);
     const int rows[] = {INT_MIN / 2, -1, 0, 1, 5, INT_MAX / 2};
-    const std::pair<int, int> spans[] = {{0, 1}, {-40, 40}, {1 << 20, (1 << 20) + 33},
-                                         {-(1 << 24), -(1 << 24) + 5}, {7, 3}};
+    const std::pair<int, int> spans[] = {
+        {0, 1}, {-40, 40}, {1 << 20, (1 << 20) + 33}, {-(1 << 24), -(1 << 24) + 5}, {7, 3}};
     for (PictureType t : kAllTypes) {
         for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}}) {
             for (bool withMask : {false, true}) {

@@ -80,8 +80,11 @@ TEST(ScreenPalettes, ColourPalette) {
     EXPECT_EQ(c[16], (ScreenColour{0, 51, 0, true}));
     EXPECT_EQ(c[46], (ScreenColour{0, 0, 51, true}));
     EXPECT_EQ(c[225], (ScreenColour{255, 255, 255, true}));
-    const int greys[] = {0, 15, 31, 47, 63, 79, 95, 111, 127, 143, 159, 175, 191, 207, 223, 239, 255};
-    for (int k = 0; k <= 16; ++k) EXPECT_EQ(c[226 + k], (ScreenColour{uint8_t(greys[k]), uint8_t(greys[k]), uint8_t(greys[k]), true}));
+    const int greys[] = {0,   15,  31,  47,  63,  79,  95,  111, 127,
+                         143, 159, 175, 191, 207, 223, 239, 255};
+    for (int k = 0; k <= 16; ++k)
+        EXPECT_EQ(c[226 + k],
+                  (ScreenColour{uint8_t(greys[k]), uint8_t(greys[k]), uint8_t(greys[k]), true}));
     for (int i = 243; i <= 245; ++i) EXPECT_TRUE(c[i].reserved);
 }
 
@@ -108,9 +111,12 @@ TEST(Calibration, ScrollAndResult) {
     struct Case {
         int value, code, thumb, result;
     } cases[] = {
-        {160, kScrollLineBack, 0, 159},     {160, kScrollLineForward, 0, 161},
-        {5, kScrollPageBack, 0, 0},         {250, kScrollPageForward, 0, 255},
-        {160, kScrollThumbPosition, 77, 77}, {160, kScrollThumbTrack, 300, 255},
+        {160, kScrollLineBack, 0, 159},
+        {160, kScrollLineForward, 0, 161},
+        {5, kScrollPageBack, 0, 0},
+        {250, kScrollPageForward, 0, 255},
+        {160, kScrollThumbPosition, 77, 77},
+        {160, kScrollThumbTrack, 300, 255},
         {160, 7, 0, 160},
     };
     for (const Case& c : cases)

@@ -69,13 +69,21 @@ TEST(View, ScrollSteps) {
     struct Case {
         int from, code, thumb, to;
     } cases[] = {
-        {0, kScrollPageForward, 0, 200},   {200, kScrollPageBack, 0, 0},
-        {100, kScrollPageBack, 0, 0},      {700, kScrollHalfForward, 0, 800},
-        {700, kScrollHalfBack, 0, 600},    {50, kScrollHalfBack, 0, 0},
-        {5, kScrollLineBack, 0, 0},        {20, kScrollLineBack, 0, 4},
-        {790, kScrollLineForward, 0, 800}, {300, kScrollThumbPosition, 9999, 800},
-        {300, kScrollThumbPosition, 123, 123}, {300, kScrollThumbPosition, -5, 0},
-        {300, kScrollThumbTrack, 100, 300}, {300, 6, 0, 300}, {300, 8, 0, 300},
+        {0, kScrollPageForward, 0, 200},
+        {200, kScrollPageBack, 0, 0},
+        {100, kScrollPageBack, 0, 0},
+        {700, kScrollHalfForward, 0, 800},
+        {700, kScrollHalfBack, 0, 600},
+        {50, kScrollHalfBack, 0, 0},
+        {5, kScrollLineBack, 0, 0},
+        {20, kScrollLineBack, 0, 4},
+        {790, kScrollLineForward, 0, 800},
+        {300, kScrollThumbPosition, 9999, 800},
+        {300, kScrollThumbPosition, 123, 123},
+        {300, kScrollThumbPosition, -5, 0},
+        {300, kScrollThumbTrack, 100, 300},
+        {300, 6, 0, 300},
+        {300, 8, 0, 300},
     };
     for (const Case& c : cases) {
         // 1000 columns at zoom 16 in a client 399 wide: 200 visible, range 0 ... 800.
@@ -150,9 +158,8 @@ TEST(View, DrawingTransformHoldsAtHighZoomAndLargePictures) {
         bool rulers;
         double x, y;
     } cases[] = {
-        {256, 0, 0, false, 150, 0},   {256, 100, 7, true, 200.5, 9},
-        {8, 0, 2000, false, 12, 4000}, {1, 3, 5, true, 65000, 65000},
-        {2, 1, 1, false, 33.25, 2.5},
+        {256, 0, 0, false, 150, 0},    {256, 100, 7, true, 200.5, 9}, {8, 0, 2000, false, 12, 4000},
+        {1, 3, 5, true, 65000, 65000}, {2, 1, 1, false, 33.25, 2.5},
     };
     for (const Case& c : cases) {
         View v;
@@ -251,7 +258,7 @@ TEST(Ruler, TicksDoNotDriftBelowOneToOne) {
     EXPECT_EQ(p100[3], 50 + 19);
     EXPECT_EQ(p100[4], 62 + 19);
     EXPECT_EQ(p100[31], 400 + 19);
-    ASSERT_EQ(m.labels.size(), 32u);  // zoom 1 labels the 100-pixel ticks only
+    ASSERT_EQ(m.labels.size(), 32u);     // zoom 1 labels the 100-pixel ticks only
     EXPECT_EQ(m.labels[4].text, " 50");  // a stepping ruler said 48 here
     for (size_t k = 0; k < m.labels.size(); ++k) {
         EXPECT_EQ(std::stoi(m.labels[k].text), 10 * static_cast<int>(k + 1));
