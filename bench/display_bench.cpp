@@ -3,6 +3,7 @@
 // the picture. Counter "px" is output pixels per second; ns per output pixel = 1e9 / px.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -93,6 +94,9 @@ void palettePath(benchmark::State& state) {
         pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// On a shared machine the fastest of several repetitions is the figure to compare.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
 // Arguments: picture type (1 black-and-white, 2 grey, 3 palette, 4 true colour), zoom, mask.
@@ -100,18 +104,21 @@ BENCHMARK(convertViewport)
     ->ArgsProduct({{1, 2, 3, 4}, {1, 8, 64}, {0}})
     ->ArgNames({"type", "zoom", "mask"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(convertViewport)
     ->ArgsProduct({{2, 4}, {8}, {1}})
     ->ArgNames({"type", "zoom", "mask"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 // The dithering path of palette screens, for comparison (not used on true-colour screens).
 BENCHMARK(palettePath)
     ->ArgsProduct({{2, 4}, {8}})
     ->ArgNames({"type", "zoom"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 namespace {
 
@@ -144,4 +151,5 @@ BENCHMARK(memoryFloor)
     ->ArgsProduct({{2, 4}, {1, 8}})
     ->ArgNames({"type", "zoom"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
