@@ -12,9 +12,9 @@ int clampInt(int64_t v, int64_t lo, int64_t hi) {
 }
 
 // Picture pixels that at least partly show in `areaPixels` canvas pixels.
-int visibleCount(int areaPixels, int zoom, int pictureSize) {
+int visibleCount(int64_t areaPixels, int zoom, int pictureSize) {
     if (areaPixels <= 0 || pictureSize <= 0) return 0;
-    const int64_t n = (int64_t{areaPixels} * kUnitZoom + zoom - 1) / zoom;
+    const int64_t n = (areaPixels * kUnitZoom + zoom - 1) / zoom;
     return static_cast<int>(std::min<int64_t>(n, pictureSize));
 }
 
@@ -44,8 +44,8 @@ void layoutView(View& v, int clientWidth, int clientHeight, int pictureWidth, in
     const int r = rulerOffset(v);
     // The visible extent counts the picture pixels that at least partly show. (Counting one
     // canvas pixel more than the client has would put the last column out of reach at 1:1.)
-    v.visibleWidth = visibleCount(clientWidth - r, v.zoom, v.pictureWidth);
-    v.visibleHeight = visibleCount(clientHeight - r, v.zoom, v.pictureHeight);
+    v.visibleWidth = visibleCount(int64_t{clientWidth} - r, v.zoom, v.pictureWidth);
+    v.visibleHeight = visibleCount(int64_t{clientHeight} - r, v.zoom, v.pictureHeight);
     v.scrollMaxX = v.pictureWidth - v.visibleWidth;
     v.scrollMaxY = v.pictureHeight - v.visibleHeight;
     v.scrollX = clampInt(v.scrollX, 0, v.scrollMaxX);
@@ -151,8 +151,8 @@ CanvasRect pictureArea(const View& v, CanvasRect invalid, int pictureWidth, int 
     const int64_t endX = ((pictureWidth - sx) * zoom + kUnitZoom - 1) / kUnitZoom;
     const int64_t endY = ((pictureHeight - sy) * zoom + kUnitZoom - 1) / kUnitZoom;
     CanvasRect a;
-    a.left = std::max(0, invalid.left - r);
-    a.top = std::max(0, invalid.top - r);
+    a.left = clampInt(int64_t{invalid.left} - r, 0, INT32_MAX);
+    a.top = clampInt(int64_t{invalid.top} - r, 0, INT32_MAX);
     a.right = clampInt(std::min<int64_t>(int64_t{invalid.right} - r, endX), 0, INT32_MAX);
     a.bottom = clampInt(std::min<int64_t>(int64_t{invalid.bottom} - r, endY), 0, INT32_MAX);
     if (a.empty()) return {};
@@ -164,7 +164,10 @@ RulerMarks rulerMarks(const View& v, Axis axis) {
     const int64_t s = normaliseZoom(v.zoom);
     const bool h = axis == Axis::Horizontal;
     const int64_t scroll = std::max(0, h ? v.scrollX : v.scrollY);
-    const int64_t limit = int64_t{std::max(0, h ? v.visibleWidth : v.visibleHeight)} * s / 8;
+    // Pictures are at most 65535 pixels a side; a larger extent is a caller's mistake and must
+    // not turn into millions of ticks.
+    const int64_t visible = std::clamp(h ? v.visibleWidth : v.visibleHeight, 0, 65535);
+    const int64_t limit = visible * s / 8;
     struct Step {
         int d, from, to;
         bool labelled;
@@ -205,13 +208,14 @@ AutoScroll autoScroll(View& v, int areaX, int areaY, CanvasRect client, int uiSc
     const int r = rulerOffset(v);
     AutoScroll a;
     a.requested = true;
-    if (areaX < client.left + 10 * uiScale - r) {
+    const int64_t x = areaX, y = areaY, r64 = r;
+    if (x < client.left + 10 * int64_t{uiScale} - r64) {
         a.axis = Axis::Horizontal, a.code = kScrollHalfBack;
-    } else if (areaX > client.right - r) {
+    } else if (x > client.right - r64) {
         a.axis = Axis::Horizontal, a.code = kScrollHalfForward;
-    } else if (areaY < client.top - 20 * uiScale - r) {
+    } else if (y < client.top - 20 * int64_t{uiScale} - r64) {
         a.axis = Axis::Vertical, a.code = kScrollHalfBack;
-    } else if (areaY > client.bottom - r) {
+    } else if (y > client.bottom - r64) {
         a.axis = Axis::Vertical, a.code = kScrollHalfForward;
     } else {
         a.requested = false;

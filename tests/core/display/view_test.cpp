@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace vistarel::display;
 
 namespace {
@@ -411,4 +413,28 @@ TEST(View, FitZoom) {
     EXPECT_EQ(fitZoom(1, 1, 400, 300), 256);
     EXPECT_EQ(fitZoom(15360, 8640, 1920, 1080), 1);
     EXPECT_EQ(fitZoom(65535, 65535, 100, 100), 1);
+}
+
+TEST(View, ExtremeInputsStaySafe) {
+    // Nothing here may overflow (the sanitizers watch) or run away.
+    View v;
+    v.rulersShown = true;
+    v.zoom = 256;
+    layoutView(v, INT_MIN, INT_MAX, 65535, 65535);
+    EXPECT_EQ(v.visibleWidth, 0);
+    EXPECT_EQ(v.visibleHeight, 65535);
+    const CanvasRect a = pictureArea(v, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 65535, 65535);
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.right, 65535 * 32);
+    v.visibleWidth = INT_MAX;
+    v.scrollX = INT_MAX;
+    EXPECT_LE(rulerMarks(v, Axis::Horizontal).ticks.size(),
+              65535u / 10 + 65535u / 50 + 65535u / 100 + 3);
+    EXPECT_TRUE(autoScroll(v, INT_MIN, 0, {0, 0, 400, 300}, 2).requested);
+    EXPECT_FALSE(autoScroll(v, INT_MIN, 0, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 2).requested);
+    v.zoom = 1;
+    EXPECT_EQ(pictureColumnAt(v, INT_MAX, 65535), 65534);
+    EXPECT_EQ(pictureRowAt(v, INT_MIN, 65535), 0);
+    const ScrollStep s = scrollView(v, Axis::Vertical, kScrollThumbPosition, INT_MAX);
+    EXPECT_EQ(s.newPosition, v.scrollMaxY);
 }
