@@ -1,6 +1,7 @@
 #include "core/display/display_convert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -62,28 +63,60 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// One output span: `n` values for area columns from x0, from picture row `row`.
+struct Span {
+    uint32_t* out;
+    int x0, n, scroll, width;
+    const uint8_t* row;
+    int bitsPerPixel;
+};
+
+// Reductions read one pixel in K but still touch every cache line of the row, so the row is
+// fetched ahead explicitly; the hardware's own prefetch stops at every page boundary.
+inline void fetchAhead(const Span& s, int column) {
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr uintptr_t kAhead = 1536;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(s.row) +
+                         (static_cast<uintptr_t>(column) * s.bitsPerPixel >> 3) + kAhead;
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+#else
+    (void)s, (void)column;
+#endif
+}
+
 // Reduction or 1:1: output pixel i shows picture column c + i * K.
 template <int K, class Px>
-void spanReduced(uint32_t* out, int x0, int n, int scroll, int width, Px px) {
-    const int64_t c = int64_t{x0} * K + scroll;
+void spanReduced(const Span& s, Px px) {
+    uint32_t* out = s.out;
+    const int n = s.n;
+    const int64_t c = int64_t{s.x0} * K + s.scroll;
     int i = 0;
     while (i < n && c + int64_t{i} * K < 0) out[i++] = px(0);
-    const int64_t last = width - 1;
+    const int64_t last = s.width - 1;
     const int end = c > last ? i : static_cast<int>(std::min<int64_t>(n, (last - c) / K + 1));
     const int base = static_cast<int>(c);  // in range whenever the loop below runs
+    // Only where samples lie at least 8 bytes apart; denser rows the hardware streams well.
+    if (K > 1 && s.bitsPerPixel * K >= 64) {
+        for (; i < end; ++i) {
+            fetchAhead(s, base + i * K);
+            out[i] = px(base + i * K);
+        }
+    }
     for (; i < end; ++i) out[i] = px(base + i * K);
     if (i < n) {
-        const uint32_t edge = px(width - 1);
+        const uint32_t edge = px(s.width - 1);
         for (; i < n; ++i) out[i] = edge;
     }
 }
 
 // Enlargement: each picture column is written M times.
 template <int M, class Px>
-void spanEnlarged(uint32_t* out, int x0, int n, int scroll, int width, Px px) {
-    const int64_t q = floorDiv(x0, M);
-    const int phase = static_cast<int>(x0 - q * M);
-    int64_t c = q + scroll;
+void spanEnlarged(const Span& s, Px px) {
+    uint32_t* out = s.out;
+    const int n = s.n, width = s.width;
+    const int64_t q = floorDiv(s.x0, M);
+    const int phase = static_cast<int>(s.x0 - q * M);
+    int64_t c = q + s.scroll;
     auto clamped = [&](int64_t col) {
         return px(static_cast<int>(std::clamp<int64_t>(col, 0, width - 1)));
     };
@@ -105,35 +138,33 @@ void spanEnlarged(uint32_t* out, int x0, int n, int scroll, int width, Px px) {
 }
 
 template <class Px>
-void sampleSpan(uint32_t* out, int x0, int n, int zoom, int scroll, int width, Px px) {
+void sampleSpan(const Span& s, int zoom, Px px) {
     switch (zoom) {
         case 1:
-            return spanReduced<8>(out, x0, n, scroll, width, px);
+            return spanReduced<8>(s, px);
         case 2:
-            return spanReduced<4>(out, x0, n, scroll, width, px);
+            return spanReduced<4>(s, px);
         case 4:
-            return spanReduced<2>(out, x0, n, scroll, width, px);
+            return spanReduced<2>(s, px);
         case 8:
-            return spanReduced<1>(out, x0, n, scroll, width, px);
+            return spanReduced<1>(s, px);
         case 16:
-            return spanEnlarged<2>(out, x0, n, scroll, width, px);
+            return spanEnlarged<2>(s, px);
         case 32:
-            return spanEnlarged<4>(out, x0, n, scroll, width, px);
+            return spanEnlarged<4>(s, px);
         case 64:
-            return spanEnlarged<8>(out, x0, n, scroll, width, px);
+            return spanEnlarged<8>(s, px);
         case 128:
-            return spanEnlarged<16>(out, x0, n, scroll, width, px);
+            return spanEnlarged<16>(s, px);
         default:
-            return spanEnlarged<32>(out, x0, n, scroll, width, px);
+            return spanEnlarged<32>(s, px);
     }
 }
 
 template <class In, class Out>
-void sampleMasked(uint32_t* out, int x0, int n, int zoom, int scroll, int width,
-                  const uint8_t* maskRow, In in, Out outside) {
-    if (!maskRow) return sampleSpan(out, x0, n, zoom, scroll, width, in);
-    sampleSpan(out, x0, n, zoom, scroll, width,
-               [=](int c) { return bitAt(maskRow, c) ? in(c) : outside(c); });
+void sampleMasked(const Span& s, int zoom, const uint8_t* maskRow, In in, Out outside) {
+    if (!maskRow) return sampleSpan(s, zoom, in);
+    sampleSpan(s, zoom, [=](int c) { return bitAt(maskRow, c) ? in(c) : outside(c); });
 }
 
 }  // namespace
@@ -163,8 +194,8 @@ DisplaySource prepareDisplay(const Picture& p, const DisplayTables& t) {
 }
 
 void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1, uint32_t* out) {
-    const int n = x1 - x0;
-    if (n <= 0) return;
+    if (x1 <= x0) return;
+    const int n = static_cast<int>(std::min<int64_t>(int64_t{x1} - x0, INT32_MAX));
     if (!s.valid) {
         std::fill_n(out, n, packColour(0, 0, 0));
         return;
@@ -175,13 +206,16 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
     const size_t memoryRow = static_cast<size_t>(s.height - 1 - y);
     const uint8_t* pix = s.pixels + memoryRow * s.stride;
     const uint8_t* mask = s.mask ? s.mask + memoryRow * s.maskStride : nullptr;
-    const int w = s.width;
+    const int bits = s.type == PictureType::BlackWhite   ? 1
+                     : s.type == PictureType::TrueColour ? 24
+                                                         : 8;
+    const Span span{out, x0, n, scroll, s.width, pix, bits};
     switch (s.type) {
         case PictureType::BlackWhite: {
             const auto* lut = s.inside.data();
             const auto* dark = s.outside.data();
             sampleMasked(
-                out, x0, n, zoom, scroll, w, mask, [=](int c) { return lut[bitAt(pix, c)]; },
+                span, zoom, mask, [=](int c) { return lut[bitAt(pix, c)]; },
                 [=](int c) { return dark[bitAt(pix, c)]; });
             break;
         }
@@ -190,7 +224,7 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
             const auto* lut = s.inside.data();
             const auto* dark = s.outside.data();
             sampleMasked(
-                out, x0, n, zoom, scroll, w, mask, [=](int c) { return lut[pix[c]]; },
+                span, zoom, mask, [=](int c) { return lut[pix[c]]; },
                 [=](int c) { return dark[pix[c]]; });
             break;
         }
@@ -199,7 +233,7 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
             const auto* g = s.green.data();
             const auto* r = s.red.data();
             sampleMasked(
-                out, x0, n, zoom, scroll, w, mask,
+                span, zoom, mask,
                 [=](int c) {
                     const uint8_t* q = pix + 3 * c;
                     return b[q[0]] | g[q[1]] | r[q[2]];
@@ -215,9 +249,9 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
 
 void sampleRow24(const DisplaySource& s, const View& v, int row, int x0, int x1, uint8_t* bgr) {
     uint32_t chunk[512];
-    for (int x = x0; x < x1;) {
-        const int n = std::min(x1 - x, 512);
-        sampleRow32(s, v, row, x, x + n, chunk);
+    for (int64_t x = x0; x < x1;) {
+        const int n = static_cast<int>(std::min<int64_t>(x1 - x, 512));
+        sampleRow32(s, v, row, static_cast<int>(x), static_cast<int>(x + n), chunk);
         for (int i = 0; i < n; ++i, bgr += 3) {
             bgr[0] = blueOf(chunk[i]);
             bgr[1] = greenOf(chunk[i]);
@@ -229,9 +263,9 @@ void sampleRow24(const DisplaySource& s, const View& v, int row, int x0, int x1,
 
 void sampleRow(const DisplaySource& s, const View& v, int row, int x0, int x1, int16_t* bgr) {
     uint32_t chunk[512];
-    for (int x = x0; x < x1;) {
-        const int n = std::min(x1 - x, 512);
-        sampleRow32(s, v, row, x, x + n, chunk);
+    for (int64_t x = x0; x < x1;) {
+        const int n = static_cast<int>(std::min<int64_t>(x1 - x, 512));
+        sampleRow32(s, v, row, static_cast<int>(x), static_cast<int>(x + n), chunk);
         for (int i = 0; i < n; ++i, bgr += 3) {
             bgr[0] = blueOf(chunk[i]);
             bgr[1] = greenOf(chunk[i]);
