@@ -15,33 +15,69 @@ namespace {
 using document::Picture;
 using document::PictureType;
 
-inline unsigned levelOf(const uint8_t* bgr) {
-    return (11u * bgr[0] + 59u * bgr[1] + 30u * bgr[2]) / 100u;
-}
-
-// Visits the selected pixels of one storage row: all of them, or the masked ones.
-template <int S, typename F>
-void forSelected(uint8_t* row, const uint8_t* mask, size_t width, F&& f) {
-    if (!mask) {
-        for (size_t x = 0; x < width; ++x) f(row + x * S);
-        return;
+// Level of each true-colour pixel of a row, (11 B + 59 G + 30 R) / 100.
+__attribute__((target_clones("avx2", "default"))) void levelRow(const uint8_t* __restrict row, size_t width, uint8_t* __restrict levels) {
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t weighted = 11u * row[3 * x] + 59u * row[3 * x + 1] + 30u * row[3 * x + 2];
+        levels[x] = static_cast<uint8_t>(weighted / 100u);
     }
-    for (size_t x = 0; x < width; ++x)
-        if (bitAt(mask, x)) f(row + x * S);
 }
 
-template <int S>
-bool countLevels(Picture& p, Histogram& h, common::Progress& progress) {
+// Four interleaved 32-bit histograms, so that runs of equal values do not wait on one
+// counter; emptied into the 64-bit histogram before any of them could overflow.
+class Counter {
+public:
+    void countRow(const uint8_t* values, const uint8_t* mask, size_t width) {
+        if (pending_ + width > kFlushAt) flush();
+        pending_ += width;
+        size_t x = 0;
+        if (!mask) {
+            for (; x + 4 <= width; x += 4) {
+                ++sub_[0][values[x]];
+                ++sub_[1][values[x + 1]];
+                ++sub_[2][values[x + 2]];
+                ++sub_[3][values[x + 3]];
+            }
+            for (; x < width; ++x) ++sub_[0][values[x]];
+            return;
+        }
+        for (; x < width; ++x)
+            if (bitAt(mask, x)) ++sub_[x & 3][values[x]];
+    }
+    void flush() {
+        for (auto& sub : sub_)
+            for (size_t i = 0; i < 256; ++i) {
+                out_.counts[i] += sub[i];
+                sub[i] = 0;
+            }
+        pending_ = 0;
+    }
+    Histogram& out() { return out_; }
+
+private:
+    static constexpr uint64_t kFlushAt = uint64_t{1} << 31;
+    uint32_t sub_[4][256] = {};
+    uint64_t pending_ = 0;
+    Histogram out_;
+};
+
+bool countLevels(Picture& p, bool grey, std::vector<uint8_t>& levels, Histogram& h,
+                 common::Progress& progress) {
     const size_t width = p.width(), height = p.height();
+    Counter counter;
     for (size_t r = 0; r < height; ++r) {
-        forSelected<S>(p.storageRow(r), maskStorageRow(p, r), width, [&](const uint8_t* px) {
-            const unsigned level = S == 1 ? px[0] : levelOf(px);
-            ++h.counts[level];
-        });
+        const uint8_t* values = p.storageRow(r);
+        if (!grey) {
+            levelRow(values, width, levels.data());
+            values = levels.data();
+        }
+        counter.countRow(values, maskStorageRow(p, r), width);
         if (progress.poll(rowPercent(r + 1, height))) return false;
     }
-    // Counting every level and dropping the four outer ones afterwards keeps the loop free
-    // of a branch.
+    counter.flush();
+    h = counter.out();
+    // Levels 0, 1, 254 and 255 are counted like the others and dropped here, which keeps
+    // the counting loop free of a branch.
     h.counts[0] = h.counts[1] = h.counts[254] = h.counts[255] = 0;
     h.total = 0;
     for (uint64_t c : h.counts) h.total += c;
@@ -51,15 +87,21 @@ bool countLevels(Picture& p, Histogram& h, common::Progress& progress) {
 bool applyGrey(Picture& p, const std::array<uint8_t, 256>& table, common::Progress& progress) {
     const size_t width = p.width(), height = p.height();
     for (size_t r = 0; r < height; ++r) {
-        forSelected<1>(p.storageRow(r), maskStorageRow(p, r), width,
-                       [&](uint8_t* px) { px[0] = table[px[0]]; });
+        uint8_t* row = p.storageRow(r);
+        const uint8_t* mask = maskStorageRow(p, r);
+        if (!mask) {
+            for (size_t x = 0; x < width; ++x) row[x] = table[row[x]];
+        } else {
+            for (size_t x = 0; x < width; ++x)
+                if (bitAt(mask, x)) row[x] = table[row[x]];
+        }
         if (progress.poll(rowPercent(r + 1, height))) return false;
     }
     return true;
 }
 
 bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
-                     common::Progress& progress) {
+                     std::vector<uint8_t>& levels, common::Progress& progress) {
     // scaled[L][b] = min(255, table[L] * b / L): one division per table entry instead of three
     // per pixel. Row 0 (level 0) keeps the bytes.
     std::vector<uint8_t> scaled(256 * 256);
@@ -69,12 +111,17 @@ bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
             scaled[level * 256 + b] = static_cast<uint8_t>(std::min(255u, table[level] * b / level));
     const size_t width = p.width(), height = p.height();
     for (size_t r = 0; r < height; ++r) {
-        forSelected<3>(p.storageRow(r), maskStorageRow(p, r), width, [&](uint8_t* px) {
-            const uint8_t* s = scaled.data() + levelOf(px) * 256;
+        uint8_t* row = p.storageRow(r);
+        const uint8_t* mask = maskStorageRow(p, r);
+        levelRow(row, width, levels.data());
+        for (size_t x = 0; x < width; ++x) {
+            if (mask && !bitAt(mask, x)) continue;
+            const uint8_t* s = scaled.data() + levels[x] * 256;
+            uint8_t* px = row + 3 * x;
             px[0] = s[px[0]];
             px[1] = s[px[1]];
             px[2] = s[px[2]];
-        });
+        }
         if (progress.poll(rowPercent(r + 1, height))) return false;
     }
     return true;
@@ -107,14 +154,14 @@ OpResult equaliseHistogram(Picture& p, common::Progress& progress) {
     if (!grey && p.pictureType != PictureType::TrueColour) return OpResult::NotApplicable;
     try {
         common::ProgressScope scope(progress, msg::kHistogramProgress);
+        std::vector<uint8_t> levels(grey ? 0 : p.width());
         Histogram h;
-        if (!(grey ? countLevels<1>(p, h, progress) : countLevels<3>(p, h, progress)))
-            return cancel(p);
+        if (!countLevels(p, grey, levels, h, progress)) return cancel(p);
         // Nothing to spread: dividing by an empty total would be meaningless.
         if (h.total == 0) return OpResult::Done;
         progress.open(msg::kEqualiseProgress);  // the same window under its second title
         const auto table = equalisationTable(h);
-        if (!(grey ? applyGrey(p, table, progress) : applyTrueColour(p, table, progress)))
+        if (!(grey ? applyGrey(p, table, progress) : applyTrueColour(p, table, levels, progress)))
             return cancel(p);
     } catch (const std::bad_alloc&) {
         return OpResult::OutOfMemory;
