@@ -80,8 +80,8 @@ void BM_Equalise(benchmark::State& state) {
 
 void BM_Mirror(benchmark::State& state) {
     Picture& p = picture(typeOf(state));
-    const auto axis = state.range(1) ? processing::MirrorAxis::Vertical
-                                     : processing::MirrorAxis::Horizontal;
+    const auto axis =
+        state.range(1) ? processing::MirrorAxis::Vertical : processing::MirrorAxis::Horizontal;
     for (auto _ : state) processing::mirrorPicture(p, axis);
     setBytes(state, p);
 }
@@ -95,9 +95,7 @@ void BM_Rotate(benchmark::State& state) {
 
 // range(0): bytes per pixel (1 grey, 3 true colour); range(1): filter kind or mirror axis.
 BENCHMARK(BM_CopyFloor)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filter)
-    ->ArgsProduct({{1, 3}, {1, 2, 3, 4}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter)->ArgsProduct({{1, 3}, {1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Equalise)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mirror)->ArgsProduct({{1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);

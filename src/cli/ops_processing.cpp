@@ -20,21 +20,30 @@ using processing::OpResult;
 // type does not take the operation (the program greys the command out for it).
 std::string report(OpResult r) {
     switch (r) {
-        case OpResult::Done: return "";
-        case OpResult::NotApplicable: return msg::kNotForPictureType;
-        case OpResult::OutOfMemory: return msg::kOutOfMemory;
-        case OpResult::Cancelled: return msg::kNotForPictureType;  // no Esc in the batch tool
+        case OpResult::Done:
+            return "";
+        case OpResult::NotApplicable:
+            return msg::kNotForPictureType;
+        case OpResult::OutOfMemory:
+            return msg::kOutOfMemory;
+        case OpResult::Cancelled:
+            return msg::kNotForPictureType;  // no Esc in the batch tool
     }
     return msg::kNotForPictureType;
 }
 
 bool parseFilter(const std::string& arg, processing::FilterKind& kind) {
     using processing::FilterKind;
-    if (arg == "mean") kind = FilterKind::Mean;
-    else if (arg == "sharpen") kind = FilterKind::Sharpen;
-    else if (arg == "edge") kind = FilterKind::Edge;
-    else if (arg == "median") kind = FilterKind::Median;
-    else return false;
+    if (arg == "mean")
+        kind = FilterKind::Mean;
+    else if (arg == "sharpen")
+        kind = FilterKind::Sharpen;
+    else if (arg == "edge")
+        kind = FilterKind::Edge;
+    else if (arg == "median")
+        kind = FilterKind::Median;
+    else
+        return false;
     return true;
 }
 
@@ -89,7 +98,8 @@ std::string opFilter(Job& job, const std::string& arg) {
 }
 
 std::string opMirror(Job& job, const std::string& arg) {
-    const auto axis = arg == "v" ? processing::MirrorAxis::Vertical : processing::MirrorAxis::Horizontal;
+    const auto axis =
+        arg == "v" ? processing::MirrorAxis::Vertical : processing::MirrorAxis::Horizontal;
     return report(processing::mirrorCommand(job.picture, axis));
 }
 

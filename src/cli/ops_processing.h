@@ -11,11 +11,11 @@ namespace vistarel::cli {
 
 std::string opInvert(Job& job, const std::string& arg);
 std::string opEqualize(Job& job, const std::string& arg);
-std::string opFilter(Job& job, const std::string& arg);      // mean|sharpen|edge|median
-std::string opMirror(Job& job, const std::string& arg);      // h|v
+std::string opFilter(Job& job, const std::string& arg);  // mean|sharpen|edge|median
+std::string opMirror(Job& job, const std::string& arg);  // h|v
 std::string opRotate(Job& job, const std::string& arg);
-std::string opColourise(Job& job, const std::string& arg);   // R,G,B
-std::string opShade(Job& job, const std::string& arg);       // R,G,B
+std::string opColourise(Job& job, const std::string& arg);  // R,G,B
+std::string opShade(Job& job, const std::string& arg);      // R,G,B
 
 // Argument checks, run while the command line is read ("" = fine, else the usage error).
 std::string checkFilterArg(const std::string& arg);

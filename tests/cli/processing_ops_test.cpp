@@ -37,9 +37,9 @@ Outcome convert(const TempDir& dir, const std::string& args) {
 
 TEST(ProcessingOps, BadArgumentsAreUsageErrors) {
     TempDir dir;
-    for (const char* args : {"--filter blur", "--filter", "--mirror d", "--colourise 1,2",
-                             "--colourise 1,2,3,4", "--shade 256,0,0", "--shade -1,0,0",
-                             "--colourise 1,,3"}) {
+    for (const char* args :
+         {"--filter blur", "--filter", "--mirror d", "--colourise 1,2", "--colourise 1,2,3,4",
+          "--shade 256,0,0", "--shade -1,0,0", "--colourise 1,,3"}) {
         const Outcome o = convert(dir, std::string(args) + " in.pgm out.pgm");
         EXPECT_EQ(o.status, 2) << args;
     }
@@ -85,10 +85,10 @@ TEST(ProcessingOps, FilterEqualizeAndColouriseMatchTheCore) {
     Picture p = randomPicture(PictureType::Grey, 11, 7, 3);
     const std::string in = dir.file("in.pgm"), out = dir.file("out.pgm");
     writeNetpbm(p, in);
-    ASSERT_EQ(convert(dir, "--equalize --filter median --mirror v --colourise 23,23,23 " + in +
-                               " " + out)
-                  .status,
-              0);
+    ASSERT_EQ(
+        convert(dir, "--equalize --filter median --mirror v --colourise 23,23,23 " + in + " " + out)
+            .status,
+        0);
     common::Progress progress;
     ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
     ASSERT_EQ(filterCommand(p, FilterKind::Median, progress), OpResult::Done);

@@ -61,9 +61,15 @@ OpResult colouriseUniform(Picture& p, ColourValue paint, common::Progress& progr
         uint8_t* row = p.storageRow(r);
         const uint8_t* mask = maskStorageRow(p, r);
         switch (p.pictureType) {
-            case PictureType::BlackWhite: whitenBitRow(row, mask, p.stride()); break;
-            case PictureType::TrueColour: fillSelected<3>(row, mask, width, value); break;
-            default: fillSelected<1>(row, mask, width, value); break;
+            case PictureType::BlackWhite:
+                whitenBitRow(row, mask, p.stride());
+                break;
+            case PictureType::TrueColour:
+                fillSelected<3>(row, mask, width, value);
+                break;
+            default:
+                fillSelected<1>(row, mask, width, value);
+                break;
         }
         scope.poll(rowPercent(r + 1, height));  // shown, not cancellable
     }

@@ -16,7 +16,9 @@ using document::Picture;
 using document::PictureType;
 
 // Level of each true-colour pixel of a row, (11 B + 59 G + 30 R) / 100.
-__attribute__((target_clones("avx2", "default"))) void levelRow(const uint8_t* __restrict row, size_t width, uint8_t* __restrict levels) {
+__attribute__((target_clones("avx2", "default"))) void levelRow(const uint8_t* __restrict row,
+                                                                size_t width,
+                                                                uint8_t* __restrict levels) {
     for (size_t x = 0; x < width; ++x) {
         const uint32_t weighted = 11u * row[3 * x] + 59u * row[3 * x + 1] + 30u * row[3 * x + 2];
         levels[x] = static_cast<uint8_t>(weighted / 100u);
@@ -108,7 +110,8 @@ bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
     for (unsigned b = 0; b < 256; ++b) scaled[b] = static_cast<uint8_t>(b);
     for (unsigned level = 1; level < 256; ++level)
         for (unsigned b = 0; b < 256; ++b)
-            scaled[level * 256 + b] = static_cast<uint8_t>(std::min(255u, table[level] * b / level));
+            scaled[level * 256 + b] =
+                static_cast<uint8_t>(std::min(255u, table[level] * b / level));
     const size_t width = p.width(), height = p.height();
     for (size_t r = 0; r < height; ++r) {
         uint8_t* row = p.storageRow(r);

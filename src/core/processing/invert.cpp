@@ -65,10 +65,18 @@ void invertPalette(Picture& p) {
 OpResult invertPicture(Picture& p) {
     if (!buffersFit(p)) return OpResult::NotApplicable;
     switch (p.pictureType) {
-        case PictureType::BlackWhite: invertBlackWhite(p); break;
-        case PictureType::Grey: invertBytes(p, 1); break;
-        case PictureType::TrueColour: invertBytes(p, 3); break;
-        case PictureType::Palette: invertPalette(p); break;
+        case PictureType::BlackWhite:
+            invertBlackWhite(p);
+            break;
+        case PictureType::Grey:
+            invertBytes(p, 1);
+            break;
+        case PictureType::TrueColour:
+            invertBytes(p, 3);
+            break;
+        case PictureType::Palette:
+            invertPalette(p);
+            break;
     }
     return OpResult::Done;
 }

@@ -51,7 +51,8 @@ void mirrorBitRow(uint8_t* row, size_t width, uint8_t* tmp) {
 
 // Both halves are swapped in one pass with plain indexed loops, which the compiler turns
 // into reversed vector loads and stores.
-__attribute__((target_clones("avx2", "default"))) void mirrorByteRow(uint8_t* __restrict row, size_t width) {
+__attribute__((target_clones("avx2", "default"))) void mirrorByteRow(uint8_t* __restrict row,
+                                                                     size_t width) {
     const size_t half = width / 2;
     uint8_t* __restrict end = row + width - 1;
     for (size_t i = 0; i < half; ++i) {
@@ -120,9 +121,15 @@ OpResult mirrorHorizontal(Picture& p) {
     for (size_t r = 0; r < height; ++r) {
         uint8_t* row = p.storageRow(r);
         switch (p.pictureType) {
-            case PictureType::BlackWhite: mirrorBitRow(row, width, tmp.data()); break;
-            case PictureType::TrueColour: mirrorTrueColourRow(row, width, tmp.data()); break;
-            default: mirrorByteRow(row, width); break;
+            case PictureType::BlackWhite:
+                mirrorBitRow(row, width, tmp.data());
+                break;
+            case PictureType::TrueColour:
+                mirrorTrueColourRow(row, width, tmp.data());
+                break;
+            default:
+                mirrorByteRow(row, width);
+                break;
         }
     }
     return OpResult::Done;
@@ -134,7 +141,7 @@ OpResult mirrorPicture(Picture& p, MirrorAxis axis) {
     if (!buffersFit(p)) return OpResult::NotApplicable;
     if (axis == MirrorAxis::Horizontal) return mirrorHorizontal(p);
     return document::flipRows(p.pixels.data(), p.height(), p.imageBytes()) ? OpResult::Done
-                                                                          : OpResult::OutOfMemory;
+                                                                           : OpResult::OutOfMemory;
 }
 
 OpResult mirrorCommand(Picture& p, MirrorAxis axis) {

@@ -30,9 +30,8 @@ using document::PictureType;
 inline uint8_t divideByNine(uint32_t sum) { return static_cast<uint8_t>((sum * 7282u) >> 16); }
 
 template <int S>
-void meanRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
-             const uint8_t* __restrict a, uint8_t* __restrict out, size_t n,
-             uint16_t* __restrict col) {
+void meanRow(const uint8_t* __restrict b, const uint8_t* __restrict c, const uint8_t* __restrict a,
+             uint8_t* __restrict out, size_t n, uint16_t* __restrict col) {
     const size_t m = n + 2 * S;
     b -= S, c -= S, a -= S;
     for (size_t j = 0; j < m; ++j) col[j] = static_cast<uint16_t>(b[j] + c[j] + a[j]);
@@ -50,9 +49,9 @@ void sharpenRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
 }
 
 template <int S>
-void edgeRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
-             const uint8_t* __restrict a, uint8_t* __restrict out, size_t n,
-             int16_t* __restrict diff, int16_t* __restrict weighted) {
+void edgeRow(const uint8_t* __restrict b, const uint8_t* __restrict c, const uint8_t* __restrict a,
+             uint8_t* __restrict out, size_t n, int16_t* __restrict diff,
+             int16_t* __restrict weighted) {
     const size_t m = n + 2 * S;
     b -= S, c -= S, a -= S;
     for (size_t j = 0; j < m; ++j) {
@@ -87,8 +86,9 @@ void medianRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
         hi[j] = max3(b[j], c[j], a[j]);
     }
     for (size_t i = 0; i < n; ++i) {
-        out[i] = med3(max3(lo[i], lo[i + S], lo[i + 2 * S]), med3(mid[i], mid[i + S], mid[i + 2 * S]),
-                      min3(hi[i], hi[i + S], hi[i + 2 * S]));
+        out[i] =
+            med3(max3(lo[i], lo[i + S], lo[i + 2 * S]), med3(mid[i], mid[i + S], mid[i + 2 * S]),
+                 min3(hi[i], hi[i + S], hi[i + 2 * S]));
     }
 }
 
@@ -100,8 +100,12 @@ void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c, const uin
         case FilterKind::Mean:
             meanRow<S>(b, c, a, out, n, reinterpret_cast<uint16_t*>(scratch));
             break;
-        case FilterKind::Sharpen: sharpenRow<S>(b, c, a, out, n); break;
-        case FilterKind::Edge: edgeRow<S>(b, c, a, out, n, scratch, scratch + m); break;
+        case FilterKind::Sharpen:
+            sharpenRow<S>(b, c, a, out, n);
+            break;
+        case FilterKind::Edge:
+            edgeRow<S>(b, c, a, out, n, scratch, scratch + m);
+            break;
         case FilterKind::Median: {
             auto* bytes = reinterpret_cast<uint8_t*>(scratch);
             medianRow<S>(b, c, a, out, n, bytes, bytes + m, bytes + 2 * m);
@@ -157,8 +161,8 @@ OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progres
             document::discardUndo(p);
             return OpResult::Cancelled;
         }
-        std::swap(below, centre);  // old centre becomes the row below,
-        std::swap(centre, above);  // the old row above the centre,
+        std::swap(below, centre);                    // old centre becomes the row below,
+        std::swap(centre, above);                    // the old row above the centre,
         std::memcpy(above, p.storageRow(r + 1), n);  // and the freed buffer the new row above
         filterRow(kind, s, below, centre, above, result.data(), n, scratch.data());
         storeRow(p.storageRow(r), result.data(), maskStorageRow(p, r), width, s);
@@ -182,8 +186,7 @@ OpResult filterGreyPicture(Picture& p, FilterKind kind, common::Progress& progre
 }
 
 OpResult filterTrueColourPicture(Picture& p, FilterKind kind, common::Progress& progress) {
-    if (p.pictureType != PictureType::TrueColour || !buffersFit(p))
-        return OpResult::NotApplicable;
+    if (p.pictureType != PictureType::TrueColour || !buffersFit(p)) return OpResult::NotApplicable;
     return runFilter(p, kind, 3, progress);
 }
 

@@ -22,8 +22,7 @@ enum class FilterKind : uint16_t { Mean = 1, Sharpen = 2, Edge = 3, Median = 4 }
 // too low to filter; Cancelled after Esc; OutOfMemory when the row buffers are not there
 // (picture unchanged); NotApplicable for any other picture type.
 OpResult filterGreyPicture(document::Picture& p, FilterKind kind, common::Progress& progress);
-OpResult filterTrueColourPicture(document::Picture& p, FilterKind kind,
-                                 common::Progress& progress);
+OpResult filterTrueColourPicture(document::Picture& p, FilterKind kind, common::Progress& progress);
 
 // The commands (Schärfen, Weichzeichnen, Medianfilter, Kantenerkennung): for grey and true
 // colour only, take the undo copy, mark the picture modified and run the filter. Other types:

@@ -34,7 +34,8 @@ void rotatePixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
             const size_t x1 = std::min(w, x0 + kTile);
             for (size_t x = x0; x < x1; ++x) {
                 uint8_t* out = dst + (w - 1 - x) * dstStride;
-                for (size_t r = r0; r < r1; ++r) std::memcpy(out + r * S, src + r * srcStride + x * S, S);
+                for (size_t r = r0; r < r1; ++r)
+                    std::memcpy(out + r * S, src + r * srcStride + x * S, S);
             }
         }
         scope.poll(rowPercent(r1, h));  // shown, not cancellable
@@ -69,7 +70,8 @@ OpResult rotatePicture(Picture& p, common::Progress& progress) {
     // Same block sizes allocatePicture would give the new shape.
     const uint64_t blockBytes =
         document::rowStrideFor(uint64_t{d.width} + 15, d.samplesPerPixel, d.bitsPerSample) *
-            (uint64_t{d.height} + 15) + 4;
+            (uint64_t{d.height} + 15) +
+        4;
     const uint64_t maskBytes = document::maskStrideFor(d.width) * (uint64_t{d.height} + 1);
     std::vector<uint8_t> pixels, undo, mask;
     try {

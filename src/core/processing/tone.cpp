@@ -16,10 +16,14 @@ using document::PictureType;
 
 int offsetOf(const ToneSettings& s, ToneChannel channel) {
     switch (channel) {
-        case ToneChannel::Red: return s.redOffset;
-        case ToneChannel::Green: return s.greenOffset;
-        case ToneChannel::Blue: return s.blueOffset;
-        case ToneChannel::Grey: break;
+        case ToneChannel::Red:
+            return s.redOffset;
+        case ToneChannel::Green:
+            return s.greenOffset;
+        case ToneChannel::Blue:
+            return s.blueOffset;
+        case ToneChannel::Grey:
+            break;
     }
     return 0;
 }
@@ -31,11 +35,16 @@ double positive(int value) { return value > 0 ? value : 1; }
 template <typename Settings>
 auto& settingOf(Settings& s, ToneSlider slider) {
     switch (slider) {
-        case ToneSlider::Contrast: return s.contrast;
-        case ToneSlider::Red: return s.redOffset;
-        case ToneSlider::Green: return s.greenOffset;
-        case ToneSlider::Blue: return s.blueOffset;
-        default: return s.brightness;
+        case ToneSlider::Contrast:
+            return s.contrast;
+        case ToneSlider::Red:
+            return s.redOffset;
+        case ToneSlider::Green:
+            return s.greenOffset;
+        case ToneSlider::Blue:
+            return s.blueOffset;
+        default:
+            return s.brightness;
     }
 }
 
@@ -89,13 +98,24 @@ int toneScroll(ToneSettings& s, ToneSlider slider, ScrollCode code, int thumbPos
     s.testShown = false;
     int v = toneSliderValue(s, slider);
     switch (code) {
-        case ScrollCode::LineUp: v = std::min(v + 1, 50); break;
-        case ScrollCode::LineDown: v = std::max(v - 1, -50); break;
-        case ScrollCode::PageUp: v = std::min(v + 10, 50); break;
-        case ScrollCode::PageDown: v = std::max(v - 10, -50); break;
+        case ScrollCode::LineUp:
+            v = std::min(v + 1, 50);
+            break;
+        case ScrollCode::LineDown:
+            v = std::max(v - 1, -50);
+            break;
+        case ScrollCode::PageUp:
+            v = std::min(v + 10, 50);
+            break;
+        case ScrollCode::PageDown:
+            v = std::max(v - 10, -50);
+            break;
         case ScrollCode::ThumbPosition:
-        case ScrollCode::ThumbTrack: v = -std::clamp(thumbPosition, -50, 50); break;
-        case ScrollCode::Other: break;
+        case ScrollCode::ThumbTrack:
+            v = -std::clamp(thumbPosition, -50, 50);
+            break;
+        case ScrollCode::Other:
+            break;
     }
     if (slider == ToneSlider::Gamma) {
         v = std::max(v, -49);  // gamma 0 would have no curve
@@ -125,7 +145,8 @@ OpResult applyTone(Picture& p, const ToneSettings& s, common::Progress& progress
     if (!buffersFit(p)) return OpResult::NotApplicable;
     const size_t width = p.width(), height = p.height();
     switch (p.pictureType) {
-        case PictureType::BlackWhite: return OpResult::NotApplicable;
+        case PictureType::BlackWhite:
+            return OpResult::NotApplicable;
         case PictureType::Palette: {
             const auto blue = toneCurve(s, ToneChannel::Blue);
             const auto green = toneCurve(s, ToneChannel::Green);
@@ -139,7 +160,8 @@ OpResult applyTone(Picture& p, const ToneSettings& s, common::Progress& progress
         case PictureType::Grey: {
             const auto curve = toneCurve(s, ToneChannel::Grey);
             if (!p.hasMask()) {
-                for (size_t r = 0; r < height; ++r) applyCurve(p.storageRow(r), nullptr, width, curve);
+                for (size_t r = 0; r < height; ++r)
+                    applyCurve(p.storageRow(r), nullptr, width, curve);
                 return OpResult::Done;
             }
             common::ProgressScope scope(progress, msg::kToneProgress);

@@ -7,14 +7,14 @@ namespace {
 
 TEST(Colourise, ShadedCases) {
     struct Case {
-        uint8_t b, g, r;      // pixel
-        ColourValue paint;    //
-        uint8_t eb, eg, er;   // expected
+        uint8_t b, g, r;     // pixel
+        ColourValue paint;   //
+        uint8_t eb, eg, er;  // expected
     } cases[] = {
         {255, 255, 255, colourValue(255, 128, 0), 0, 128, 255},
         {10, 200, 40, colourValue(255, 255, 255), 131, 131, 131},  // (110 + 11800 + 1200) / 100
         {10, 200, 40, colourValue(0, 0, 0), 0, 0, 0},
-        {0, 0, 100, colourValue(200, 100, 50), 5, 11, 23},         // Y = 30
+        {0, 0, 100, colourValue(200, 100, 50), 5, 11, 23},  // Y = 30
     };
     for (const auto& c : cases) {
         Picture p;
@@ -65,8 +65,10 @@ TEST(Colourise, UniformGreyUsesTheExactIntegerLevel) {
     struct Case {
         ColourValue paint;
         uint8_t grey;
-    } cases[] = {{colourValue(23, 23, 23), 23}, {colourValue(255, 0, 0), 76},
-                 {colourValue(0, 255, 0), 150}, {colourValue(0, 0, 255), 28},
+    } cases[] = {{colourValue(23, 23, 23), 23},
+                 {colourValue(255, 0, 0), 76},
+                 {colourValue(0, 255, 0), 150},
+                 {colourValue(0, 0, 255), 28},
                  {colourValue(255, 255, 255), 255}};
     for (const auto& c : cases) {
         Picture p;
@@ -85,8 +87,8 @@ TEST(Colourise, NearestPaletteEntry) {
     p.setPaletteEntry(9, 100, 100, 100);
     p.setPaletteEntry(12, 100, 100, 100);  // same distance as 9: the lower index wins
     p.setPaletteEntry(40, 250, 0, 0);
-    EXPECT_EQ(nearestPaletteIndex(p, colourValue(255, 255, 255)), 7);   // exact entry
-    EXPECT_EQ(nearestPaletteIndex(p, colourValue(110, 95, 100)), 9);    // tie between 9 and 12
+    EXPECT_EQ(nearestPaletteIndex(p, colourValue(255, 255, 255)), 7);  // exact entry
+    EXPECT_EQ(nearestPaletteIndex(p, colourValue(110, 95, 100)), 9);   // tie between 9 and 12
     EXPECT_EQ(nearestPaletteIndex(p, colourValue(255, 0, 0)), 40);
     // Sums above 255 are compared in full: 455 beats 600 (in a byte they would be 199 and 88).
     for (int i = 0; i < 256; ++i) p.setPaletteEntry(i, 0, 0, 0);

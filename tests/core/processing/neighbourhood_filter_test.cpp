@@ -44,7 +44,8 @@ Picture referenceFilter(const Picture& in, FilterKind kind) {
     if (h < 3) return out;
     for (int r = 1; r + 1 < h; ++r)
         for (int x = 0; x < w; ++x) {
-            if (in.hasMask() && !((in.maskBits[r * in.maskStride() + (x >> 3)] >> (7 - (x & 7))) & 1))
+            if (in.hasMask() &&
+                !((in.maskBits[r * in.maskStride() + (x >> 3)] >> (7 - (x & 7))) & 1))
                 continue;
             for (int k = 0; k < s; ++k) {
                 int v[3][3];
@@ -110,12 +111,12 @@ TEST(NeighbourhoodFilter, UniformPictureInteriorAndBorderValues) {
         FilterKind kind;
         uint8_t v, interior, border;
     } cases[] = {
-        {FilterKind::Mean, 255, 255, 212},   {FilterKind::Edge, 255, 255, 0},
+        {FilterKind::Mean, 255, 255, 212},    {FilterKind::Edge, 255, 255, 0},
         {FilterKind::Sharpen, 255, 255, 255}, {FilterKind::Median, 255, 255, 255},
-        {FilterKind::Mean, 0, 0, 42},        {FilterKind::Edge, 0, 255, 1},
-        {FilterKind::Sharpen, 0, 0, 0},      {FilterKind::Median, 0, 0, 0},
-        {FilterKind::Mean, 90, 90, 102},     {FilterKind::Edge, 90, 255, 181},
-        {FilterKind::Sharpen, 90, 90, 53},   {FilterKind::Median, 90, 90, 90},
+        {FilterKind::Mean, 0, 0, 42},         {FilterKind::Edge, 0, 255, 1},
+        {FilterKind::Sharpen, 0, 0, 0},       {FilterKind::Median, 0, 0, 0},
+        {FilterKind::Mean, 90, 90, 102},      {FilterKind::Edge, 90, 255, 181},
+        {FilterKind::Sharpen, 90, 90, 53},    {FilterKind::Median, 90, 90, 90},
     };
     for (auto t : {PictureType::Grey, PictureType::TrueColour})
         for (const auto& c : cases) {

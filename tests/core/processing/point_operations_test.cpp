@@ -171,7 +171,8 @@ TEST(Equalise, EscapeWhileCountingOrApplyingRestores) {
         if (look == 25)  // past the 21 looks of the counting pass
             EXPECT_EQ(screen.titles.back(), "Bild konvertieren (ESC zum Abbrechen)");
         else
-            EXPECT_EQ(screen.titles, std::vector<std::string>{"Histogrammerstellung (ESC zum Abbrechen)"});
+            EXPECT_EQ(screen.titles,
+                      std::vector<std::string>{"Histogrammerstellung (ESC zum Abbrechen)"});
     }
 }
 
@@ -207,8 +208,14 @@ TEST(Tone, CurveCases) {
         {{.redOffset = 10}, ToneChannel::Grey, 50, 50},
         {{.greenOffset = -5}, ToneChannel::Green, 50, 40},
         {{.brightness = 3, .blueOffset = 7}, ToneChannel::Blue, 50, 70},
-        {{.gamma = 200}, ToneChannel::Grey, 128, static_cast<int>(255.0 * std::pow(128 / 255.0, 0.5))},
-        {{.gamma = 6}, ToneChannel::Grey, 254, static_cast<int>(255.0 * std::pow(254 / 255.0, 100.0 / 6))},
+        {{.gamma = 200},
+         ToneChannel::Grey,
+         128,
+         static_cast<int>(255.0 * std::pow(128 / 255.0, 0.5))},
+        {{.gamma = 6},
+         ToneChannel::Grey,
+         254,
+         static_cast<int>(255.0 * std::pow(254 / 255.0, 100.0 / 6))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toneCurve(c.s, c.channel)[c.v], c.expected) << "v " << c.v;
@@ -225,8 +232,9 @@ TEST(Tone, PreviewFoldsInTheScreenGammaInFloatingPoint) {
     for (int v : {1, 64, 128, 200, 254}) {
         EXPECT_EQ(t.red[v], static_cast<int>(255.0 * std::pow(v / 255.0, 12700.0 / 48000.0)));
         EXPECT_EQ(t.green[v], static_cast<int>(255.0 * std::pow(v / 255.0, 12700.0 / 38100.0)));
-        EXPECT_EQ(t.blue[v],
-                  std::min(255, static_cast<int>(255.0 * std::pow(v / 255.0, 12700.0 / 60000.0)) + 10));
+        EXPECT_EQ(
+            t.blue[v],
+            std::min(255, static_cast<int>(255.0 * std::pow(v / 255.0, 12700.0 / 60000.0)) + 10));
     }
 }
 

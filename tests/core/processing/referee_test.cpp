@@ -25,10 +25,14 @@ const char* kEdgeFx =
 
 std::string refereeArgs(FilterKind kind) {
     switch (kind) {
-        case FilterKind::Mean: return std::string("-fx ") + kMeanFx;
-        case FilterKind::Sharpen: return "-morphology Convolve '3x3: 0,-1,0 -1,5,-1 0,-1,0'";
-        case FilterKind::Edge: return std::string("-fx ") + kEdgeFx;
-        case FilterKind::Median: return "-statistic Median 3x3";
+        case FilterKind::Mean:
+            return std::string("-fx ") + kMeanFx;
+        case FilterKind::Sharpen:
+            return "-morphology Convolve '3x3: 0,-1,0 -1,5,-1 0,-1,0'";
+        case FilterKind::Edge:
+            return std::string("-fx ") + kEdgeFx;
+        case FilterKind::Median:
+            return "-statistic Median 3x3";
     }
     return "";
 }
@@ -36,7 +40,8 @@ std::string refereeArgs(FilterKind kind) {
 TEST(Referee, FiltersAgreeWithImageMagickOnInteriorPixels) {
     TempDir dir;
     for (auto t : {PictureType::Grey, PictureType::TrueColour})
-        for (auto kind : {FilterKind::Mean, FilterKind::Sharpen, FilterKind::Edge, FilterKind::Median}) {
+        for (auto kind :
+             {FilterKind::Mean, FilterKind::Sharpen, FilterKind::Edge, FilterKind::Median}) {
             Picture p = randomPicture(t, 23, 17, 40 + static_cast<int>(kind));
             const std::string in = dir.file("in.pnm"), out = dir.file("out.pnm");
             writeNetpbm(p, in);
@@ -51,7 +56,8 @@ TEST(Referee, FiltersAgreeWithImageMagickOnInteriorPixels) {
                 for (size_t x = 1; x + 1 < p.width(); ++x)
                     for (int k = 0; k < s; ++k)
                         ASSERT_EQ(at(p, x, y, k), at(theirs, x, y, k))
-                            << "kind " << int(kind) << " type " << int(t) << " at " << x << "," << y;
+                            << "kind " << int(kind) << " type " << int(t) << " at " << x << ","
+                            << y;
         }
 }
 
@@ -91,10 +97,12 @@ TEST(Referee, MirrorAndRotateAgreeWithPamflipAndImageMagick) {
                 if (step.op == 2)
                     ASSERT_EQ(rotatePicture(p, progress), OpResult::Done);
                 else
-                    ASSERT_EQ(mirrorPicture(p, step.op ? MirrorAxis::Vertical : MirrorAxis::Horizontal),
-                              OpResult::Done);
+                    ASSERT_EQ(
+                        mirrorPicture(p, step.op ? MirrorAxis::Vertical : MirrorAxis::Horizontal),
+                        OpResult::Done);
                 for (const auto& [program, args] :
-                     {std::pair{kPamflip, std::string(step.pamflip) + " " + in + " > " + dir.file("o.pnm")},
+                     {std::pair{kPamflip,
+                                std::string(step.pamflip) + " " + in + " > " + dir.file("o.pnm")},
                       std::pair{kMagick, in + " " + step.magick + " " + dir.file("o.pnm")}}) {
                     runReferee(program, args);
                     Picture theirs;

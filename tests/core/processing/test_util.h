@@ -116,7 +116,7 @@ private:
 inline void writeNetpbm(const Picture& p, const std::string& path) {
     std::ofstream f(path, std::ios::binary);
     const size_t w = p.width(), h = p.height();
-    const char* magic = p.pictureType == PictureType::BlackWhite  ? "P4"
+    const char* magic = p.pictureType == PictureType::BlackWhite   ? "P4"
                         : p.pictureType == PictureType::TrueColour ? "P6"
                                                                    : "P5";
     f << magic << "\n" << w << " " << h << "\n";
@@ -147,7 +147,8 @@ inline bool readNetpbm(const std::string& path, Picture& p) {
     const PictureType t = magic == "P4"   ? PictureType::BlackWhite
                           : magic == "P6" ? PictureType::TrueColour
                                           : PictureType::Grey;
-    if (!document::newPicture(p, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) return false;
+    if (!document::newPicture(p, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
+        return false;
     for (size_t y = 0; y < h; ++y) {
         uint8_t* row = p.pictureRow(y);
         if (t == PictureType::BlackWhite) {
