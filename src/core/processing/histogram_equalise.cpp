@@ -16,9 +16,8 @@ using document::Picture;
 using document::PictureType;
 
 // Level of each true-colour pixel of a row, (11 B + 59 G + 30 R) / 100.
-__attribute__((target_clones("avx2", "default"))) void levelRow(const uint8_t* __restrict row,
-                                                                size_t width,
-                                                                uint8_t* __restrict levels) {
+VISTAREL_VECTOR_CLONES void levelRow(const uint8_t* __restrict row, size_t width,
+                                     uint8_t* __restrict levels) {
     for (size_t x = 0; x < width; ++x) {
         const uint32_t weighted = 11u * row[3 * x] + 59u * row[3 * x + 1] + 30u * row[3 * x + 2];
         levels[x] = static_cast<uint8_t>(weighted / 100u);

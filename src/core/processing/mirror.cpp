@@ -51,8 +51,7 @@ void mirrorBitRow(uint8_t* row, size_t width, uint8_t* tmp) {
 
 // Both halves are swapped in one pass with plain indexed loops, which the compiler turns
 // into reversed vector loads and stores.
-__attribute__((target_clones("avx2", "default"))) void mirrorByteRow(uint8_t* __restrict row,
-                                                                     size_t width) {
+VISTAREL_VECTOR_CLONES void mirrorByteRow(uint8_t* __restrict row, size_t width) {
     const size_t half = width / 2;
     uint8_t* __restrict end = row + width - 1;
     for (size_t i = 0; i < half; ++i) {

@@ -6,6 +6,14 @@
 
 #include "core/document/picture.h"
 
+// Hot row loops get a second, AVX2 build on x86-64, chosen once at load time; elsewhere the
+// plain build serves.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VISTAREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VISTAREL_VECTOR_CLONES
+#endif
+
 namespace vistarel::processing {
 
 inline bool bitAt(const uint8_t* bits, size_t x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
