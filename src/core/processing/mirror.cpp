@@ -139,8 +139,9 @@ OpResult mirrorHorizontal(Picture& p) {
 OpResult mirrorPicture(Picture& p, MirrorAxis axis) {
     if (!buffersFit(p)) return OpResult::NotApplicable;
     if (axis == MirrorAxis::Horizontal) return mirrorHorizontal(p);
-    return document::flipRows(p.pixels.data(), p.height(), p.imageBytes()) ? OpResult::Done
-                                                                           : OpResult::OutOfMemory;
+    return document::flipRows(p.pixels.data(), p.height(), p.stride() * p.height())
+               ? OpResult::Done
+               : OpResult::OutOfMemory;
 }
 
 OpResult mirrorCommand(Picture& p, MirrorAxis axis) {

@@ -19,12 +19,13 @@ namespace vistarel::processing {
 inline bool bitAt(const uint8_t* bits, size_t x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // True when the buffers hold every row the descriptor claims (pixels and, when a mask is
-// active, mask rows). Every operation checks this once before it touches a row, so a
-// descriptor out of step with its buffers is refused instead of followed.
+// active, mask rows) and the undo copy (imageBytes) covers them all, so that a cancel can put
+// every row back. Every operation checks this once before it touches a row, so a descriptor
+// out of step with its buffers is refused instead of followed.
 inline bool buffersFit(const document::Picture& p) {
     if (!p.hasPicture || p.width() == 0 || p.height() == 0) return false;
     const uint64_t bytes = uint64_t{p.stride()} * p.height();
-    if (p.descriptor.imageBytes != bytes || bytes > p.pixels.size()) return false;
+    if (p.descriptor.imageBytes < bytes || bytes > p.pixels.size()) return false;
     return !p.hasMask() || uint64_t{p.maskStride()} * p.height() <= p.maskBits.size();
 }
 
