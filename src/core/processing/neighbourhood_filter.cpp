@@ -134,7 +134,13 @@ void storeRow(uint8_t* row, const uint8_t* result, const uint8_t* mask, size_t w
     }
 }
 
+bool knownKind(FilterKind kind) {
+    return kind == FilterKind::Mean || kind == FilterKind::Sharpen || kind == FilterKind::Edge ||
+           kind == FilterKind::Median;
+}
+
 OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progress) {
+    if (!knownKind(kind)) return OpResult::NotApplicable;
     const size_t width = p.width(), height = p.height();
     // Without a row above and below there is no neighbourhood to filter with.
     if (height < 3) return OpResult::Done;
@@ -191,7 +197,7 @@ OpResult filterTrueColourPicture(Picture& p, FilterKind kind, common::Progress& 
 }
 
 OpResult filterCommand(Picture& p, FilterKind kind, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+    if (!buffersFit(p) || !knownKind(kind)) return OpResult::NotApplicable;
     if (p.pictureType != PictureType::Grey && p.pictureType != PictureType::TrueColour)
         return OpResult::NotApplicable;
     document::saveUndo(p);

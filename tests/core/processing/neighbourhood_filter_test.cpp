@@ -217,6 +217,9 @@ TEST(NeighbourhoodFilter, OtherPictureTypesAreLeftAlone) {
     }
     Picture none;
     EXPECT_EQ(run(none, FilterKind::Mean), OpResult::NotApplicable);
+    Picture grey = randomPicture(PictureType::Grey, 4, 4, 6);
+    EXPECT_EQ(run(grey, static_cast<FilterKind>(9)), OpResult::NotApplicable);
+    EXPECT_FALSE(grey.undoValid);
 }
 
 }  // namespace
