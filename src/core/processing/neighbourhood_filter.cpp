@@ -43,8 +43,9 @@ template <int S>
 void sharpenRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
                 const uint8_t* __restrict a, uint8_t* __restrict out, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        const int v = 5 * c[i] - b[i] - a[i] - c[i - S] - c[i + S];
-        out[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        // -1020..1275: 16-bit lanes suffice.
+        const auto v = static_cast<int16_t>(5 * c[i] - b[i] - a[i] - c[i - S] - c[i + S]);
+        out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
 
@@ -58,11 +59,14 @@ void edgeRow(const uint8_t* __restrict b, const uint8_t* __restrict c, const uin
         diff[j] = static_cast<int16_t>(b[j] - a[j]);
         weighted[j] = static_cast<int16_t>(b[j] + 2 * c[j] + a[j]);
     }
+    // 16-bit lanes: |Gx| and |Gy| are at most 1020, their sum at most 2040.
     for (size_t i = 0; i < n; ++i) {
-        const int gy = diff[i] + 2 * diff[i + S] + diff[i + 2 * S];
-        const int gx = weighted[i] - weighted[i + 2 * S];
-        const int t = (std::abs(gx) + std::abs(gy)) / 2;
-        out[i] = static_cast<uint8_t>(255 - std::min(255, t));
+        const auto gy = static_cast<int16_t>(diff[i] + 2 * diff[i + S] + diff[i + 2 * S]);
+        const auto gx = static_cast<int16_t>(weighted[i] - weighted[i + 2 * S]);
+        const auto ax = static_cast<uint16_t>(gx < 0 ? -gx : gx);
+        const auto ay = static_cast<uint16_t>(gy < 0 ? -gy : gy);
+        const auto t = static_cast<uint16_t>((ax + ay) >> 1);
+        out[i] = static_cast<uint8_t>(255 - (t < 255 ? t : 255));
     }
 }
 
@@ -93,8 +97,9 @@ void medianRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
 }
 
 template <int S>
-void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c, const uint8_t* a,
-                  uint8_t* out, size_t n, int16_t* scratch) {
+VISTAREL_VECTOR_CLONES void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c,
+                                         const uint8_t* a, uint8_t* out, size_t n,
+                                         int16_t* scratch) {
     const size_t m = n + 2 * S;
     switch (kind) {
         case FilterKind::Mean:
