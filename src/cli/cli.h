@@ -26,6 +26,8 @@ struct Operation {
     const char* name;  // "--invert"
     int argCount;      // 0 or 1
     std::function<std::string(Job&, const std::string& arg)> run;
+    // Optional check of the argument while the command line is read: "" or a usage error.
+    std::function<std::string(const std::string& arg)> checkArg = nullptr;
 };
 
 const std::vector<Operation>& operations();

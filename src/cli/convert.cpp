@@ -42,6 +42,10 @@ int runConvert(const std::vector<std::string>& args) {
                     if (i + 1 >= args.size()) return usage(a + " braucht einen Wert");
                     arg = args[++i];
                 }
+                if (op->checkArg) {
+                    const std::string bad = op->checkArg(arg);
+                    if (!bad.empty()) return usage(bad);
+                }
                 steps.emplace_back(op, arg);
                 continue;
             }

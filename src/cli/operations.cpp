@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli/ops_processing.h"
 #include "core/common/messages.h"
 
 namespace vistarel::cli {
@@ -25,6 +26,13 @@ const std::vector<Operation>& operations() {
     // Each operation adds its line here.
     static const std::vector<Operation> ops = {
         {"--info", 0, info},
+        {"--invert", 0, opInvert},
+        {"--equalize", 0, opEqualize},
+        {"--filter", 1, opFilter, checkFilterArg},
+        {"--mirror", 1, opMirror, checkMirrorArg},
+        {"--rotate", 0, opRotate},
+        {"--colourise", 1, opColourise, checkColourArg},
+        {"--shade", 1, opShade, checkColourArg},
     };
     return ops;
 }

@@ -28,4 +28,17 @@ inline constexpr const char* kPartIncompatible =
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";
 
+// Progress window titles of the picture operations.
+inline constexpr const char* kFilterProgress = "Filtern (ESC zum Abbrechen)";
+inline constexpr const char* kHistogramProgress = "Histogrammerstellung (ESC zum Abbrechen)";
+inline constexpr const char* kEqualiseProgress = "Bild konvertieren (ESC zum Abbrechen)";
+inline constexpr const char* kColouriseProgress = "Bild konvertieren";
+inline constexpr const char* kToneProgress = "Helligkeit / Kontrast ändern";
+inline constexpr const char* kTrueColourToneProgress = "Echtfarbbild konvertieren";
+inline constexpr const char* kRotateProgress = "Bild 90 Grad drehen";
+// The batch tool's refusal of an operation the picture's type does not take (the program
+// greys such commands out instead).
+inline constexpr const char* kNotForPictureType =
+    "Diese Funktion ist für diesen Bildtyp nicht möglich !";
+
 }  // namespace vistarel::msg
