@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli/ops_convert.h"
 #include "core/common/messages.h"
 
 namespace vistarel::cli {
@@ -25,6 +26,7 @@ const std::vector<Operation>& operations() {
     // Each operation adds its line here.
     static const std::vector<Operation> ops = {
         {"--info", 0, info},
+        {"--convert", 1, convertOperation},
     };
     return ops;
 }
@@ -47,6 +49,7 @@ std::string applyWriterOption(Job& job, const std::string& name, const std::stri
         }
         return "--quality: 30, 75 oder 100";
     }
+    if (name == "--dither" || name == "--size") return convertOption(job, name, value, known);
     known = false;
     return "";
 }
