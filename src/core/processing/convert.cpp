@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -30,6 +31,11 @@ uint64_t blockBytes(uint32_t width, uint32_t height, PictureType t) {
                                   document::bitsFor(t)) *
                (uint64_t{height} + 15) +
            4;
+}
+
+// 0xRRGGBB of a stored B, G, R pixel.
+inline uint32_t rgbOf(const uint8_t* bgr) {
+    return uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | bgr[0];
 }
 
 void setGreyRamp(Picture& p) {
@@ -150,31 +156,48 @@ ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
 ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     if (!consistent(p, PictureType::TrueColour)) return ConvertStatus::NotPossible;
     const uint32_t w = p.width(), h = p.height();
-    std::vector<uint32_t> histogram;
+    std::vector<HistogramCell> histogram;
     try {
-        histogram.assign(kHistogramCells, 0);
+        histogram.assign(kHistogramCells, HistogramCell{});
     } catch (const std::bad_alloc&) {
         return ConvertStatus::NoMemory;
     }
     common::ProgressScope scope(progress, msg::kProgressCountColours);
     const size_t inStride = p.stride();
     uint8_t* px = p.pixels.data();
-    uint32_t* hist = histogram.data();
+    HistogramCell* hist = histogram.data();
     for (uint32_t r = 0; r < h; ++r) {
         const uint8_t* in = px + r * inStride;
-        for (uint32_t x = 0; x < w; ++x, in += 3) ++hist[histogramCell(in[2], in[1], in[0])];
+        for (uint32_t x = 0; x < w; ++x, in += 3) countColour(hist, in[2], in[1], in[0]);
         if (scope.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h)))
             return ConvertStatus::Cancelled;
     }
 
     progress.open(msg::kProgressChooseColours);
-    const MedianCutPalette palette = medianCut(hist, uint64_t{w} * h, 256, &progress);
-
-    // The palette goes into the picture only with the pixels: a cancelled colour assignment
-    // leaves the picture as it was, palette included.
-    progress.open(msg::kProgressAssignColours);
+    const size_t cellsInUse = usedCells(hist);
+    // A picture of at most 256 colours keeps them all, exactly.
+    auto exact = std::make_unique<ExactColours>();
+    bool isExact = cellsInUse <= kMaxPaletteColours;
+    for (uint32_t r = 0; r < h && isExact; ++r) {
+        const uint8_t* in = px + r * inStride;
+        for (uint32_t x = 0; x < w && isExact; ++x, in += 3) isExact = exact->add(rgbOf(in));
+    }
+    MedianCutPalette palette;
     std::array<uint8_t, kHistogramCells> map;
-    if (!buildCellMap(hist, palette, map, &progress)) return ConvertStatus::Cancelled;
+    if (isExact) {
+        palette = exact->palette();
+    } else {
+        if (cellsInUse <= kMaxPaletteColours) {
+            palette = paletteOfCells(hist);
+        } else {
+            palette = medianCut(hist, uint64_t{w} * h, 256, &progress);
+            refinePalette(hist, palette);
+        }
+        // The palette goes into the picture only with the pixels: a cancelled colour
+        // assignment leaves the picture as it was, palette included.
+        progress.open(msg::kProgressAssignColours);
+        if (!buildCellMap(hist, palette, map, &progress)) return ConvertStatus::Cancelled;
+    }
 
     progress.open(msg::kProgressMakePicture);
     const size_t outStride = static_cast<size_t>(document::rowStrideFor(w, 1, 8));
@@ -182,7 +205,12 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     for (uint32_t r = 0; r < h; ++r) {
         const uint8_t* in = px + r * inStride;
         uint8_t* out = px + r * outStride;
-        for (uint32_t x = 0; x < w; ++x, in += 3) out[x] = map[histogramCell(in[2], in[1], in[0])];
+        if (isExact) {
+            for (uint32_t x = 0; x < w; ++x, in += 3) out[x] = exact->indexOf(rgbOf(in));
+        } else {
+            for (uint32_t x = 0; x < w; ++x, in += 3)
+                out[x] = map[histogramCell(in[2], in[1], in[0])];
+        }
         std::fill(out + w, out + outStride, 0);
         scope.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h));
     }
