@@ -139,8 +139,8 @@ bool Halftoner::start(const GreyImage& source, uint32_t outWidth, uint32_t outHe
         current_ = diffusion_.data();
         next_ = current_ + slots;
         afterNext_ = next_ + slots;
-        fetch(0, current_);
-        if (outHeight > 1) fetch(1, next_);
+        fetch(0, current_ + 2);
+        if (outHeight > 1) fetch(1, next_ + 2);
     }
     return true;
 }
@@ -198,7 +198,8 @@ void Halftoner::diffuse(uint8_t* bits) {
     int32_t* n = next_ + 2;
     int32_t* a = afterNext_ + 2;
     unsigned acc = 0;
-    for (uint32_t x = 0; x < outWidth_; ++x) {
+    const ptrdiff_t width = outWidth_;
+    for (ptrdiff_t x = 0; x < width; ++x) {  // signed: x - 2 reaches the spare slots
         const int32_t v = c[x];
         int32_t e = v;
         acc <<= 1;
