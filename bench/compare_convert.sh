@@ -14,9 +14,8 @@ trap 'rm -rf "$work"' EXIT
 "$magick" "$work/colour.tif" -colorspace Gray -depth 8 -compress none "$work/grey.tif"
 
 cpu() {  # CPU seconds of one command
-    local t
-    t=$( { /usr/bin/time -f "%U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    awk '{print $1 + $2}' <<<"$t"
+    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    awk 'END {print $1 + $2}' "$work/time"
 }
 
 ratio() {  # label, ours..., --, theirs...
