@@ -63,7 +63,7 @@ TEST_F(ConvertCli, PaletteHasAtMost256ColoursAndHoldsItsOwnAgainstImageMagick) {
     const std::string ours = dir_ + "/ours.tif", theirs = dir_ + "/theirs.tif";
     ASSERT_EQ(run(kTool + " --convert palette " + rose_ + " " + ours), 0);
     ASSERT_EQ(run(std::string(kMagick) + " " + rose_ + " +dither -colors 256 " + theirs), 0);
-    const int colours = std::stoi(output(std::string(kIdentify) + " -format %k " + ours));
+    const int colours = std::stoi(output(std::string(kIdentify) + " -format %k " + ours + " 2>/dev/null"));
     EXPECT_LE(colours, 256);
     EXPECT_GE(psnr(rose_, ours), psnr(rose_, theirs) - 1.0);
 }
@@ -75,7 +75,7 @@ TEST_F(ConvertCli, BlackWhiteWithScreenAndSizeInAnyOrder) {
                       out),
                   0)
             << dither;
-        EXPECT_EQ(output(std::string(kIdentify) + " -format '%w %h %z %k' " + out), "35 23 1 2")
+        EXPECT_EQ(output(std::string(kIdentify) + " -format '%w %h %z %k' " + out + " 2>/dev/null"), "35 23 1 2")
             << dither;
     }
 }

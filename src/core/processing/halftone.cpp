@@ -239,7 +239,7 @@ void Halftoner::diffuse(uint8_t* bits) {
 bool halftonePicture(const GreyImage& source, uint32_t outWidth, uint32_t outHeight,
                      ScreenType screen, const GradationTable& gradation, uint8_t* out,
                      size_t outBytes, size_t outStride, common::Progress* progress) {
-    if (!out || outStride < packedRowBytes(outWidth) || outHeight == 0 ||
+    if (!out || outWidth == 0 || outHeight == 0 || outStride < packedRowBytes(outWidth) ||
         outBytes / outStride < outHeight)
         return false;
     Halftoner h;

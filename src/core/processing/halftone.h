@@ -51,7 +51,8 @@ inline size_t packedRowBytes(uint32_t width) { return (static_cast<size_t>(width
 // Resamples a grey picture to outWidth x outHeight and halftones it one output row at a time,
 // top row first. Output column k shows source column k * (width - 1) / (outWidth - 1) and output
 // row u source row u * (height - 1) / (outHeight - 1) (truncated; both ends of the picture are
-// kept); a new size of 1 takes the first column or row.
+// kept); a new size of 1 takes the first column or row. The source is read as the rows are
+// made, so it must stay in place until the last one.
 //
 //     Halftoner h;
 //     if (!h.start(image, w, h, ScreenType::Dot, gradation)) ...;  // sizes 0 or no memory

@@ -223,6 +223,8 @@ TEST(Halftoner, WholePictureIsStoredBottomUpWithCleanSpareBits) {
             EXPECT_EQ(row[1], white ? 0xF8 : 0) << r;
             EXPECT_EQ(row[2], 0);
         }
+        EXPECT_FALSE(halftonePicture(g.image(), 0, 6, s, identityGradation(), out.data(),
+                                     out.size(), 0, nullptr));
         std::vector<uint8_t> small(stride * 5, 0);
         EXPECT_FALSE(halftonePicture(g.image(), 13, 6, s, identityGradation(), small.data(),
                                      small.size(), stride, nullptr));
