@@ -153,44 +153,73 @@ ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
     return ConvertStatus::Done;
 }
 
+namespace {
+
+// Counts every pixel into its histogram cell; false when the user pressed Esc.
+bool countColours(const Picture& p, HistogramCell* hist, common::Progress& progress) {
+    const uint32_t w = p.width(), h = p.height();
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint8_t* in = p.storageRow(r);
+        for (uint32_t x = 0; x < w; ++x, in += 3) countColour(hist, in[2], in[1], in[0]);
+        if (progress.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h))) return false;
+    }
+    return true;
+}
+
+// The picture's colours when there are at most 256 of them (null otherwise). Only looked for
+// when few enough cells are in use, so a photograph costs nothing here.
+std::unique_ptr<ExactColours> exactColours(const Picture& p, size_t cellsInUse) {
+    if (cellsInUse > kMaxPaletteColours) return nullptr;
+    auto exact = std::make_unique<ExactColours>();
+    for (uint32_t r = 0; r < p.height(); ++r) {
+        const uint8_t* in = p.storageRow(r);
+        for (uint32_t x = 0; x < p.width(); ++x, in += 3)
+            if (!exact->add(rgbOf(in))) return nullptr;
+    }
+    return exact;
+}
+
+// Replaces every pixel by its index; rows pack down in place (output byte x of a row never
+// lies past input byte 3x of it).
+template <typename IndexOf>
+void writeIndices(Picture& p, IndexOf indexOf, common::Progress& progress) {
+    const uint32_t w = p.width(), h = p.height();
+    const size_t outStride = static_cast<size_t>(document::rowStrideFor(w, 1, 8));
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint8_t* in = p.storageRow(r);
+        uint8_t* out = p.pixels.data() + r * outStride;
+        for (uint32_t x = 0; x < w; ++x, in += 3) out[x] = indexOf(in);
+        std::fill(out + w, out + outStride, 0);
+        progress.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h));
+    }
+}
+
+}  // namespace
+
 ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     if (!consistent(p, PictureType::TrueColour)) return ConvertStatus::NotPossible;
-    const uint32_t w = p.width(), h = p.height();
     std::vector<HistogramCell> histogram;
     try {
         histogram.assign(kHistogramCells, HistogramCell{});
     } catch (const std::bad_alloc&) {
         return ConvertStatus::NoMemory;
     }
-    common::ProgressScope scope(progress, msg::kProgressCountColours);
-    const size_t inStride = p.stride();
-    uint8_t* px = p.pixels.data();
     HistogramCell* hist = histogram.data();
-    for (uint32_t r = 0; r < h; ++r) {
-        const uint8_t* in = px + r * inStride;
-        for (uint32_t x = 0; x < w; ++x, in += 3) countColour(hist, in[2], in[1], in[0]);
-        if (scope.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h)))
-            return ConvertStatus::Cancelled;
-    }
+    common::ProgressScope scope(progress, msg::kProgressCountColours);
+    if (!countColours(p, hist, progress)) return ConvertStatus::Cancelled;
 
     progress.open(msg::kProgressChooseColours);
     const size_t cellsInUse = usedCells(hist);
-    // A picture of at most 256 colours keeps them all, exactly.
-    auto exact = std::make_unique<ExactColours>();
-    bool isExact = cellsInUse <= kMaxPaletteColours;
-    for (uint32_t r = 0; r < h && isExact; ++r) {
-        const uint8_t* in = px + r * inStride;
-        for (uint32_t x = 0; x < w && isExact; ++x, in += 3) isExact = exact->add(rgbOf(in));
-    }
+    const std::unique_ptr<ExactColours> exact = exactColours(p, cellsInUse);
     MedianCutPalette palette;
     std::array<uint8_t, kHistogramCells> map;
-    if (isExact) {
+    if (exact) {
         palette = exact->palette();
     } else {
         if (cellsInUse <= kMaxPaletteColours) {
             palette = paletteOfCells(hist);
         } else {
-            palette = medianCut(hist, uint64_t{w} * h, 256, &progress);
+            palette = medianCut(hist, uint64_t{p.width()} * p.height(), 256, &progress);
             refinePalette(hist, palette);
         }
         // The palette goes into the picture only with the pixels: a cancelled colour
@@ -200,21 +229,14 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     }
 
     progress.open(msg::kProgressMakePicture);
-    const size_t outStride = static_cast<size_t>(document::rowStrideFor(w, 1, 8));
-    // Rows pack down in place: output byte x of a row never lies past input byte 3x of it.
-    for (uint32_t r = 0; r < h; ++r) {
-        const uint8_t* in = px + r * inStride;
-        uint8_t* out = px + r * outStride;
-        if (isExact) {
-            for (uint32_t x = 0; x < w; ++x, in += 3) out[x] = exact->indexOf(rgbOf(in));
-        } else {
-            for (uint32_t x = 0; x < w; ++x, in += 3)
-                out[x] = map[histogramCell(in[2], in[1], in[0])];
-        }
-        std::fill(out + w, out + outStride, 0);
-        scope.poll(static_cast<int>((uint64_t{r} + 1) * 100 / h));
+    if (exact) {
+        writeIndices(p, [&](const uint8_t* bgr) { return exact->indexOf(rgbOf(bgr)); }, progress);
+    } else {
+        writeIndices(
+            p, [&](const uint8_t* bgr) { return map[histogramCell(bgr[2], bgr[1], bgr[0])]; },
+            progress);
     }
-    document::describePicture(p.descriptor, PictureType::Palette, w, h);
+    document::describePicture(p.descriptor, PictureType::Palette, p.width(), p.height());
     // Entries past the ones chosen are black and unused: left as they were, they would show
     // colours of some earlier picture in the saved palette.
     std::fill(p.bitmapInfo.begin() + document::kBitmapHeaderSize, p.bitmapInfo.end(), 0);
