@@ -28,7 +28,8 @@ const Picture& colourPicture() {
                 const int n = int(rng() % 17) - 8;
                 row[3 * x] = uint8_t(std::clamp(int(x * 255 / kWidth) + n, 0, 255));
                 row[3 * x + 1] = uint8_t(std::clamp(int(y * 255 / kHeight) + n, 0, 255));
-                row[3 * x + 2] = uint8_t(std::clamp(int((x + y) * 255 / (kWidth + kHeight)) - n, 0, 255));
+                row[3 * x + 2] =
+                    uint8_t(std::clamp(int((x + y) * 255 / (kWidth + kHeight)) - n, 0, 255));
             }
         }
         return q;
@@ -77,9 +78,8 @@ void BM_Halftone(benchmark::State& state) {
     const size_t stride = document::rowStrideFor(kWidth, 1, 1);
     std::vector<uint8_t> out(stride * kHeight);
     for (auto _ : state) {
-        processing::halftonePicture(image, kWidth, kHeight, screen,
-                                    processing::identityGradation(), out.data(), out.size(),
-                                    stride, nullptr);
+        processing::halftonePicture(image, kWidth, kHeight, screen, processing::identityGradation(),
+                                    out.data(), out.size(), stride, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
 }

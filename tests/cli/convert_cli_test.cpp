@@ -42,9 +42,9 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         rose_ = dir_ + "/rose.tif";
-        ASSERT_EQ(run(std::string(kMagick) + " rose: -type TrueColor -depth 8 -compress none " +
-                      rose_),
-                  0);
+        ASSERT_EQ(
+            run(std::string(kMagick) + " rose: -type TrueColor -depth 8 -compress none " + rose_),
+            0);
     }
     void TearDown() override {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -54,8 +54,8 @@ protected:
 
 // PSNR that ImageMagick's compare measures between two pictures.
 double psnr(const std::string& a, const std::string& b) {
-    const std::string out = output(std::string(kCompare) + " -metric PSNR " + a + " " + b +
-                                   " null: 2>&1");
+    const std::string out =
+        output(std::string(kCompare) + " -metric PSNR " + a + " " + b + " null: 2>&1");
     return std::strtod(out.c_str(), nullptr);
 }
 
@@ -63,7 +63,8 @@ TEST_F(ConvertCli, PaletteHasAtMost256ColoursAndHoldsItsOwnAgainstImageMagick) {
     const std::string ours = dir_ + "/ours.tif", theirs = dir_ + "/theirs.tif";
     ASSERT_EQ(run(kTool + " --convert palette " + rose_ + " " + ours), 0);
     ASSERT_EQ(run(std::string(kMagick) + " " + rose_ + " +dither -colors 256 " + theirs), 0);
-    const int colours = std::stoi(output(std::string(kIdentify) + " -format %k " + ours + " 2>/dev/null"));
+    const int colours =
+        std::stoi(output(std::string(kIdentify) + " -format %k " + ours + " 2>/dev/null"));
     EXPECT_LE(colours, 256);
     EXPECT_GE(psnr(rose_, ours), psnr(rose_, theirs) - 1.0);
 }
@@ -71,11 +72,12 @@ TEST_F(ConvertCli, PaletteHasAtMost256ColoursAndHoldsItsOwnAgainstImageMagick) {
 TEST_F(ConvertCli, BlackWhiteWithScreenAndSizeInAnyOrder) {
     for (const char* dither : {"fine", "dot", "bayer", "hline", "vline", "stucki"}) {
         const std::string out = dir_ + "/bw-" + dither + ".tif";
-        ASSERT_EQ(run(kTool + " --size 35x23 --convert bw --dither " + dither + " " + rose_ + " " +
-                      out),
-                  0)
+        ASSERT_EQ(
+            run(kTool + " --size 35x23 --convert bw --dither " + dither + " " + rose_ + " " + out),
+            0)
             << dither;
-        EXPECT_EQ(output(std::string(kIdentify) + " -format '%w %h %z %k' " + out + " 2>/dev/null"), "35 23 1 2")
+        EXPECT_EQ(output(std::string(kIdentify) + " -format '%w %h %z %k' " + out + " 2>/dev/null"),
+                  "35 23 1 2")
             << dither;
     }
 }
@@ -86,8 +88,8 @@ TEST_F(ConvertCli, GreyIsWithinOneLevelOfTheLumaReferee) {
     ASSERT_EQ(run(std::string(kMagick) + " " + rose_ + " -grayscale Rec601Luma -depth 8 " + theirs),
               0);
     // Peak absolute error, in levels of 255.
-    const std::string out = output(std::string(kCompare) + " -metric PAE " + ours + " " + theirs +
-                                   " null: 2>&1");
+    const std::string out =
+        output(std::string(kCompare) + " -metric PAE " + ours + " " + theirs + " null: 2>&1");
     EXPECT_LE(std::strtod(out.c_str(), nullptr), 257.0) << out;  // 1 level in 16-bit units
 }
 

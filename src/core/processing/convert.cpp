@@ -230,7 +230,8 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
 
     progress.open(msg::kProgressMakePicture);
     if (exact) {
-        writeIndices(p, [&](const uint8_t* bgr) { return exact->indexOf(rgbOf(bgr)); }, progress);
+        writeIndices(
+            p, [&](const uint8_t* bgr) { return exact->indexOf(rgbOf(bgr)); }, progress);
     } else {
         writeIndices(
             p, [&](const uint8_t* bgr) { return map[histogramCell(bgr[2], bgr[1], bgr[0])]; },
@@ -249,9 +250,8 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     return ConvertStatus::Done;
 }
 
-ConvertStatus greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight,
-                               ScreenType screen, common::Progress& progress,
-                               const GradationTable& gradation) {
+ConvertStatus greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight, ScreenType screen,
+                               common::Progress& progress, const GradationTable& gradation) {
     if (!consistent(p, PictureType::Grey) || !isScreenType(static_cast<int>(screen)))
         return ConvertStatus::NotPossible;
     if (newWidth < 1 || newHeight < 1 || newWidth > kMaxConvertSide || newHeight > kMaxConvertSide)
@@ -296,10 +296,14 @@ ConvertStatus greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight
 
 bool conversionOffered(PictureType from, PictureType to) {
     switch (from) {
-        case PictureType::BlackWhite: return false;
-        case PictureType::Grey: return to == PictureType::BlackWhite || to == PictureType::TrueColour;
-        case PictureType::Palette: return to != PictureType::Palette;
-        case PictureType::TrueColour: return to != PictureType::TrueColour;
+        case PictureType::BlackWhite:
+            return false;
+        case PictureType::Grey:
+            return to == PictureType::BlackWhite || to == PictureType::TrueColour;
+        case PictureType::Palette:
+            return to != PictureType::Palette;
+        case PictureType::TrueColour:
+            return to != PictureType::TrueColour;
     }
     return false;
 }
@@ -313,9 +317,12 @@ ConvertStatus convertPicture(Picture& p, PictureType to, const BlackWhiteOptions
     switch (to) {
         case PictureType::Grey:
             return from == PictureType::Palette ? paletteToGrey(p) : trueColourToGrey(p, progress);
-        case PictureType::Palette: return trueColourToPalette(p, progress);
-        case PictureType::TrueColour: return paletteToTrueColour(p, progress);
-        case PictureType::BlackWhite: break;
+        case PictureType::Palette:
+            return trueColourToPalette(p, progress);
+        case PictureType::TrueColour:
+            return paletteToTrueColour(p, progress);
+        case PictureType::BlackWhite:
+            break;
     }
     const uint32_t w = options.width ? options.width : p.width();
     const uint32_t h = options.height ? options.height : p.height();
@@ -331,11 +338,15 @@ ConvertStatus convertPicture(Picture& p, PictureType to, const BlackWhiteOptions
 
 const char* convertMessage(ConvertStatus status) {
     switch (status) {
-        case ConvertStatus::NoMemory: return msg::kOutOfMemory;
-        case ConvertStatus::BadSize: return msg::kConvertSizeRange;
-        case ConvertStatus::NotPossible: return msg::kConvertNotPossible;
+        case ConvertStatus::NoMemory:
+            return msg::kOutOfMemory;
+        case ConvertStatus::BadSize:
+            return msg::kConvertSizeRange;
+        case ConvertStatus::NotPossible:
+            return msg::kConvertNotPossible;
         case ConvertStatus::Done:
-        case ConvertStatus::Cancelled: break;
+        case ConvertStatus::Cancelled:
+            break;
     }
     return nullptr;
 }

@@ -3,9 +3,10 @@
 //
 //   from \ to   | S/W                       | grey              | palette             | true colour
 //   S/W         | nothing                   | -                 | -                   | -
-//   grey        | greyToBlackWhite          | -                 | -                   | paletteToTrueColour
-//   palette     | paletteToGrey + S/W       | paletteToGrey     | -                   | paletteToTrueColour
-//   true colour | trueColourToGrey + S/W    | trueColourToGrey  | trueColourToPalette | -
+//   grey        | greyToBlackWhite          | -                 | -                   |
+//   paletteToTrueColour palette     | paletteToGrey + S/W       | paletteToGrey     | - |
+//   paletteToTrueColour true colour | trueColourToGrey + S/W    | trueColourToGrey  |
+//   trueColourToPalette | -
 //
 // Every conversion either completes or leaves the picture as it was (a two-step conversion to
 // S/W may stop after the first step: the picture is grey then). Each one that changed the

@@ -36,11 +36,16 @@ PictureType targetOfButton(int controlId) {
 
 ScreenType screenOfButton(int controlId) {
     switch (controlId) {
-        case kMonoDot: return ScreenType::Dot;
-        case kMonoVLine: return ScreenType::VLine;
-        case kMonoHLine: return ScreenType::HLine;
-        case kMonoBayer: return ScreenType::Bayer;
-        default: return ScreenType::Fine;
+        case kMonoDot:
+            return ScreenType::Dot;
+        case kMonoVLine:
+            return ScreenType::VLine;
+        case kMonoHLine:
+            return ScreenType::HLine;
+        case kMonoBayer:
+            return ScreenType::Bayer;
+        default:
+            return ScreenType::Fine;
     }
 }
 

@@ -23,8 +23,8 @@ inline constexpr int kConvertCancel = 9005;
 inline constexpr int kConvertRun = 9006;
 
 struct ConvertDialogState {
-    const char* currentText = "";       // shown in 9000
-    std::array<bool, 4> enabled{};      // 9001 .. 9004
+    const char* currentText = "";        // shown in 9000
+    std::array<bool, 4> enabled{};       // 9001 .. 9004
     int checked = kConvertToBlackWhite;  // 9001 is checked at start, even when disabled
 };
 ConvertDialogState convertDialogState(document::PictureType current);

@@ -89,11 +89,16 @@ GradationTable identityGradation() {
 
 const uint8_t* thresholdTable(ScreenType screen) {
     switch (screen) {
-        case ScreenType::Dot: return kDot.data();
-        case ScreenType::Bayer: return kBayer.data();
-        case ScreenType::HLine: return kHLine.data();
-        case ScreenType::VLine: return kVLine.data();
-        case ScreenType::Fine: break;
+        case ScreenType::Dot:
+            return kDot.data();
+        case ScreenType::Bayer:
+            return kBayer.data();
+        case ScreenType::HLine:
+            return kHLine.data();
+        case ScreenType::VLine:
+            return kVLine.data();
+        case ScreenType::Fine:
+            break;
     }
     return nullptr;
 }
@@ -102,8 +107,7 @@ bool Halftoner::start(const GreyImage& source, uint32_t outWidth, uint32_t outHe
                       ScreenType screen, const GradationTable& gradation) {
     row_ = outHeight_ = 0;
     if (!source.pixels || source.width == 0 || source.height == 0 || outWidth == 0 ||
-        outHeight == 0 || !isScreenType(static_cast<int>(screen)) ||
-        source.stride < source.width)
+        outHeight == 0 || !isScreenType(static_cast<int>(screen)) || source.stride < source.width)
         return false;
     try {
         identityColumns_ = outWidth == source.width;
@@ -150,8 +154,8 @@ bool Halftoner::start(const GreyImage& source, uint32_t outWidth, uint32_t outHe
 // the error spilled over the edges; they are cleared with every fetch.
 template <typename Slot>
 void Halftoner::fetch(uint32_t outRow, Slot* slots) const {
-    const uint64_t y = outHeight_ > 1 ? uint64_t{outRow} * (source_.height - 1) / (outHeight_ - 1)
-                                      : 0;
+    const uint64_t y =
+        outHeight_ > 1 ? uint64_t{outRow} * (source_.height - 1) / (outHeight_ - 1) : 0;
     const uint8_t* src = source_.row(static_cast<uint32_t>(y));
     const uint8_t* g = gradation_.data();
     if (identityColumns_) {

@@ -68,8 +68,8 @@ PaletteColour cellColour(const HistogramCell& cell, uint32_t index);
 uint8_t nearestEntry(const MedianCutPalette& palette, PaletteColour colour);
 
 // Turns the histogram into the cell-to-index map: every cell with pixels gets the index of the
-// entry nearest to its mean colour; cells without pixels get 0. Polls with t * 100 / 32768 and stops when the user
-// cancels (returns false; the map is then incomplete).
+// entry nearest to its mean colour; cells without pixels get 0. Polls with t * 100 / 32768 and
+// stops when the user cancels (returns false; the map is then incomplete).
 bool buildCellMap(const HistogramCell* histogram, const MedianCutPalette& palette,
                   std::array<uint8_t, kHistogramCells>& map, common::Progress* progress);
 

@@ -18,7 +18,8 @@ namespace {
 
 uint64_t blockFor(uint32_t w, uint32_t h, PictureType t) {
     return document::rowStrideFor(w + 15, document::samplesFor(t), document::bitsFor(t)) *
-               (h + 15) + 4;
+               (h + 15) +
+           4;
 }
 
 // Checks what every conversion leaves behind, whatever the type.
@@ -36,7 +37,9 @@ void expectConsistent(const Picture& p, PictureType t, uint32_t w, uint32_t h) {
     const auto hdr = readBitmapHeader(p.bitmapInfo);
     EXPECT_EQ(hdr.bitCount, document::bitCountFor(t));
     EXPECT_EQ(hdr.imageSize, p.descriptor.imageBytes);
-    const uint16_t photometric = t == PictureType::TrueColour ? 2 : t == PictureType::Palette ? 3 : 0;
+    const uint16_t photometric = t == PictureType::TrueColour ? 2
+                                 : t == PictureType::Palette  ? 3
+                                                              : 0;
     EXPECT_EQ(p.descriptor.photometric, photometric);
 }
 
@@ -116,12 +119,11 @@ TEST(TrueColour, RoundTripThroughPaletteIsLosslessForFewColours) {
 }
 
 TEST(Palette, OneColourGivesOneExactEntry) {
-    Picture p = makePicture(PictureType::TrueColour, 5, 3,
-                            [] {
-                                std::vector<uint8_t> v;
-                                for (int i = 0; i < 15; ++i) v.insert(v.end(), {255, 130, 7});
-                                return v;
-                            }());
+    Picture p = makePicture(PictureType::TrueColour, 5, 3, [] {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 15; ++i) v.insert(v.end(), {255, 130, 7});
+        return v;
+    }());
     p.setPaletteEntry(9, 1, 2, 3);  // left over from an earlier picture
     common::Progress progress;
     ASSERT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
@@ -143,7 +145,8 @@ TEST(Palette, ManyColoursStayWithinTheTableAndTakeTheNearestEntry) {
         Picture p = makePicture(PictureType::TrueColour, w, h, px);
         // The histogram as the conversion sees it, to check the map against.
         std::vector<HistogramCell> hist(kHistogramCells);
-        for (size_t i = 0; i < px.size(); i += 3) countColour(hist.data(), px[i], px[i + 1], px[i + 2]);
+        for (size_t i = 0; i < px.size(); i += 3)
+            countColour(hist.data(), px[i], px[i + 1], px[i + 2]);
         common::Progress progress;
         ASSERT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
         MedianCutPalette palette;

@@ -92,7 +92,8 @@ int run(const std::string& command) {
 }
 
 std::string tempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vistarel-convert-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "vistarel-convert-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     return tmpl;
 }

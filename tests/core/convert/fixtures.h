@@ -38,7 +38,10 @@ public:
     int escapeAfter = 0;   // number of looks in that title before Esc
     int hides = 0;
 
-    void show(std::string_view title) override { titles.emplace_back(title); looks_ = 0; }
+    void show(std::string_view title) override {
+        titles.emplace_back(title);
+        looks_ = 0;
+    }
     void repaint(int) override {}
     bool takeEscape() override {
         return !escapeIn.empty() && titles.back() == escapeIn && looks_++ >= escapeAfter;

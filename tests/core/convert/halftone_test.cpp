@@ -134,7 +134,8 @@ std::vector<std::vector<bool>> plainDiffusion(const std::vector<uint8_t>& topDow
             const int val = v[y][x + 2];
             out[y][x] = val > 128;
             const int e = val > 128 ? val - 255 : val;
-            const int w8 = 8 * e / 42, part[9] = {0, w8 / 2 / 2 / 2, w8 / 2 / 2, 0, w8 / 2, 0, 0, 0, w8};
+            const int w8 = 8 * e / 42,
+                      part[9] = {0, w8 / 2 / 2 / 2, w8 / 2 / 2, 0, w8 / 2, 0, 0, 0, w8};
             for (int dy = 0; dy < 3; ++dy)
                 for (int dx = 0; dx < 5; ++dx)
                     if (weight[dy][dx]) v[y + dy][x + dx] += part[weight[dy][dx]];

@@ -23,7 +23,9 @@ TEST(ColourReductionQuality, PsnrWithinOneDecibelOfImageMagick) {
         SCOPED_TRACE(sample);
         const std::string in = dir + "/in.ppm", ref = dir + "/ref.ppm";
         ASSERT_EQ(run(std::string(kMagick) + " " + sample + " -type TrueColor -depth 8 " + in), 0);
-        ASSERT_EQ(run(std::string(kMagick) + " " + in + " +dither -colors 256 -type TrueColor -depth 8 " + ref), 0);
+        ASSERT_EQ(run(std::string(kMagick) + " " + in +
+                      " +dither -colors 256 -type TrueColor -depth 8 " + ref),
+                  0);
         Picture original, reference;
         ASSERT_TRUE(readPpm(in, original));
         ASSERT_TRUE(readPpm(ref, reference));
