@@ -367,3 +367,36 @@ TEST(Convert, TruncatedPixelBlocksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows pack down in place; every width leaves a different padding, so try them all.
+TEST(Convert, InPlacePackingHoldsForEveryRowPadding) {
+    std::mt19937 rng(3);
+    for (uint32_t w = 1; w <= 9; ++w)
+        for (uint32_t h : {1u, 2u, 5u}) {
+            std::vector<uint8_t> px(w * h * 3);
+            for (auto& b : px) b = uint8_t(rng() % 4 * 60);  // 64 colours: kept exactly
+            common::Progress progress;
+            Picture grey = makePicture(PictureType::TrueColour, w, h, px);
+            ASSERT_EQ(trueColourToGrey(grey, progress), ConvertStatus::Done);
+            const auto g = topDownBytes(grey);
+            for (size_t i = 0; i < g.size(); ++i)
+                ASSERT_EQ(g[i], (30 * px[3 * i] + 59 * px[3 * i + 1] + 11 * px[3 * i + 2]) / 100)
+                    << w << "x" << h << " pixel " << i;
+
+            Picture pal = makePicture(PictureType::TrueColour, w, h, px);
+            ASSERT_EQ(trueColourToPalette(pal, progress), ConvertStatus::Done);
+            const auto idx = topDownBytes(pal);
+            for (size_t i = 0; i < idx.size(); ++i) {
+                const auto e = pal.paletteEntry(idx[i]);
+                ASSERT_EQ(std::vector<int>({e.red, e.green, e.blue}),
+                          std::vector<int>({px[3 * i], px[3 * i + 1], px[3 * i + 2]}))
+                    << w << "x" << h << " pixel " << i;
+            }
+            for (uint32_t r = 0; r < h; ++r)
+                for (size_t b = w; b < pal.stride(); ++b) ASSERT_EQ(pal.storageRow(r)[b], 0);
+        }
+}
+
+}  // namespace
