@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Job {
     formats::WriteOptions writeOptions;
     common::Progress progress;
     std::vector<std::string> infoLines;  // filled by --info
+    // Options that set parameters of an operation wherever they stand (--dither, --size).
+    std::map<std::string, std::string> settings;
 };
 
 // One operation: its option name, how many arguments it takes, and what it does.

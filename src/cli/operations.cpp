@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/ops_processing.h"
+#include "cli/ops_convert.h"
 #include "core/common/messages.h"
 
 namespace vistarel::cli {
@@ -33,6 +34,7 @@ const std::vector<Operation>& operations() {
         {"--rotate", 0, opRotate},
         {"--colourise", 1, opColourise, checkColourArg},
         {"--shade", 1, opShade, checkColourArg},
+        {"--convert", 1, convertOperation},
     };
     return ops;
 }
@@ -55,6 +57,7 @@ std::string applyWriterOption(Job& job, const std::string& name, const std::stri
         }
         return "--quality: 30, 75 oder 100";
     }
+    if (name == "--dither" || name == "--size") return convertOption(job, name, value, known);
     known = false;
     return "";
 }

@@ -40,5 +40,16 @@ inline constexpr const char* kRotateProgress = "Bild 90 Grad drehen";
 // greys such commands out instead).
 inline constexpr const char* kNotForPictureType =
     "Diese Funktion ist für diesen Bildtyp nicht möglich !";
+// Type conversion.
+inline constexpr const char* kConvertNotPossible =
+    "Diese Konvertierung ist für dieses Bild nicht möglich !";
+inline constexpr const char* kConvertSizeRange =
+    "Die neue Breite und Höhe soll zwischen 1 und 65535 liegen";
+inline constexpr const char* kProgressTrueColour = "Echtfarbbild konvertieren";
+inline constexpr const char* kProgressCountColours = "Farbhäufigkeit ermitteln (ESC = Abbruch)";
+inline constexpr const char* kProgressChooseColours = "Farbauswahl treffen";
+inline constexpr const char* kProgressAssignColours = "Farbzuordnung (ESC = Abbruch)";
+inline constexpr const char* kProgressMakePicture = "Bild erzeugen";
+inline constexpr const char* kProgressConvert = "Konvertieren";
 
 }  // namespace vistarel::msg

@@ -1,0 +1,78 @@
+// The state behind the conversion and dither-mode dialogs.
+#include <gtest/gtest.h>
+
+#include "core/processing/convert_dialog.h"
+
+using namespace vistarel::processing;
+using vistarel::document::PictureType;
+
+namespace {
+
+TEST(ConvertDialog, EnabledTargetsFollowTheCurrentType) {
+    struct Case {
+        PictureType current;
+        const char* text;
+        std::array<bool, 4> enabled;  // S/W, grey, palette, true colour
+    } cases[] = {
+        {PictureType::BlackWhite, "S/W Bild", {false, false, false, false}},
+        {PictureType::Grey, "8-Bit Graustufenbild", {true, false, false, true}},
+        {PictureType::Palette, "8-Bit Palettenbild (Farbe)", {true, true, false, true}},
+        {PictureType::TrueColour, "24-Bit Echtfarbbild", {true, true, true, false}},
+    };
+    for (const auto& c : cases) {
+        const ConvertDialogState s = convertDialogState(c.current);
+        EXPECT_STREQ(s.currentText, c.text);
+        EXPECT_EQ(s.enabled, c.enabled) << c.text;
+        EXPECT_EQ(s.checked, kConvertToBlackWhite);
+    }
+    EXPECT_EQ(targetOfButton(9003), PictureType::Palette);
+    EXPECT_EQ(targetOfButton(9004), PictureType::TrueColour);
+}
+
+TEST(DitherDialog, ButtonsGiveTheirScreens) {
+    EXPECT_EQ(screenOfButton(13004), ScreenType::Dot);
+    EXPECT_EQ(screenOfButton(13005), ScreenType::HLine);
+    EXPECT_EQ(screenOfButton(13006), ScreenType::Bayer);
+    EXPECT_EQ(screenOfButton(13007), ScreenType::VLine);
+    EXPECT_EQ(screenOfButton(13008), ScreenType::Fine);
+}
+
+TEST(DitherDialog, ProportionalWidthEditSetsTheHeightOnce) {
+    BlackWhiteSize size(640, 480);
+    EXPECT_EQ(size.width(), 640u);
+    EXPECT_TRUE(size.proportional());
+    EXPECT_FALSE(size.heightEnabled());
+    EXPECT_TRUE(size.widthEdited(" 333"));
+    EXPECT_EQ(size.height(), 249u);  // 333 * 480 / 640 = 249.75
+    EXPECT_EQ(size.width(), 333u) << "the width shown is the width used";
+    EXPECT_EQ(BlackWhiteSize::fieldText(size.height()), " 249");
+    EXPECT_TRUE(size.valid());
+
+    size.setProportional(false);
+    EXPECT_TRUE(size.heightEnabled());
+    EXPECT_FALSE(size.heightEdited("100"));
+    EXPECT_EQ(size.width(), 333u);
+    EXPECT_EQ(size.height(), 100u);
+    EXPECT_FALSE(size.widthEdited("50"));
+    EXPECT_EQ(size.height(), 100u);
+}
+
+TEST(DitherDialog, EmptyZeroAndHugeSizesAreInvalid) {
+    BlackWhiteSize size(1000, 10);
+    size.widthEdited("50");  // 50 * 10 / 1000 = 0
+    EXPECT_EQ(size.height(), 0u);
+    EXPECT_FALSE(size.valid());
+    size.widthEdited("");
+    EXPECT_EQ(size.width(), 0u);
+    EXPECT_FALSE(size.valid());
+    size.widthEdited("12a");
+    EXPECT_EQ(size.width(), 0u);
+    size.widthEdited("99999999999999");  // clamped, no overflow in the height
+    EXPECT_FALSE(size.valid());
+    size.widthEdited("65535");
+    EXPECT_EQ(size.height(), 655u);
+    EXPECT_TRUE(size.valid());
+    EXPECT_EQ(BlackWhiteSize::fieldText(65535), "65535");
+}
+
+}  // namespace
