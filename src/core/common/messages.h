@@ -28,4 +28,9 @@ inline constexpr const char* kPartIncompatible =
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";
 
+// Progress window captions of the picture readers and writers.
+inline constexpr const char* kProgressOpenPicture = "Bild öffnen";
+inline constexpr const char* kProgressSavePicture = "Bild speichern";
+inline constexpr const char* kProgressOpenGif = "GIF-Datei öffnen";
+
 }  // namespace vistarel::msg
