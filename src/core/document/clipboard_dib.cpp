@@ -15,6 +15,8 @@ using common::getLE16;
 using common::getLE32;
 
 constexpr uint32_t kRgb = 0;        // uncompressed
+constexpr uint32_t kRle8 = 1;
+constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;  // uncompressed, channels given by masks
 
 // One colour channel of a 16- or 32-bit pixel, given by its mask.
@@ -88,7 +90,11 @@ bool parseHeader(std::span<const uint8_t> dib, DibHeader& h) {
         default: return false;
     }
     const bool packed = h.bitCount == 16 || h.bitCount == 32;
-    if (!(h.compression == kRgb || (h.compression == kBitFields && packed))) return false;
+    const bool rle = (h.compression == kRle8 && h.bitCount == 8) ||
+                     (h.compression == kRle4 && h.bitCount == 4);
+    if (!(h.compression == kRgb || (h.compression == kBitFields && packed) || rle)) return false;
+    // Run-length data is only defined bottom-up.
+    if (rle && h.topDown) return false;
 
     h.paletteOffset = h.headerSize;
     if (packed) {
@@ -145,13 +151,72 @@ void convertPackedRow(const DibHeader& h, const uint8_t* src, uint8_t* dst) {
     }
 }
 
+// Run-length coded 4- and 8-bit rows into the (cleared) storage rows of the picture.
+// Pixels a file never sets stay 0; runs are clipped to the row, rows to the picture.
+void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
+               common::Progress* progress) {
+    const bool four = h.bitCount == 4;
+    size_t pos = 0;
+    uint64_t x = 0;
+    uint32_t y = 0;  // storage rows, bottom first
+    auto put = [&](uint8_t v) {
+        if (x < h.width && y < h.height) {
+            uint8_t* row = p.storageRow(y);
+            if (four) {
+                uint8_t& b = row[x / 2];
+                b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F))
+                            : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+            } else {
+                row[x] = v;
+            }
+        }
+        ++x;
+    };
+    auto nextRow = [&] {
+        x = 0;
+        ++y;
+        if (progress) progress->poll(static_cast<int>(uint64_t{std::min(y, h.height)} * 100 / h.height));
+    };
+    while (y < h.height && data.size() - pos >= 2) {
+        const uint8_t n = data[pos], v = data[pos + 1];
+        pos += 2;
+        if (n > 0) {
+            for (uint32_t i = 0; i < n; ++i) put(four ? ((i & 1) ? v & 0x0F : v >> 4) : v);
+        } else if (v == 0) {
+            nextRow();
+        } else if (v == 1) {
+            return;
+        } else if (v == 2) {
+            if (data.size() - pos < 2) return;
+            x += data[pos];
+            const uint32_t dy = data[pos + 1];
+            pos += 2;
+            for (uint32_t i = 0; i < dy && y < h.height; ++i) {
+                const uint64_t keepX = x;
+                nextRow();
+                x = keepX;
+            }
+        } else {
+            const size_t bytes = four ? (v + 1u) / 2 : v;
+            if (data.size() - pos < bytes) return;
+            for (uint32_t i = 0; i < v; ++i) {
+                const uint8_t b = data[pos + (four ? i / 2 : i)];
+                put(four ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+            }
+            pos += (bytes + 1) & ~size_t{1};  // absolute runs are padded to 16 bits
+            if (pos > data.size()) return;
+        }
+    }
+}
+
 bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
                 common::Progress* progress) {
     DibHeader h;
     if (!parseHeader(dib, h)) return false;
     if (pixelOffset == kPixelsBehindPalette) pixelOffset = h.paletteOffset + h.paletteBytes;
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
     const uint64_t srcStride = dibStride(h.width, h.bitCount);
-    const uint64_t srcBytes = srcStride * h.height;
+    const uint64_t srcBytes = rle ? 0 : srcStride * h.height;
     if (pixelOffset > dib.size() || dib.size() - pixelOffset < srcBytes) return false;
 
     PictureType type = PictureType::Palette;
@@ -170,7 +235,8 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
 
     const uint8_t* pixels = dib.data() + pixelOffset;
     const size_t stride = p.stride();
-    for (uint32_t r = 0; r < h.height; ++r) {
+    if (rle) decodeRle(h, dib.subspan(static_cast<size_t>(pixelOffset)), p, progress);
+    for (uint32_t r = 0; r < h.height && !rle; ++r) {
         const uint32_t fileRow = h.topDown ? h.height - 1 - r : r;
         const uint8_t* src = pixels + fileRow * srcStride;
         uint8_t* dst = p.storageRow(r);
