@@ -1,0 +1,12 @@
+// Feeds arbitrary bytes to the BMP decoder: it must refuse or decode, never crash or hang.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/formats/bmp.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vistarel::formats::PictureFile out;
+    vistarel::common::Progress progress;
+    vistarel::formats::readBmpPicture({data, size}, out, progress);
+    return 0;
+}
