@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_limits.h"
+
 #include "core/formats/gem_img_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fuzz_limits::gemTooLarge(data, size)) return 0;
     vistarel::formats::PictureFile out;
     vistarel::common::Progress progress;
     vistarel::formats::readGemPicture({data, size}, out, progress);

@@ -54,7 +54,7 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
     const long maximum = readNumber(r);
     if (width <= 0 || height <= 0 || maximum != 255) return false;
     // Exactly one white-space byte ends the header, even when a pixel looks like one too.
-    r.u8();
+    if (!isSpace(r.u8())) return false;
 
     const bool colour = kind == '6';
     p.pictureType = colour ? document::PictureType::TrueColour : document::PictureType::Grey;

@@ -106,7 +106,7 @@ TEST(PnmReader, RefusesOtherVariantsAndBrokenHeaders) {
         "P2 2 2 255\n",  "P3 2 2 255\n",  "P4 2 2\n",       "P7 2 2 255\n",     "Q5 2 2 255\n",
         "P5 2 2 65535\n", "P5 2 2 15\n",  "P5 0 2 255\n",   "P5 2 0 255\n",     "P5 -2 2 255\n",
         "P52 2 255\n",   "P5 2 2",        "P5 2 2 255",     "P5 99999999 2 255\n", "P5 2x 2 255\n",
-        "P5",            "",              "P5 70000 2 255\n",
+        "P5",            "",              "P5 70000 2 255\n", "P5 2 2 255#c\n",
     };
     for (const auto& header : bad) {
         PictureFile out;
