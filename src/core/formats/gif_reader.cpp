@@ -239,7 +239,6 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
     p.pictureType = document::PictureType::Palette;
     if (!document::describePicture(p.descriptor, p.pictureType, width, height)) return false;
     p.descriptor.compression = 1;
-    p.descriptor.photometric = 0;
     if (!document::allocatePicture(p)) return false;
     fillPalette(p, table, minimumCodeSize);
 

@@ -81,7 +81,6 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
     p.pictureType = type;
     if (!document::describePicture(p.descriptor, type, width, height)) return false;
     p.descriptor.compression = 1;
-    if (type == document::PictureType::BlackWhite) p.descriptor.photometric = 0;
     if (!document::allocatePicture(p)) return false;
 
     int32_t xPpm = document::kDefaultPixelsPerMetre, yPpm = xPpm;
