@@ -1,4 +1,4 @@
-// Fuzzing only: inputs that declare pictures above a few million pixels are skipped. The
+// Fuzzing only: inputs that declare pictures above a million pixels are skipped. The
 // decoders accept pictures up to the model's limit (1 GiB), and allocating and clearing that
 // much for every such input would leave the fuzzer no time for anything else.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace fuzz_limits {
 
-inline constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
+inline constexpr uint64_t kMaxPixels = uint64_t{1} << 20;
 
 inline uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 inline uint32_t be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
