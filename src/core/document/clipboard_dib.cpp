@@ -60,18 +60,42 @@ struct DibHeader {
     uint32_t paletteEntries = 0;   // entries we take into the picture
     uint64_t paletteOffset = 0;    // from the header start
     uint64_t paletteBytes = 0;     // bytes the palette occupies in the block
+    uint32_t entrySize = 4;        // B G R 0; the old 12-byte header has B G R
     Channel red, green, blue;
 };
 
 bool acceptedHeaderSize(uint32_t s) {
-    return s == 40 || s == 52 || s == 56 || s == 108 || s == 124;
+    return s == 12 || s == 40 || s == 52 || s == 56 || s == 108 || s == 124;
 }
 
-bool parseHeader(std::span<const uint8_t> dib, DibHeader& h) {
+// The old 12-byte form: 16-bit sizes, no compression, a full palette of 3-byte entries
+// (shorter when the pixel rows start earlier).
+bool parseCoreHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
+    const uint8_t* b = dib.data();
+    h.width = getLE16(b + 4);
+    h.height = getLE16(b + 6);
+    h.bitCount = getLE16(b + 10);
+    if (h.width == 0 || h.height == 0) return false;
+    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24) return false;
+    h.compression = kRgb;
+    h.entrySize = 3;
+    h.paletteOffset = 12;
+    if (h.bitCount <= 8) {
+        h.paletteEntries = 1u << h.bitCount;
+        if (pixelOffset != kPixelsBehindPalette && pixelOffset >= h.paletteOffset &&
+            pixelOffset < h.paletteOffset + 3ull * h.paletteEntries)
+            h.paletteEntries = static_cast<uint32_t>((pixelOffset - h.paletteOffset) / 3);
+    }
+    h.paletteBytes = 3ull * h.paletteEntries;
+    return h.paletteOffset + h.paletteBytes <= dib.size();
+}
+
+bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
     if (dib.size() < 4) return false;
     const uint8_t* b = dib.data();
     h.headerSize = getLE32(b);
     if (!acceptedHeaderSize(h.headerSize) || dib.size() < h.headerSize) return false;
+    if (h.headerSize == 12) return parseCoreHeader(dib, pixelOffset, h);
     const auto width = static_cast<int32_t>(getLE32(b + 4));
     const int64_t height = static_cast<int32_t>(getLE32(b + 8));
     if (width <= 0 || width > 0xFFFF || height == 0 || height < -0xFFFF || height > 0xFFFF)
@@ -212,7 +236,7 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
 bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
                 common::Progress* progress) {
     DibHeader h;
-    if (!parseHeader(dib, h)) return false;
+    if (!parseHeader(dib, pixelOffset, h)) return false;
     if (pixelOffset == kPixelsBehindPalette) pixelOffset = h.paletteOffset + h.paletteBytes;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     const uint64_t srcStride = dibStride(h.width, h.bitCount);
@@ -246,7 +270,7 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
     }
 
     for (uint32_t i = 0; i < h.paletteEntries; ++i) {
-        const uint8_t* e = dib.data() + h.paletteOffset + 4 * i;
+        const uint8_t* e = dib.data() + h.paletteOffset + size_t{h.entrySize} * i;
         p.setPaletteEntry(i, e[2], e[1], e[0]);
     }
     writeCanonicalHeader(p, h.xPixelsPerMetre, h.yPixelsPerMetre);

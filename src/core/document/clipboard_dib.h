@@ -30,8 +30,8 @@ bool unpackPicture(std::span<const uint8_t> block, Picture& out);
 inline constexpr uint64_t kPixelsBehindPalette = ~uint64_t{0};
 
 // Decodes a device-independent bitmap starting at its header. `pixelOffset` is where the rows
-// start, counted from the header, or kPixelsBehindPalette. Reads headers of 40, 52, 56, 108
-// and 124 bytes; 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields or run-length coded
+// start, counted from the header, or kPixelsBehindPalette. Reads headers of 12, 40, 52, 56,
+// 108 and 124 bytes; 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields or run-length coded
 // (4 and 8 bits); bottom-up or top-down. Progress is polled per row when given.
 bool decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
                common::Progress* progress);

@@ -155,6 +155,9 @@ TEST(Bmp, ReadsWhatNetpbmAndImageMagickWrite) {
         {256, 9, "/usr/bin/convert {in} -type Palette BMP3:{out}", PictureType::Palette},  // runs
         {16, 9, "/usr/bin/convert {in} -type Palette BMP3:{out}", PictureType::Palette},
         {2, 17, "/usr/bin/convert {in} -type Bilevel BMP:{out}", PictureType::BlackWhite},
+        {0, 5, "/usr/bin/convert {in} BMP2:{out}", PictureType::TrueColour},  // 12-byte header
+        {256, 5, "/usr/bin/convert {in} -type Palette BMP2:{out}", PictureType::Palette},
+        {16, 11, "/usr/bin/ppmtobmp -os2 -bpp 4 {in} > {out} 2>/dev/null", PictureType::Palette},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -239,6 +242,15 @@ TEST(Bmp, PaletteMeaningDecidesTypeAndBits) {
     EXPECT_EQ(c.picture.pictureType, PictureType::BlackWhite);
     EXPECT_EQ(pictureRgb(c.picture).rgb, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
 
+    // The same in the old 12-byte header with 3-byte palette entries.
+    std::vector<uint8_t> core = {'B', 'M', 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,
+                                 12, 0, 0, 0, 3, 0, 1, 0, 1, 0, 1, 0,
+                                 255, 255, 255, 0, 0, 0, 0b01000000, 0, 0, 0};
+    PictureFile e;
+    ASSERT_TRUE(readBmp(core, e));
+    EXPECT_EQ(pictureRgb(e.picture).rgb, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
+    readEveryPrefix(readBmpPicture, core);
+
     // 4 bits with a short palette become 8-bit palette pixels; missing entries are black.
     BmpSpec four;
     four.bitCount = 4;
@@ -270,7 +282,7 @@ TEST(Bmp, RefusesHostileHeadersWithoutTouchingMemoryOutside) {
         change(s);
         bad.push_back(buildBmp(s));
     };
-    with([](BmpSpec& s) { s.headerSize = 12; });
+    with([](BmpSpec& s) { s.headerSize = 16; });
     with([](BmpSpec& s) { s.headerSize = 64; });
     with([](BmpSpec& s) { s.width = -3; });
     with([](BmpSpec& s) { s.width = 0; });
