@@ -51,5 +51,9 @@ inline constexpr const char* kProgressChooseColours = "Farbauswahl treffen";
 inline constexpr const char* kProgressAssignColours = "Farbzuordnung (ESC = Abbruch)";
 inline constexpr const char* kProgressMakePicture = "Bild erzeugen";
 inline constexpr const char* kProgressConvert = "Konvertieren";
+// Progress window captions of the picture readers and writers.
+inline constexpr const char* kProgressOpenPicture = "Bild öffnen";
+inline constexpr const char* kProgressSavePicture = "Bild speichern";
+inline constexpr const char* kProgressOpenGif = "GIF-Datei öffnen";
 
 }  // namespace vistarel::msg

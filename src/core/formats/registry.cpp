@@ -1,5 +1,13 @@
 #include "core/formats/registry.h"
 
+#include "core/formats/bmp.h"
+#include "core/formats/gem_img_reader.h"
+#include "core/formats/gif_reader.h"
+#include "core/formats/macpaint_reader.h"
+#include "core/formats/pcx_reader.h"
+#include "core/formats/pnm_reader.h"
+#include "core/formats/vid.h"
+
 namespace vistarel::formats {
 
 namespace {
@@ -7,6 +15,14 @@ namespace {
 // Each format adds its line here.
 const FormatEntry kFormats[] = {
     {".TIF", nullptr, nullptr},
+    {".GIF", readGifPicture, nullptr},
+    {".BMP", readBmpPicture, writeBmpPicture},
+    {".VID", readVidPicture, writeVidPicture},
+    {".PGM", readPnmPicture, nullptr},
+    {".PPM", readPnmPicture, nullptr},
+    {".PCX", readPcxPicture, nullptr},
+    {".IMG", readGemPicture, nullptr},
+    {".MAC", readMacPaintPicture, nullptr},
 };
 
 const FormatEntry* find(const std::string& ext) {

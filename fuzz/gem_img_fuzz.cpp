@@ -1,0 +1,15 @@
+// Feeds arbitrary bytes to the GEM IMG decoder: it must refuse or decode, never crash or hang.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_limits.h"
+
+#include "core/formats/gem_img_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fuzz_limits::gemTooLarge(data, size)) return 0;
+    vistarel::formats::PictureFile out;
+    vistarel::common::Progress progress;
+    vistarel::formats::readGemPicture({data, size}, out, progress);
+    return 0;
+}

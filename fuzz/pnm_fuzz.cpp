@@ -1,0 +1,15 @@
+// Feeds arbitrary bytes to the PGM/PPM decoder: it must refuse or decode, never crash or hang.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_limits.h"
+
+#include "core/formats/pnm_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fuzz_limits::pnmTooLarge(data, size)) return 0;
+    vistarel::formats::PictureFile out;
+    vistarel::common::Progress progress;
+    vistarel::formats::readPnmPicture({data, size}, out, progress);
+    return 0;
+}

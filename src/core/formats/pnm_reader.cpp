@@ -1,0 +1,98 @@
+// The header is read as tokens (magic, width, height, maximum) separated by any white space
+// and comments, on one line or many; the pixels start after the single white-space byte
+// that follows the maximum. Rows missing at the end of a short file stay black.
+#include "core/formats/pnm_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/common/bytes.h"
+#include "core/common/messages.h"
+
+namespace vistarel::formats {
+
+namespace {
+
+bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+void skipSpaceAndComments(common::ByteReader& r) {
+    while (r.has(1)) {
+        const uint8_t c = r.data()[r.pos()];
+        if (isSpace(c)) {
+            r.u8();
+        } else if (c == '#') {
+            while (r.has(1) && r.data()[r.pos()] != '\n' && r.data()[r.pos()] != '\r') r.u8();
+        } else {
+            return;
+        }
+    }
+}
+
+// A decimal number of at most 7 digits followed by white space or a comment; -1 otherwise.
+long readNumber(common::ByteReader& r) {
+    skipSpaceAndComments(r);
+    long v = 0;
+    int digits = 0;
+    while (r.has(1) && r.data()[r.pos()] >= '0' && r.data()[r.pos()] <= '9') {
+        if (++digits > 7) return -1;
+        v = v * 10 + (r.u8() - '0');
+    }
+    if (digits == 0 || !r.has(1)) return -1;
+    const uint8_t next = r.data()[r.pos()];
+    return isSpace(next) || next == '#' ? v : -1;
+}
+
+bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+    common::ByteReader r(file);
+    if (!r.has(2) || r.u8() != 'P') return false;
+    const uint8_t kind = r.u8();
+    if (kind != '5' && kind != '6') return false;
+    if (!r.has(1) || !(isSpace(r.data()[r.pos()]) || r.data()[r.pos()] == '#')) return false;
+    const long width = readNumber(r);
+    const long height = readNumber(r);
+    const long maximum = readNumber(r);
+    if (width <= 0 || height <= 0 || maximum != 255) return false;
+    // Exactly one white-space byte ends the header, even when a pixel looks like one too.
+    if (!isSpace(r.u8())) return false;
+
+    const bool colour = kind == '6';
+    p.pictureType = colour ? document::PictureType::TrueColour : document::PictureType::Grey;
+    if (!document::describePicture(p.descriptor, p.pictureType, static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height)))
+        return false;
+    p.descriptor.compression = 1;
+    if (!document::allocatePicture(p)) return false;
+
+    common::ProgressScope scope(progress, msg::kProgressOpenPicture);
+    const size_t rowBytes = static_cast<size_t>(width) * (colour ? 3 : 1);
+    const uint8_t* data = file.data() + r.pos();
+    size_t left = r.remaining();
+    for (long y = 0; y < height && left > 0; ++y) {
+        const size_t n = std::min(rowBytes, left);
+        uint8_t* row = p.pictureRow(static_cast<size_t>(y));
+        std::memcpy(row, data, n);
+        if (colour)
+            for (size_t x = 0; x + 2 < n; x += 3) std::swap(row[x], row[x + 2]);
+        data += n;
+        left -= n;
+        scope.poll(static_cast<int>((y + 1) * 100 / height));
+    }
+    document::fillHeaderAndPalette(p);
+    return true;
+}
+
+}  // namespace
+
+bool readPnmPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+    bool ok = false;
+    try {
+        ok = decode(file, out.picture, progress);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) document::freePicture(out.picture);
+    return ok;
+}
+
+}  // namespace vistarel::formats

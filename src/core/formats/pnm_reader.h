@@ -1,0 +1,10 @@
+// Binary portable grey and colour maps (".PGM" P5, ".PPM" P6) with a maximum value of 255.
+#pragma once
+
+#include "core/formats/registry.h"
+
+namespace vistarel::formats {
+
+bool readPnmPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+
+}  // namespace vistarel::formats

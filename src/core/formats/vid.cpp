@@ -1,0 +1,73 @@
+#include "core/formats/vid.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/common/messages.h"
+
+namespace vistarel::formats {
+
+namespace {
+
+struct FrameSize {
+    size_t bytes;
+    uint32_t width, height;
+};
+constexpr FrameSize kFrames[] = {
+    {245760, 512, 480}, {262144, 512, 512}, {294912, 512, 576},
+    {307200, 640, 480}, {368640, 640, 576},
+};
+constexpr uint32_t kWriteWidth = 640, kWriteHeight = 576;
+// The board's pixels are not square.
+constexpr int32_t kXPixelsPerMetre = 10600, kYPixelsPerMetre = 12300;
+
+bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+    const FrameSize* frame = nullptr;
+    for (const auto& f : kFrames)
+        if (f.bytes == file.size()) frame = &f;
+    if (!frame) return false;
+    p.pictureType = document::PictureType::Grey;
+    if (!document::describePicture(p.descriptor, p.pictureType, frame->width, frame->height))
+        return false;
+    p.descriptor.compression = 1;
+    if (!document::allocatePicture(p)) return false;
+    common::ProgressScope scope(progress, msg::kProgressOpenPicture);
+    for (uint32_t y = 0; y < frame->height; ++y) {
+        std::memcpy(p.pictureRow(y), file.data() + size_t{y} * frame->width, frame->width);
+        scope.poll(static_cast<int>((y + 1) * 100 / frame->height));
+    }
+    document::fillHeader(p, kXPixelsPerMetre, kYPixelsPerMetre);
+    document::fillDefaultPalette(p);
+    return true;
+}
+
+}  // namespace
+
+bool readVidPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+    bool ok = false;
+    try {
+        ok = decode(file, out.picture, progress);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) document::freePicture(out.picture);
+    return ok;
+}
+
+bool writeVidPicture(const document::Picture& picture, const vector::Drawing&, const WriteOptions&,
+                     std::vector<uint8_t>& out, common::Progress& progress) {
+    if (!picture.hasPicture || picture.pictureType != document::PictureType::Grey ||
+        picture.width() < kWriteWidth || picture.height() < kWriteHeight ||
+        uint64_t{picture.stride()} * picture.height() > picture.pixels.size())
+        return false;
+    common::ProgressScope scope(progress, msg::kProgressSavePicture);
+    std::vector<uint8_t> bytes(size_t{kWriteWidth} * kWriteHeight);
+    for (uint32_t y = 0; y < kWriteHeight; ++y) {
+        std::memcpy(bytes.data() + size_t{y} * kWriteWidth, picture.pictureRow(y), kWriteWidth);
+        scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / picture.height()));
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+}  // namespace vistarel::formats

@@ -1,0 +1,12 @@
+#include "core/formats/registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace vistarel::formats;
+
+TEST(Registry, OpenAndSaveFlowsFindTheseFormats) {
+    for (const char* ext : {".GIF", ".BMP", ".VID", ".PGM", ".PPM", ".PCX", ".IMG", ".MAC"})
+        EXPECT_NE(findReader(ext), nullptr) << ext;
+    for (const char* ext : {".BMP", ".VID"}) EXPECT_NE(findWriter(ext), nullptr) << ext;
+    for (const char* ext : {".GIF", ".PCX", ".IMG", ".MAC"}) EXPECT_EQ(findWriter(ext), nullptr) << ext;
+}
