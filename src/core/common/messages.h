@@ -28,4 +28,13 @@ inline constexpr const char* kPartIncompatible =
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";
 
+// TIFF files.
+inline constexpr const char* kPlanarConfig = "Es wird nur PLANARCONFIG = 1 unterstützt !";
+inline constexpr const char* kVectorsPresent =
+    "Es sind schon Vektoren vorhanden !\nDie Maskeninformation wird ignoriert.";
+inline constexpr const char* kCcittCodeFormat = "ERROR ! Code %d";
+inline constexpr const char* kOpenPicture = "Bild öffnen";
+inline constexpr const char* kSavePicture = "Bild speichern";
+inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
+
 }  // namespace vistarel::msg

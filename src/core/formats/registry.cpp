@@ -1,12 +1,19 @@
 #include "core/formats/registry.h"
 
+#include "core/formats/netpbm_writer.h"
+#include "core/formats/tiff_reader.h"
+#include "core/formats/tiff_writer.h"
+
 namespace vistarel::formats {
 
 namespace {
 
 // Each format adds its line here.
 const FormatEntry kFormats[] = {
-    {".TIF", nullptr, nullptr},
+    {".TIF", readTiffFile, writeTiffPicture},
+    {".PBM", nullptr, writePbm},
+    {".PGM", nullptr, writePgm},
+    {".PPM", nullptr, writePpm},
 };
 
 const FormatEntry* find(const std::string& ext) {
