@@ -8,11 +8,7 @@ namespace vistarel::formats {
 
 namespace {
 
-struct Code {
-    uint16_t run;
-    uint8_t bits;
-    const char* pattern;
-};
+using Code = CcittCode;
 
 // ITU-T T.4 tables, as bit patterns.
 constexpr Code kWhite[] = {
@@ -154,7 +150,7 @@ CcittResult ccittDecode(std::span<const uint8_t> in, size_t& pos, uint8_t* out, 
             }
             const Entry e = (black ? t.black : t.white)[peek];
             if (e.bits == 0) {
-                if (bitPos >= uint64_t{n} * 8) {
+                if (bitPos + kPeekBits > uint64_t{n} * 8) {
                     r.status = CcittResult::Truncated;
                     return r;
                 }
@@ -181,71 +177,11 @@ CcittResult ccittDecode(std::span<const uint8_t> in, size_t& pos, uint8_t* out, 
     return r;
 }
 
-namespace {
-
-class BitSink {
-public:
-    explicit BitSink(std::vector<uint8_t>& out) : out_(out) {}
-    void put(const Code& c) {
-        for (const char* p = c.pattern; *p; ++p) {
-            acc_ = static_cast<uint8_t>((acc_ << 1) | (*p == '1'));
-            if (++bits_ == 8) {
-                out_.push_back(acc_);
-                bits_ = 0;
-                acc_ = 0;
-            }
-        }
-    }
-    void align() {
-        if (bits_ > 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - bits_)));
-        bits_ = 0;
-        acc_ = 0;
-    }
-
-private:
-    std::vector<uint8_t>& out_;
-    uint8_t acc_ = 0;
-    int bits_ = 0;
-};
-
-const Code& findCode(const Code* codes, size_t n, uint32_t run) {
-    for (size_t i = 0; i < n; ++i)
-        if (codes[i].run == run) return codes[i];
-    return codes[0];
+std::span<const CcittCode> ccittCodes(bool black) {
+    if (black) return kBlack;
+    return kWhite;
 }
 
-void putRun(BitSink& s, bool black, uint32_t run) {
-    const Code* codes = black ? kBlack : kWhite;
-    const size_t n = black ? std::size(kBlack) : std::size(kWhite);
-    while (run > 2560) {
-        s.put(findCode(kExtended, std::size(kExtended), 2560));
-        run -= 2560;
-    }
-    if (run >= 1792) {
-        s.put(findCode(kExtended, std::size(kExtended), run / 64 * 64));
-        run %= 64;
-    } else if (run >= 64) {
-        s.put(findCode(codes, n, run / 64 * 64));
-        run %= 64;
-    }
-    s.put(findCode(codes, n, run));
-}
-
-}  // namespace
-
-void ccittEncodeRow(const uint8_t* row, uint32_t width, std::vector<uint8_t>& out) {
-    BitSink s(out);
-    bool black = false;
-    uint32_t x = 0;
-    for (;;) {
-        uint32_t end = x;
-        while (end < width && (((row[end >> 3] >> (7 - (end & 7))) & 1) != 0) == black) ++end;
-        putRun(s, black, end - x);
-        x = end;
-        if (x >= width) break;
-        black = !black;
-    }
-    s.align();
-}
+std::span<const CcittCode> ccittExtendedCodes() { return kExtended; }
 
 }  // namespace vistarel::formats

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace vistarel::formats {
 
@@ -25,8 +24,14 @@ struct CcittResult {
 CcittResult ccittDecode(std::span<const uint8_t> in, size_t& pos, uint8_t* out, size_t rowBytes,
                         uint32_t width, size_t rowCount);
 
-// Codes one row of width pixels (1 bits = black) starting on a byte boundary; appends to out.
-// Not used by the program's writer; kept for tests and the fuzzing seeds.
-void ccittEncodeRow(const uint8_t* row, uint32_t width, std::vector<uint8_t>& out);
+// The code tables (terminating and make-up codes of one colour; the extended make-up codes
+// both colours share), for encoders outside the program such as test fixtures.
+struct CcittCode {
+    uint16_t run;
+    uint8_t bits;
+    const char* pattern;  // the code's bits, most significant first
+};
+std::span<const CcittCode> ccittCodes(bool black);
+std::span<const CcittCode> ccittExtendedCodes();
 
 }  // namespace vistarel::formats

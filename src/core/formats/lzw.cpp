@@ -59,7 +59,7 @@ LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
             continue;
         }
         if (code == kEnd) {
-            ended_ = true;
+            ended_ = sawEnd_ = true;
             return LzwStatus::Truncated;
         }
         if (prev_ == kClear) {

@@ -22,6 +22,8 @@ class LzwDecoder {
 public:
     explicit LzwDecoder(std::span<const uint8_t> in);
     LzwStatus read(std::span<uint8_t> out);
+    // True once the End of Information code was read.
+    bool reachedEnd() const { return sawEnd_; }
 
 private:
     std::span<const uint8_t> in_;
@@ -32,6 +34,7 @@ private:
     uint32_t next_ = 258;
     uint32_t prev_ = 256;  // 256 (Clear): no previous code
     bool ended_ = false;
+    bool sawEnd_ = false;
     std::vector<uint16_t> prefix_, length_;
     std::vector<uint8_t> first_, last_;
     std::vector<uint8_t> pending_;  // the not yet delivered tail of the last string
