@@ -279,11 +279,12 @@ void undoPredictor(uint8_t* row, size_t bytes, size_t samples) {
 }
 
 int32_t pixelsPerMetre(uint32_t unit, uint32_t num, uint32_t den) {
-    constexpr double kMax = std::numeric_limits<int32_t>::max();
     if (unit == 3) return static_cast<int32_t>(std::min<uint64_t>(uint64_t{num} * 100 / den, 0x7FFFFFFF));
-    // 39.37 inches a metre, as the program has always computed it (truncated, in double).
-    const double v = 39.37 * num / den;
-    return v >= kMax ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
+    // 39.37 inches a metre, truncated. The product is taken in extended precision as the
+    // program has always computed it: 300 dpi gives 11810, where a rounded double would give
+    // 11811.
+    const long double v = static_cast<long double>(39.37) * num / den;
+    return v >= 2147483647.0L ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
 }
 
 void readRational(const TiffFile& f, const Entry& e, uint32_t& offsetField, uint32_t& num,
