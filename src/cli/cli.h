@@ -18,6 +18,7 @@ struct Job {
     formats::WriteOptions writeOptions;
     common::Progress progress;
     std::vector<std::string> infoLines;  // filled by --info
+    bool compressionGiven = false;       // --compression given; else the type decides
 };
 
 // One operation: its option name, how many arguments it takes, and what it does.
