@@ -14,5 +14,5 @@ mkdir -p "$work"
 [ -d "fuzz/corpus/$target" ] && cp -n "fuzz/corpus/$target"/* "$work"/ 2>/dev/null || true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-exec "$build/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
+exec "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
   -artifact_prefix="$build/" "$work"
