@@ -35,46 +35,51 @@ bool writeNetpbm(const Picture& p, Kind kind, std::vector<uint8_t>& out) {
     if (kind != Kind::Bitmap) head += "255\n";
     const size_t channels = kind == Kind::Colour ? 3 : 1;
     const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
-    std::vector<uint8_t> buf(head.begin(), head.end());
-    buf.reserve(head.size() + rowBytes * h);
-    for (uint32_t y = 0; y < h; ++y) {
+    std::vector<uint8_t> buf(head.size() + rowBytes * h);
+    std::copy(head.begin(), head.end(), buf.begin());
+    uint8_t* dst = buf.data() + head.size();
+    uint8_t rgb[256][3];
+    for (int i = 0; i < 256; ++i) {
+        const auto e = p.paletteEntry(i);
+        rgb[i][0] = e.red;
+        rgb[i][1] = e.green;
+        rgb[i][2] = e.blue;
+    }
+    for (uint32_t y = 0; y < h; ++y, dst += rowBytes) {
         const uint8_t* src = p.pictureRow(y);
-        if (kind == Kind::Bitmap) {
-            // Netpbm's 1 is black, ours is white; the bits past the width stay 0.
-            for (size_t i = 0; i < rowBytes; ++i) {
-                uint8_t b = static_cast<uint8_t>(~src[i]);
-                if (i + 1 == rowBytes && (w & 7) != 0) b &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
-                buf.push_back(b);
-            }
-            continue;
-        }
-        for (uint32_t x = 0; x < w; ++x) {
-            uint8_t r, g, b;
-            switch (t) {
-                case PictureType::BlackWhite:
-                    r = g = b = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-                    break;
-                case PictureType::Grey: r = g = b = src[x]; break;
-                case PictureType::Palette: {
-                    const auto e = p.paletteEntry(src[x]);
-                    r = e.red;
-                    g = e.green;
-                    b = e.blue;
-                    break;
+        switch (t) {
+            case PictureType::BlackWhite:
+                if (kind == Kind::Bitmap) {
+                    // Netpbm's 1 is black, ours is white; the bits past the width stay 0.
+                    for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+                    if ((w & 7) != 0) dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+                } else {
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                        for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = v;
+                    }
                 }
-                default:
-                    b = src[3 * x];
-                    g = src[3 * x + 1];
-                    r = src[3 * x + 2];
-                    break;
+                break;
+            case PictureType::Grey:
+                for (uint32_t x = 0; x < w; ++x)
+                    for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = src[x];
+                break;
+            case PictureType::Palette: {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t* e = rgb[src[x]];
+                    dst[3 * x] = e[0];
+                    dst[3 * x + 1] = e[1];
+                    dst[3 * x + 2] = e[2];
+                }
+                break;
             }
-            if (kind == Kind::Grey) {
-                buf.push_back(r);
-            } else {
-                buf.push_back(r);
-                buf.push_back(g);
-                buf.push_back(b);
-            }
+            case PictureType::TrueColour:
+                for (uint32_t x = 0; x < w; ++x) {
+                    dst[3 * x] = src[3 * x + 2];
+                    dst[3 * x + 1] = src[3 * x + 1];
+                    dst[3 * x + 2] = src[3 * x];
+                }
+                break;
         }
     }
     out = std::move(buf);

@@ -261,7 +261,7 @@ private:
         in_ = f_.data().subspan(l_.stripOffsets[j]);
         pos_ = 0;
         rowsLeft_ = stripRows(l_, j);
-        lzw_ = LzwDecoder(in_);
+        if (l_.compression == 5) lzw_ = LzwDecoder(in_);
     }
 
     const TiffFile& f_;
