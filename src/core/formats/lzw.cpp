@@ -117,12 +117,19 @@ LzwStatus lzwDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
 
 namespace {
 
+}  // namespace
+
 // Open-addressed map (prefix code, byte) -> code. A generation stamp empties it in O(1)
 // at every Clear.
-class StringMap {
+class LzwEncoder::StringMap {
 public:
     StringMap() { stamp_.fill(0); }
-    void clear() { ++generation_; }
+    void clear() {
+        if (++generation_ == 0) {  // after 2^32 clears the stamps must really go
+            stamp_.fill(0);
+            generation_ = 1;
+        }
+    }
     // Returns the slot for the key; found tells whether it holds the key already.
     uint32_t find(uint32_t key, bool& found) const {
         uint32_t h = (key * 2654435761u) >> (32 - kBits);
@@ -154,6 +161,8 @@ private:
     uint32_t generation_ = 1;
 };
 
+namespace {
+
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
@@ -178,7 +187,15 @@ private:
 
 }  // namespace
 
+LzwEncoder::LzwEncoder() : map_(std::make_unique<StringMap>()) {}
+LzwEncoder::~LzwEncoder() = default;
+
 size_t lzwStrip(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
+    LzwEncoder e;
+    return e.encode(data, out);
+}
+
+size_t LzwEncoder::encode(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
     const size_t start = out.size();
     BitWriter bw(out);
     int width = 9;
@@ -188,7 +205,8 @@ size_t lzwStrip(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
         bw.flush();
         return out.size() - start;
     }
-    auto map = std::make_unique<StringMap>();
+    StringMap* map = map_.get();
+    map->clear();
     uint32_t next = kFirst;
     uint32_t current = data[0];
     for (size_t i = 1; i < data.size(); ++i) {

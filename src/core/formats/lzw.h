@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,21 @@ private:
 // full, so a stream without End of Information still reads; bytes past out are never
 // written. The table holds at most 4096 strings; once it is full no more are added.
 LzwStatus lzwDecode(std::span<const uint8_t> in, std::span<uint8_t> out);
+
+// Codes strips one after another, keeping its tables between them.
+class LzwEncoder {
+public:
+    LzwEncoder();
+    ~LzwEncoder();
+    LzwEncoder(const LzwEncoder&) = delete;
+    LzwEncoder& operator=(const LzwEncoder&) = delete;
+    // As lzwStrip.
+    size_t encode(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+
+private:
+    class StringMap;
+    std::unique_ptr<StringMap> map_;
+};
 
 // Codes data as one stream (Clear first, End of Information last, zero bits to the byte
 // boundary) and appends it to out. Returns the number of bytes appended. The table is cleared

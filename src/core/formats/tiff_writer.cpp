@@ -158,6 +158,8 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
     if (several) w.fill(0, 8 * size_t{stripCount});
 
     std::vector<uint8_t>& buf = w.buffer();
+    buf.reserve(buf.size() + bytesPerRow * height + bytesPerRow * height / 8 +
+                ((size_t{width} + 7) / 8) * height + 4096);
     std::vector<uint8_t> row(bytesPerRow);
     if (compression == 32773) {
         common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(buf.size()));
@@ -168,6 +170,7 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
         }
     } else {
         std::vector<uint8_t> strip;
+        LzwEncoder lzw;
         for (uint32_t j = 0; j < stripCount; ++j) {
             const uint32_t first = j * rowsPerStrip;
             const uint32_t rows = std::min(rowsPerStrip, height - first);
@@ -175,7 +178,7 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
             for (uint32_t r = 0; r < rows; ++r)
                 fileRow(p, first + r, bytesPerRow, rgb, strip.data() + size_t{r} * bytesPerRow);
             const size_t offset = buf.size();
-            if (compression == 5) lzwStrip(strip, buf);
+            if (compression == 5) lzw.encode(strip, buf);
             else buf.insert(buf.end(), strip.begin(), strip.end());
             if (buf.size() > 0xFFFFFFFFu) return false;
             if (several) {
