@@ -3,6 +3,8 @@
 
 #include "cli/cli.h"
 #include "cli/drawing_convert.h"
+#include "cli/ops_tiff.h"
+#include "cli/progress_bar.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
 
@@ -30,7 +32,9 @@ const Operation* findOperation(const std::string& name) {
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args) {
+    TerminalProgress bar;
     Job job;
+    if (stderrIsTerminal()) job.progress = common::Progress(&bar);
     std::vector<std::pair<const Operation*, std::string>> steps;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -74,6 +78,8 @@ int runConvert(const std::vector<std::string>& args) {
         formats::PictureFile in;
         if (!reader(bytes, in, job.progress) || !in.picture.hasPicture)
             return refuse(in.message.empty() ? msg::kCannotRead : in.message.c_str());
+        // A picture that read with a notice (a damaged fax code) is still converted.
+        if (!in.message.empty()) std::fprintf(stderr, "%s\n", in.message.c_str());
         job.picture = std::move(in.picture);
         for (const auto& o : in.objects) job.drawing.appendObject(o);
 
@@ -87,6 +93,8 @@ int runConvert(const std::vector<std::string>& args) {
         const std::string outExt = common::upperExtension(files[1]);
         const formats::PictureWriter writer = formats::findWriter(outExt);
         if (!writer) return refuse(msg::kSaveFailed);
+        const std::string notWritable = prepareOutput(job, outExt);
+        if (!notWritable.empty()) return refuse(notWritable.c_str());
         std::vector<uint8_t> out;
         if (!writer(job.picture, job.drawing, job.writeOptions, out, job.progress))
             return refuse(msg::kSaveFailed);

@@ -43,6 +43,7 @@ std::string applyWriterOption(Job& job, const std::string& name, const std::stri
                               bool& known) {
     known = true;
     if (name == "--compression") {
+        job.compressionGiven = true;
         if (value == "none") job.writeOptions.tiffCompression = formats::TiffCompression::None;
         else if (value == "lzw") job.writeOptions.tiffCompression = formats::TiffCompression::Lzw;
         else if (value == "packbits")

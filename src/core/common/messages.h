@@ -55,5 +55,13 @@ inline constexpr const char* kProgressConvert = "Konvertieren";
 inline constexpr const char* kProgressOpenPicture = "Bild öffnen";
 inline constexpr const char* kProgressSavePicture = "Bild speichern";
 inline constexpr const char* kProgressOpenGif = "GIF-Datei öffnen";
+// TIFF files.
+inline constexpr const char* kPlanarConfig = "Es wird nur PLANARCONFIG = 1 unterstützt !";
+inline constexpr const char* kVectorsPresent =
+    "Es sind schon Vektoren vorhanden !\nDie Maskeninformation wird ignoriert.";
+inline constexpr const char* kCcittCodeFormat = "ERROR ! Code %d";
+inline constexpr const char* kOpenPicture = "Bild öffnen";
+inline constexpr const char* kSavePicture = "Bild speichern";
+inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
 
 }  // namespace vistarel::msg

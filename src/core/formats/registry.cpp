@@ -7,6 +7,9 @@
 #include "core/formats/pcx_reader.h"
 #include "core/formats/pnm_reader.h"
 #include "core/formats/vid.h"
+#include "core/formats/netpbm_writer.h"
+#include "core/formats/tiff_reader.h"
+#include "core/formats/tiff_writer.h"
 
 namespace vistarel::formats {
 
@@ -14,12 +17,13 @@ namespace {
 
 // Each format adds its line here.
 const FormatEntry kFormats[] = {
-    {".TIF", nullptr, nullptr},
+    {".TIF", readTiffFile, writeTiffPicture},
     {".GIF", readGifPicture, nullptr},
     {".BMP", readBmpPicture, writeBmpPicture},
     {".VID", readVidPicture, writeVidPicture},
-    {".PGM", readPnmPicture, nullptr},
-    {".PPM", readPnmPicture, nullptr},
+    {".PBM", nullptr, writePbm},
+    {".PGM", readPnmPicture, writePgm},
+    {".PPM", readPnmPicture, writePpm},
     {".PCX", readPcxPicture, nullptr},
     {".IMG", readGemPicture, nullptr},
     {".MAC", readMacPaintPicture, nullptr},

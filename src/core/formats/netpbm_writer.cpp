@@ -1,0 +1,104 @@
+#include "core/formats/netpbm_writer.h"
+
+#include <string>
+
+namespace vistarel::formats {
+
+using document::Picture;
+using document::PictureType;
+
+bool netpbmAccepts(const std::string& ext, PictureType type) {
+    if (ext == ".PBM") return type == PictureType::BlackWhite;
+    if (ext == ".PGM") return type == PictureType::BlackWhite || type == PictureType::Grey;
+    return ext == ".PPM";
+}
+
+namespace {
+
+enum class Kind { Bitmap, Grey, Colour };
+
+bool usable(const Picture& p) {
+    return p.hasPicture && p.width() > 0 && p.height() > 0 &&
+           p.descriptor.samplesPerPixel == document::samplesFor(p.pictureType) &&
+           p.descriptor.bitsPerSample == document::bitsFor(p.pictureType) &&
+           p.pixels.size() >= p.stride() * p.height();
+}
+
+bool writeNetpbm(const Picture& p, Kind kind, std::vector<uint8_t>& out) {
+    const PictureType t = p.pictureType;
+    if (!usable(p)) return false;
+    if (kind == Kind::Bitmap && t != PictureType::BlackWhite) return false;
+    if (kind == Kind::Grey && t != PictureType::BlackWhite && t != PictureType::Grey) return false;
+    const uint32_t w = p.width(), h = p.height();
+    const char* magic = kind == Kind::Bitmap ? "P4" : kind == Kind::Grey ? "P5" : "P6";
+    std::string head = std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    if (kind != Kind::Bitmap) head += "255\n";
+    const size_t channels = kind == Kind::Colour ? 3 : 1;
+    const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
+    std::vector<uint8_t> buf(head.size() + rowBytes * h);
+    std::copy(head.begin(), head.end(), buf.begin());
+    uint8_t* dst = buf.data() + head.size();
+    uint8_t rgb[256][3];
+    for (int i = 0; i < 256; ++i) {
+        const auto e = p.paletteEntry(i);
+        rgb[i][0] = e.red;
+        rgb[i][1] = e.green;
+        rgb[i][2] = e.blue;
+    }
+    for (uint32_t y = 0; y < h; ++y, dst += rowBytes) {
+        const uint8_t* src = p.pictureRow(y);
+        switch (t) {
+            case PictureType::BlackWhite:
+                if (kind == Kind::Bitmap) {
+                    // Netpbm's 1 is black, ours is white; the bits past the width stay 0.
+                    for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+                    if ((w & 7) != 0) dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+                } else {
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                        for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = v;
+                    }
+                }
+                break;
+            case PictureType::Grey:
+                for (uint32_t x = 0; x < w; ++x)
+                    for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = src[x];
+                break;
+            case PictureType::Palette: {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t* e = rgb[src[x]];
+                    dst[3 * x] = e[0];
+                    dst[3 * x + 1] = e[1];
+                    dst[3 * x + 2] = e[2];
+                }
+                break;
+            }
+            case PictureType::TrueColour:
+                for (uint32_t x = 0; x < w; ++x) {
+                    dst[3 * x] = src[3 * x + 2];
+                    dst[3 * x + 1] = src[3 * x + 1];
+                    dst[3 * x + 2] = src[3 * x];
+                }
+                break;
+        }
+    }
+    out = std::move(buf);
+    return true;
+}
+
+}  // namespace
+
+bool writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+              std::vector<uint8_t>& out, common::Progress&) {
+    return writeNetpbm(p, Kind::Bitmap, out);
+}
+bool writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+              std::vector<uint8_t>& out, common::Progress&) {
+    return writeNetpbm(p, Kind::Grey, out);
+}
+bool writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+              std::vector<uint8_t>& out, common::Progress&) {
+    return writeNetpbm(p, Kind::Colour, out);
+}
+
+}  // namespace vistarel::formats

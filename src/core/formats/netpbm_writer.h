@@ -1,0 +1,25 @@
+// Binary netpbm output for exchange with other tools: P4 (black and white), P5 (grey) and
+// P6 (colour), maxval 255.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/common/progress.h"
+#include "core/formats/registry.h"
+
+namespace vistarel::formats {
+
+// Whether the extension (".PBM", ".PGM", ".PPM") can hold a picture of this type: PBM only
+// black and white, PGM black and white or grey, PPM every type.
+bool netpbmAccepts(const std::string& upperExtension, document::PictureType type);
+
+bool writePbm(const document::Picture& picture, const vector::Drawing& drawing,
+              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+bool writePgm(const document::Picture& picture, const vector::Drawing& drawing,
+              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+bool writePpm(const document::Picture& picture, const vector::Drawing& drawing,
+              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+
+}  // namespace vistarel::formats
