@@ -222,3 +222,28 @@ TEST_F(Fixture, ClosingWritesTheSettingsFile) {
     EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value_or("?"), "160");
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(Fixture, CanvasZoomScrollAndRulers) {
+    answerNewPicture("2000", "1500", "14006");
+    w->dispatch(1001);
+    const auto& v = state.view;
+    EXPECT_LT(v.zoom, 8);  // fitted
+    EXPECT_EQ(w->viewText(), QString::fromStdString(shell::viewText(v.zoom, false, false)));
+    // Enlarge so that the picture scrolls, then step with the private half-page codes.
+    state.view.zoom = 8;
+    w->canvas()->relayout();
+    ASSERT_GT(v.scrollMaxX, 0);
+    QTest::keyClick(w.get(), Qt::Key_Right);
+    EXPECT_EQ(v.scrollX, std::min(v.visibleWidth / 2, v.scrollMaxX));
+    QTest::keyClick(w.get(), Qt::Key_Left);
+    EXPECT_EQ(v.scrollX, 0);
+    // Rulers: the band is white, the picture starts at (20, 20).
+    w->dispatch(1061);
+    QApplication::processEvents();
+    const QImage& fb = w->canvas()->framebufferForFeedback();
+    EXPECT_EQ(fb.pixel(3, 45), qRgb(255, 255, 255));
+    EXPECT_EQ(fb.pixel(19, 45), qRgb(0, 0, 0));  // the ruler line
+    EXPECT_EQ(fb.pixel(25, 25), qRgb(255, 255, 255));  // a white picture at gamma 160
+    w->canvas()->zoomOut();
+    EXPECT_EQ(v.zoom, 4);
+}

@@ -176,12 +176,6 @@ std::string viewText(int zoom, bool maskActive, bool previewMode) {
     return s;
 }
 
-int fitZoom(int64_t w, int64_t h, int64_t cw, int64_t ch) {
-    int zoom = 256;
-    while ((h * zoom / 8 > ch || w * zoom / 8 > cw) && zoom > 1) zoom /= 2;
-    return zoom;
-}
-
 namespace {
 
 struct KindEntry {

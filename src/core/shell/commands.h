@@ -63,9 +63,6 @@ uint32_t coercePaintColour(uint32_t colour, bool hasPicture, document::PictureTy
 
 // "Zoom: 1:%1d" / "Zoom: %1d:1" with ", Maske aktiv" and " Preview".
 std::string viewText(int zoom, bool maskActive, bool previewMode);
-// Largest zoom (eighths, power of two from 256 down to 1) at which the picture fits.
-int fitZoom(int64_t pictureWidth, int64_t pictureHeight, int64_t clientWidth,
-            int64_t clientHeight);
 
 // File kinds of the file dialogs.
 namespace kinds {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/display/display_tables.h"
+#include "core/display/view.h"
 #include "core/document/picture.h"
 #include "core/settings/settings.h"
 #include "core/tools/brush.h"
@@ -11,13 +13,6 @@
 
 namespace vistarel::gui {
 
-struct ViewState {
-    int zoom = 8;  // eighths: 8 = 1:1
-    int scrollX = 0, scrollY = 0;
-    bool rulersShown = false;
-    bool previewMode = false;
-    bool toolActive = false;
-};
 
 // Brush records <-> their settings-file values.
 inline tools::BrushSettings brushFromValues(const settings::BrushValues& v, tools::BrushKind kind) {
@@ -45,7 +40,8 @@ inline settings::BrushValues valuesFromBrush(const tools::BrushSettings& b) {
 struct AppState {
     document::Picture picture;
     vector::Drawing drawing;
-    ViewState view;
+    display::View view;
+    display::DisplayTables displayTables;
     settings::Settings settings;
     std::string settingsPath;
     bool pictureBarShown = true;

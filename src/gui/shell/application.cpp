@@ -57,6 +57,9 @@ int runApplication(int argc, char** argv) {
         }
     });
     w.show();
+    // A picture named on the command line is opened at once.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) w.openPictureFile(args.at(1).toStdString());
     return app.exec();
 }
 

@@ -19,8 +19,11 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/display/view.h"
 #include "core/formats/registry.h"
+#include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/canvas/zoom_tools.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
@@ -143,6 +146,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
     installPaintTools(*this);
+    installZoomTools(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
@@ -168,6 +172,19 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     connect(esc, &QShortcut::activated, this, [this] {
         if (state_.helpMode) leaveHelpMode();
     });
+    // Arrow keys scroll the canvas by half a page.
+    const std::tuple<Qt::Key, display::Axis, int> arrows[] = {
+        {Qt::Key_Left, display::Axis::Horizontal, display::kScrollHalfBack},
+        {Qt::Key_Right, display::Axis::Horizontal, display::kScrollHalfForward},
+        {Qt::Key_Up, display::Axis::Vertical, display::kScrollHalfBack},
+        {Qt::Key_Down, display::Axis::Vertical, display::kScrollHalfForward},
+    };
+    for (const auto& [key, axis, code] : arrows) {
+        auto* sc = new QShortcut(QKeySequence(key), this);
+        const display::Axis a = axis;
+        const int c = code;
+        connect(sc, &QShortcut::activated, this, [this, a, c] { canvas_->scroll(a, c); });
+    }
     // Ctrl+letter presses a palette button, as a click with Ctrl held would.
     const std::pair<const char*, int> toolKeys[] = {
         {"Ctrl+L", button::Line},      {"Ctrl+P", button::Polyline}, {"Ctrl+F", button::FreeForm},
@@ -254,8 +271,7 @@ void MainWindow::registerShellCommands() {
     });
     registerCommand(1061, [this] {
         state_.view.rulersShown = !state_.view.rulersShown;
-        canvas_->setGeometry(canvasRect());
-        canvas_->requestFullRepaint();
+        canvas_->relayout();
         updateMenuState();
     });
     registerCommand(1063, [this] {
@@ -347,11 +363,13 @@ QRect MainWindow::canvasRect() const {
 
 void MainWindow::fitZoom() {
     const QRect r = canvasRect();
-    const auto& d = state_.picture.descriptor;
-    state_.view.zoom = shell::fitZoom(d.width, d.height, r.width(), r.height());
-    state_.view.scrollX = state_.view.scrollY = 0;
     canvas_->setGeometry(r);
-    canvas_->requestFullRepaint();
+    const auto& d = state_.picture.descriptor;
+    state_.view.zoom =
+        display::fitZoom(d.width, d.height, canvas_->clientWidth(), canvas_->clientHeight());
+    state_.view.scrollX = state_.view.scrollY = 0;
+    canvas_->relayout();
+    setStatusText(operationText_);  // the zoom shows in the view text
 }
 
 void MainWindow::setTitleFromFile(const std::string& fileTitle) {
@@ -455,51 +473,63 @@ void MainWindow::cmdOpenPicture() {
     const auto path = chooseFile("Bild öffnen", shell::kinds::OpenPicture, shell::DialogMode::Open);
     if (path && (!state_.picture.hasPicture ||
                  ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        // The current picture stays until the new one is completely read.
-        formats::PictureFile in;
-        bool ok = false;
-        const auto reader = formats::findReader(common::upperExtension(*path));
-        std::vector<uint8_t> bytes;
-        if (reader && common::readWholeFile(*path, bytes)) {
-            busy_ = true;
-            canvas_->setBusy(true);
-            try {
-                ok = reader(bytes, in, progress_) && in.picture.hasPicture;
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-            progress_.close();
-            busy_ = false;
-            canvas_->setBusy(false);
-        }
-        QApplication::restoreOverrideCursor();
-        if (ok) {
-            auto& pic = state_.picture;
-            const bool drawingModified = pic.drawingModified;
-            const std::string current = pic.currentPath;
-            pic = std::move(in.picture);
-            pic.currentPath = current;
-            pic.drawingModified = drawingModified;
-            pic.pictureModified = false;
-            auto h = document::readBitmapHeader(pic.bitmapInfo);
-            if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
-                h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
-                document::writeBitmapHeader(pic.bitmapInfo, h);
-            }
-            for (const auto& o : in.objects) state_.drawing.appendObject(o);
-            document::discardUndo(pic);
-            fitZoom();
-            state_.settings.pictureDirectory = state_.dialogDirectory;
-            setTitleFromFile(state_.fileTitle);
-        } else if (!in.cancelled) {
-            ui_.message(in.message.empty() ? QString(msg::kCannotRead)
-                                           : QString::fromStdString(in.message),
-                        BoxIcon::Error, BoxButtons::Ok);
-        }
-        canvas_->requestFullRepaint();
+        if (openPictureFile(*path)) state_.settings.pictureDirectory = state_.dialogDirectory;
     }
     setStatusText("");
+}
+
+bool MainWindow::openPictureFile(const std::string& path) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The current picture stays until the new one is completely read.
+    formats::PictureFile in;
+    bool ok = false;
+    const auto reader = formats::findReader(common::upperExtension(path));
+    std::vector<uint8_t> bytes;
+    if (reader && common::readWholeFile(path, bytes)) {
+        busy_ = true;
+        canvas_->setBusy(true);
+        try {
+            ok = reader(bytes, in, progress_) && in.picture.hasPicture;
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        progress_.close();
+        busy_ = false;
+        canvas_->setBusy(false);
+    }
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        auto& pic = state_.picture;
+        const bool drawingModified = pic.drawingModified;
+        pic = std::move(in.picture);
+        pic.currentPath = path;
+        pic.drawingModified = drawingModified;
+        pic.pictureModified = false;
+        auto h = document::readBitmapHeader(pic.bitmapInfo);
+        if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+            h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
+            document::writeBitmapHeader(pic.bitmapInfo, h);
+        }
+        // Objects stored with the picture are checked and appended behind the drawing's own.
+        if (!in.objects.empty()) {
+            vector::appendStoredObjects(state_.drawing, in.objects);
+            canvas_->requestFullRepaint();
+        }
+        document::discardUndo(pic);
+        fitZoom();
+        state_.fileTitle = common::fileTitleOf(path);
+        setTitleFromFile(state_.fileTitle);
+        // A reader's notice about a file it could still read (a code error, say).
+        if (!in.message.empty())
+            ui_.message(QString::fromStdString(in.message), BoxIcon::Error, BoxButtons::Ok);
+    } else if (!in.cancelled) {
+        ui_.message(in.message.empty() ? QString(msg::kCannotRead)
+                                       : QString::fromStdString(in.message),
+                    BoxIcon::Error, BoxButtons::Ok);
+    }
+    canvas_->requestFullRepaint();
+    updateMenuState();
+    return ok;
 }
 
 void MainWindow::cmdSavePicture() {

@@ -67,6 +67,9 @@ public:
     // Shows the help topic of a palette button (help mode).
     void showHelpForButton(int context);
 
+    // Reads a picture file in place of the current one; the current one stays on failure.
+    bool openPictureFile(const std::string& path);
+
     void enterHelpMode();
     void leaveHelpMode();
 

@@ -86,15 +86,10 @@ TEST(Shell, PaintColourCoercion) {
     EXPECT_EQ(coercePaintColour(0x123456, false, PictureType::Grey), 0x123456u);
 }
 
-TEST(Shell, ViewTextAndFitZoom) {
+TEST(Shell, ViewText) {
     EXPECT_EQ(viewText(8, false, false), "Zoom: 1:1");
     EXPECT_EQ(viewText(64, true, false), "Zoom: 1:8, Maske aktiv");
     EXPECT_EQ(viewText(2, false, true), "Zoom: 4:1 Preview");
-    EXPECT_EQ(fitZoom(768, 576, 800, 600), 8);
-    EXPECT_EQ(fitZoom(10, 10, 800, 600), 256);
-    EXPECT_EQ(fitZoom(3000, 3000, 800, 600), 1);
-    EXPECT_EQ(fitZoom(1600, 100, 800, 600), 4);
-    EXPECT_EQ(fitZoom(100, 100, 0, 0), 1);
 }
 
 TEST(Shell, HelpContexts) {
