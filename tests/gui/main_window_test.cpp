@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -246,4 +247,27 @@ TEST_F(Fixture, CanvasZoomScrollAndRulers) {
     EXPECT_EQ(fb.pixel(25, 25), qRgb(255, 255, 255));  // a white picture at gamma 160
     w->canvas()->zoomOut();
     EXPECT_EQ(v.zoom, 4);
+}
+
+TEST_F(Fixture, CalibrationStoresAtLeastTenAndCancelKeeps) {
+    answerNewPicture("4", "4", "14006");
+    w->dispatch(1001);
+    ASSERT_TRUE(w->action(1064)->isEnabled());
+    ui.dialogHandler = [](QDialog& d) {
+        auto* red = d.findChild<QScrollBar*>("18000");
+        for (int i = 0; i < 20; ++i) red->triggerAction(QAbstractSlider::SliderPageStepSub);
+        d.findChild<QScrollBar*>("18002")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(d.findChild<QLineEdit*>("18003")->text(), QString("161"));
+        d.accept();
+        return d.result();
+    };
+    w->dispatch(1064);
+    EXPECT_EQ(state.settings.screenGamma, (std::array<int, 3>{10, 161, 160}));
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QScrollBar*>("18004")->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        d.reject();
+        return d.result();
+    };
+    w->dispatch(1064);
+    EXPECT_EQ(state.settings.screenGamma[2], 160);
 }

@@ -23,6 +23,7 @@
 #include "core/formats/registry.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/zoom_tools.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     palette_->layout(uiScale_);
     installPaintTools(*this);
     installZoomTools(*this);
+    installCalibration(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
