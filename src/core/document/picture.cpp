@@ -156,7 +156,7 @@ bool allocatePicture(Picture& p) {
     const uint64_t maskBytes = maskStrideFor(p.descriptor.width) * (uint64_t{p.descriptor.height} + 1);
     try {
         std::vector<uint8_t> pixels(bytes);
-        std::vector<uint8_t> undo(bytes);
+        UndoBytes undo(bytes);
         std::vector<uint8_t> mask(maskBytes);
         p.pixels = std::move(pixels);
         p.undoPixels = std::move(undo);
@@ -177,7 +177,7 @@ void freePicture(Picture& p) {
     // Freeing also drops the undo copy: an undo after a cut or a failed read would
     // otherwise copy bytes of a picture that no longer exists.
     std::vector<uint8_t>().swap(p.pixels);
-    std::vector<uint8_t>().swap(p.undoPixels);
+    UndoBytes().swap(p.undoPixels);
     std::vector<uint8_t>().swap(p.maskBits);
     p.undoValid = false;
     p.maskState = 0;
@@ -240,7 +240,7 @@ bool expandFourBit(Picture& p) {
     const uint64_t blockBytes = (uint64_t{h} + 15) * (uint64_t{w} + 18) + 4;
     if (newBytes > kMaxPixelBytes || oldStride * h > p.pixels.size()) return false;
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> undo;
+    UndoBytes undo;
     try {
         pixels.resize(blockBytes);
         undo.resize(blockBytes);
