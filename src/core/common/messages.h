@@ -28,4 +28,13 @@ inline constexpr const char* kPartIncompatible =
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";
 
+// JPEG reading and writing: progress captions and the quality dialog "JPGPARAM".
+inline constexpr const char* kJpegDecompressing = "JPEG-Dekompression (ESC zum Abbrechen)";
+inline constexpr const char* kJpegColourConversion = "Farb-Konvertierung (ESC zum Abbrechen)";
+inline constexpr const char* kJpegCompressing = "JPEG-Kompression (ESC zum Abbrechen)";
+inline constexpr const char* kJpegQualityTitle = "JPEG-Dateikompression";
+inline constexpr const char* kJpegHighCompression = "Hohe Kompression";
+inline constexpr const char* kJpegMediumCompression = "Mittlere Kompression";
+inline constexpr const char* kJpegLowCompression = "Geringe Kompression";
+
 }  // namespace vistarel::msg

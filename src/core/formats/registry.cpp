@@ -1,5 +1,8 @@
 #include "core/formats/registry.h"
 
+#include "core/formats/jpeg_decoder.h"
+#include "core/formats/jpeg_encoder.h"
+
 namespace vistarel::formats {
 
 namespace {
@@ -7,6 +10,7 @@ namespace {
 // Each format adds its line here.
 const FormatEntry kFormats[] = {
     {".TIF", nullptr, nullptr},
+    {".JPG", readJpegPicture, writeJpegPicture},
 };
 
 const FormatEntry* find(const std::string& ext) {

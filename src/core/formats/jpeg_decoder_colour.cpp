@@ -1,0 +1,46 @@
+// YCbCr -> B,G,R of the JPEG reader, with the chroma terms taken from 256-entry tables
+// of 1024-scaled products so that a pixel costs additions and shifts.
+
+#include <array>
+
+#include "core/formats/jpeg_decoder_internal.h"
+
+namespace vistarel::formats::jpeg {
+
+namespace {
+
+struct ChromaTables {
+    std::array<int32_t, 256> cbB, cbG, crG, crR;
+};
+
+constexpr ChromaTables makeTables() {
+    ChromaTables t{};
+    for (int i = 0; i < 256; ++i) {
+        const int32_t c = i - 128;
+        t.cbB[i] = 1815 * c + 512;
+        t.cbG[i] = -352 * c + 512;
+        t.crG[i] = -731 * c;
+        t.crR[i] = 1436 * c + 512;
+    }
+    return t;
+}
+
+constexpr ChromaTables kTables = makeTables();
+
+inline uint8_t clampSample(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
+                     size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        const int32_t luma = int32_t{y[x]} << 10;
+        bgr[3 * x] = clampSample((luma + kTables.cbB[cb[x]]) >> 10);
+        bgr[3 * x + 1] = clampSample((luma + kTables.cbG[cb[x]] + kTables.crG[cr[x]]) >> 10);
+        bgr[3 * x + 2] = clampSample((luma + kTables.crR[cr[x]]) >> 10);
+    }
+}
+
+}  // namespace vistarel::formats::jpeg

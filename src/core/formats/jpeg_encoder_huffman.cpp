@@ -1,0 +1,86 @@
+// Huffman coding of the JPEG writer: code tables from the code-length counts, the bit
+// writer and the coding of one block (DC difference, then run/size symbols).
+
+#include <bit>
+
+#include "core/formats/jpeg_encoder_internal.h"
+
+namespace vistarel::formats::jpeg {
+
+void buildEncodeTable(const HuffmanSpec& spec, EncodeTable& out) {
+    out = EncodeTable{};
+    uint32_t code = 0;
+    int k = 0;
+    for (int l = 1; l <= 16; ++l) {
+        for (int i = 0; i < spec.counts[l - 1] && k < spec.symbolCount; ++i, ++k) {
+            out.code[spec.symbols[k]] = static_cast<uint16_t>(code++);
+            out.length[spec.symbols[k]] = static_cast<uint8_t>(l);
+        }
+        code <<= 1;
+    }
+}
+
+void BitWriter::drain() {
+    while (count_ >= 8) {
+        const auto byte = static_cast<uint8_t>(acc_ >> (count_ - 8));
+        out_[pos_++] = byte;
+        if (byte == 0xFF) out_[pos_++] = 0;
+        count_ -= 8;
+    }
+}
+
+void BitWriter::finish() {
+    reserve(16);
+    const int pad = (8 - count_ % 8) % 8;
+    if (pad) put((1u << pad) - 1, pad);
+    drain();
+}
+
+void BitWriter::bytes(const uint8_t* p, size_t n) {
+    reserve(n);
+    for (size_t i = 0; i < n; ++i) out_[pos_++] = p[i];
+}
+
+namespace {
+
+inline int bitSize(int32_t v) {
+    return std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v));
+}
+
+// The low bits of a value: as they are for positive ones, of value - 1 for negative ones.
+inline uint32_t valueBits(int32_t v, int size) {
+    return static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1);
+}
+
+}  // namespace
+
+void encodeBlock(BitWriter& w, const int32_t coef[64], const Quantiser& q, int32_t& predictor,
+                 const EncodeTable& dc, const EncodeTable& ac) {
+    const uint8_t* natural = kNaturalOrder.data();
+    const int32_t dcValue = quantise(coef[0], q, 0);
+    const int32_t diff = dcValue - predictor;
+    predictor = dcValue;
+    int size = bitSize(diff);
+    w.put(dc.code[size], dc.length[size]);
+    if (size) w.put(valueBits(diff, size), size);
+
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+        int32_t v = quantise(coef[natural[k]], q, k);
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        // 8-bit samples give AC values of at most 10 bits; keep to the tables' symbols.
+        v = v > 1023 ? 1023 : (v < -1023 ? -1023 : v);
+        for (; run > 15; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
+        size = bitSize(v);
+        const int symbol = (run << 4) | size;
+        w.put(ac.code[symbol], ac.length[symbol]);
+        w.put(valueBits(v, size), size);
+        run = 0;
+    }
+    if (run > 0) w.put(ac.code[0x00], ac.length[0x00]);
+}
+
+}  // namespace vistarel::formats::jpeg
