@@ -62,9 +62,11 @@ Layout layoutFor(const Frame& f) {
     return l;
 }
 
+// Inches per metre as a single-precision constant widened to double, so that 300 dpi
+// reads as 11810 pixels per metre.
 int32_t pixelsPerMetre(uint8_t units, uint16_t density) {
     if (units == 2) return int32_t{density} * 100;
-    return static_cast<int32_t>(39.37 * density);
+    return static_cast<int32_t>(static_cast<double>(39.37f) * density);
 }
 
 bool makePicture(const Frame& f, document::Picture& p) {

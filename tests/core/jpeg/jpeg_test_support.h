@@ -204,10 +204,14 @@ public:
     explicit ScriptedProgress(int escapeAt = 0) : escapeAt_(escapeAt) {}
     void show(std::string_view title) override { titles.emplace_back(title); }
     void repaint(int percent) override { percents.push_back(percent); }
-    bool takeEscape() override { return ++looks == escapeAt_; }
+    bool takeEscape() override {
+        lookPhases.push_back(titles.size());
+        return ++looks == escapeAt_;
+    }
     void hide() override { ++hidden; }
     std::vector<std::string> titles;
     std::vector<int> percents;
+    std::vector<size_t> lookPhases;  // how many captions had been shown at each look
     int looks = 0, hidden = 0;
 
 private:
