@@ -2,7 +2,9 @@
 //
 // Phase one decodes the scan MCU by MCU and transforms each block straight into one sample
 // plane per component. The planes cover whole MCUs, so blocks at the right and bottom edge
-// have room without any special case. Phase two upsamples the chroma planes by replicating
+// have room without any special case. They live in the new picture's undo block when that
+// is large enough (it is unused until the first edit, and undoValid stays false), which
+// saves a picture-sized allocation. Phase two upsamples the chroma planes by replicating
 // samples and converts each picture row to B,G,R (or copies grey rows).
 //
 // Before anything large is allocated the scan is checked against the bytes that follow it:
@@ -86,7 +88,7 @@ enum class Outcome { Done, Failed, Cancelled };
 
 // Phase one: entropy decoding and inverse DCT into the planes.
 Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& l,
-                   std::vector<uint8_t>* planes, common::Progress& progress) {
+                   uint8_t* const* planes, common::Progress& progress) {
     DecodeTable dcTables[kMaxTables], acTables[kMaxTables];
     BlockTables tables[kMaxComponents];
     for (int c = 0; c < f.componentCount; ++c) {
@@ -116,11 +118,15 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                 const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
                 const size_t stride = l.planeWidth[c];
                 for (int by = 0; by < bv; ++by) {
-                    uint8_t* rowStart = planes[c].data() + (my * bv + by) * 8 * stride;
+                    uint8_t* rowStart = planes[c] + (my * bv + by) * 8 * stride;
                     for (int bx = 0; bx < bh; ++bx) {
-                        if (!decodeBlock(in, tables[c], predictors[c], coef))
-                            return Outcome::Failed;
-                        inverseDct(coef, rowStart + (mx * bh + bx) * 8, stride);
+                        const int last = decodeBlock(in, tables[c], predictors[c], coef);
+                        if (last < 0) return Outcome::Failed;
+                        uint8_t* out = rowStart + (mx * bh + bx) * 8;
+                        if (last == 0)
+                            fillDcOnly(coef[0], out, stride);
+                        else
+                            inverseDct(coef, out, stride);
                     }
                 }
             }
@@ -141,7 +147,7 @@ void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
 }
 
 // Phase two: planes -> picture rows (top-down rows into the bottom-up block).
-Outcome convertPlanes(const Frame& f, const Layout& l, const std::vector<uint8_t>* planes,
+Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* planes,
                       document::Picture& p, common::Progress& progress) {
     const size_t width = f.width, height = f.height;
     std::vector<uint8_t> wide[kMaxComponents];
@@ -151,13 +157,13 @@ Outcome convertPlanes(const Frame& f, const Layout& l, const std::vector<uint8_t
         if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::Cancelled;
         uint8_t* dst = p.pictureRow(i);
         if (f.componentCount == 1) {
-            std::memcpy(dst, planes[0].data() + i * l.planeWidth[0], width);
+            std::memcpy(dst, planes[0] + i * l.planeWidth[0], width);
             continue;
         }
         const uint8_t* rows[kMaxComponents];
         for (int c = 0; c < 3; ++c) {
             const int hs = f.hMax / f.components[c].h, vs = f.vMax / f.components[c].v;
-            const uint8_t* src = planes[c].data() + (i / vs) * l.planeWidth[c];
+            const uint8_t* src = planes[c] + (i / vs) * l.planeWidth[c];
             if (hs == 1) {
                 rows[c] = src;
             } else {
@@ -186,11 +192,24 @@ bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Pr
     if (scanBytes * 4 < layout.totalBlocks) return refuse(out, msg::kCannotRead);
 
     document::Picture picture;
-    std::vector<uint8_t> planes[kMaxComponents];
+    std::vector<uint8_t> ownPlanes;
+    uint8_t* planes[kMaxComponents] = {};
     try {
         if (!makePicture(frame, picture)) return refuse(out, msg::kCannotRead);
+        size_t total = 0;
         for (int c = 0; c < frame.componentCount; ++c)
-            planes[c].resize(layout.planeWidth[c] * layout.planeHeight[c]);
+            total += layout.planeWidth[c] * layout.planeHeight[c];
+        // The new picture's undo block holds nothing yet and is usually large enough; only
+        // tiny pictures or unusual sampling need memory of their own.
+        uint8_t* base = picture.undoPixels.data();
+        if (total > picture.undoPixels.size()) {
+            ownPlanes.resize(total);
+            base = ownPlanes.data();
+        }
+        for (int c = 0; c < frame.componentCount; ++c) {
+            planes[c] = base;
+            base += layout.planeWidth[c] * layout.planeHeight[c];
+        }
     } catch (const std::bad_alloc&) {
         return refuse(out, msg::kOutOfMemory);
     }

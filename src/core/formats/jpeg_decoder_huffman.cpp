@@ -96,32 +96,33 @@ inline int32_t extend(uint32_t bits, int s) {
 
 }  // namespace
 
-bool decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
     std::memset(coef, 0, 64 * sizeof coef[0]);
     const int s = decodeSymbol(in, *t.dc);
-    if (s < 0 || s > 15) return false;
+    if (s < 0 || s > 15) return -1;
     // 16 bits at most went to the code, so s more are in the buffer.
     predictor = static_cast<int16_t>(predictor + extend(in.take(s), s));
     coef[0] = static_cast<int16_t>(predictor * t.quant[0]);
     const uint8_t* natural = kNaturalOrder.data();
+    int last = 0;
     for (int k = 1; k < 64;) {
         const int rs = decodeSymbol(in, *t.ac);
-        if (rs < 0) return false;
+        if (rs < 0) return -1;
         const int run = rs >> 4, size = rs & 15;
         if (size) {
             k += run;
-            if (k > 63) return false;
+            if (k > 63) return -1;
             const int32_t v = extend(in.take(size), size);
             coef[natural[k]] = static_cast<int16_t>(v * t.quant[k]);
-            ++k;
+            last = k++;
         } else if (run == 15) {
             k += 16;
-            if (k > 64) return false;
+            if (k > 64) return -1;
         } else {
             break;  // end of block
         }
     }
-    return true;
+    return last;
 }
 
 }  // namespace vistarel::formats::jpeg

@@ -11,6 +11,8 @@
 // inputs past the first are all zero (most of them, after quantisation) has eight equal
 // outputs, which is what the full formula gives too.
 
+#include <cstring>
+
 #include "core/formats/jpeg_decoder_internal.h"
 
 namespace vistarel::formats::jpeg {
@@ -72,6 +74,14 @@ void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
         transform(coef + c, 8, y);
         for (int i = 0; i < 8; ++i) out[i * stride + c] = toSample(y[i]);
     }
+}
+
+void fillDcOnly(int16_t dc, uint8_t* out, size_t stride) {
+    // The row pass turns the first row into eight equal values and leaves the others zero;
+    // the column pass then sees one non-zero input in every column.
+    const int16_t row = descale(46341 * int64_t{dc});
+    const uint8_t v = toSample(descale(46341 * int64_t{row}));
+    for (int i = 0; i < 8; ++i) std::memset(out + i * stride, v, 8);
 }
 
 }  // namespace vistarel::formats::jpeg

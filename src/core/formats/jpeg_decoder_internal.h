@@ -117,11 +117,14 @@ struct BlockTables {
 };
 
 // Decodes one block into coef (natural order, dequantised, 16-bit as the transform takes
-// them). False for a code that is in no table or a run past the last coefficient.
-bool decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
+// them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
+// code that is in no table or a run past the last coefficient.
+int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
 
 // Inverse DCT of coef (destroyed) to 8x8 samples with +128 and clamping.
 void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
+// The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
+void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
 
 // YCbCr rows (full resolution) -> B,G,R.
 void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,

@@ -2,9 +2,10 @@
 //
 // Phase one converts the picture's rows (bottom-up B,G,R) into top-down sample planes that
 // cover whole MCUs; the area beyond the picture repeats its last column and row, which
-// keeps the edge blocks cheap to code and invisible after decoding. Phase two writes the
-// markers and codes the planes MCU by MCU: for colour four luminance blocks, then one Cb
-// and one Cr block, each the mean of 2x2 chroma samples.
+// keeps the edge blocks cheap to code and invisible after decoding. Chroma is reduced to
+// the means of 2x2 samples as each row pair is complete, so only a quarter of it is kept.
+// Phase two writes the markers and codes the planes MCU by MCU: for colour four luminance
+// blocks, then one Cb and one Cr block.
 //
 // The planes are our own scratch memory: the picture, and with it the undo copy, is only
 // read. Esc in either phase leaves out empty, so no partial file is written.
@@ -71,41 +72,58 @@ Setup setupFor(const document::Picture& p, int quality) {
     return s;
 }
 
-// Phase one. False on Esc.
+// One row of the half-size chroma plane: means of 2x2 samples of two full rows.
+void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWidth) {
+    for (size_t c = 0; c < halfWidth; ++c)
+        out[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4);
+}
+
+// Phase one: Y (or grey) at full size, Cb and Cr already reduced to half size, all padded to
+// whole MCUs by repeating the last column and row. False on Esc.
 bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>* planes,
                 common::Progress& progress) {
-    const size_t pw = s.planeWidth;
-    const int count = s.colour ? 3 : 1;
+    const size_t pw = s.planeWidth, hw = pw / 2;
+    // Full-size chroma of the current row pair.
+    std::vector<uint8_t> chroma[2][2];
+    if (s.colour)
+        for (auto& pair : chroma)
+            for (auto& row : pair) row.resize(pw);
+    auto pad = [&](uint8_t* row) { std::memset(row + s.width, row[s.width - 1], pw - s.width); };
+    auto emitChroma = [&](size_t halfRow, int a, int b) {
+        for (int c = 0; c < 2; ++c)
+            averageRows(chroma[c][a].data(), chroma[c][b].data(),
+                        planes[1 + c].data() + halfRow * hw, hw);
+    };
     for (size_t i = 0; i < s.height; ++i) {
         if (progress.poll(static_cast<int>((i + 1) * 100 / s.height))) return false;
         const uint8_t* src = p.pictureRow(i);
-        uint8_t* rows[3];
-        for (int c = 0; c < count; ++c) rows[c] = planes[c].data() + i * pw;
-        if (s.colour)
-            convertRowToYCbCr(src, rows[0], rows[1], rows[2], s.width);
-        else
-            std::memcpy(rows[0], src, s.width);
-        for (int c = 0; c < count; ++c)
-            std::memset(rows[c] + s.width, rows[c][s.width - 1], pw - s.width);
+        uint8_t* y = planes[0].data() + i * pw;
+        if (!s.colour) {
+            std::memcpy(y, src, s.width);
+            pad(y);
+            continue;
+        }
+        const int slot = static_cast<int>(i & 1);
+        convertRowToYCbCr(src, y, chroma[0][slot].data(), chroma[1][slot].data(), s.width);
+        pad(y);
+        pad(chroma[0][slot].data());
+        pad(chroma[1][slot].data());
+        if (slot == 1) emitChroma(i / 2, 0, 1);
     }
-    for (int c = 0; c < count; ++c)
-        for (size_t i = s.height; i < s.planeHeight; ++i)
-            std::memcpy(planes[c].data() + i * pw, planes[c].data() + (s.height - 1) * pw, pw);
+    for (size_t i = s.height; i < s.planeHeight; ++i)
+        std::memcpy(planes[0].data() + i * pw, planes[0].data() + (s.height - 1) * pw, pw);
+    if (s.colour) {
+        // Rows past the picture repeat its last row, so every later pair is that row twice.
+        const int last = static_cast<int>((s.height - 1) & 1);
+        for (size_t r = (s.height + 1) / 2 - (last == 0 ? 1 : 0); r < s.planeHeight / 2; ++r)
+            emitChroma(r, last, last);
+    }
     return true;
 }
 
 void lumaBlock(const uint8_t* plane, size_t stride, int32_t block[64]) {
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) block[8 * r + c] = int32_t{plane[r * stride + c]} - 128;
-}
-
-void chromaBlock(const uint8_t* plane, size_t stride, int32_t block[64]) {
-    for (int r = 0; r < 8; ++r) {
-        const uint8_t* a = plane + 2 * r * stride;
-        const uint8_t* b = a + stride;
-        for (int c = 0; c < 8; ++c)
-            block[8 * r + c] = (a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4 - 128;
-    }
 }
 
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
@@ -191,7 +209,7 @@ bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes
             }
             if (!s.colour) continue;
             for (int c = 1; c < 3; ++c) {
-                chromaBlock(planes[c].data() + origin, pw, block);
+                lumaBlock(planes[c].data() + my * 8 * (pw / 2) + mx * 8, pw / 2, block);
                 forwardDct(block);
                 encodeBlock(w, block, quant[1], predictors[c], dc[1], ac[1]);
             }
@@ -212,7 +230,9 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
         return JpegWriteResult::Failed;
     const Setup s = setupFor(picture, quality);
     std::vector<uint8_t> planes[3];
-    for (int c = 0; c < (s.colour ? 3 : 1); ++c) planes[c].resize(s.planeWidth * s.planeHeight);
+    planes[0].resize(s.planeWidth * s.planeHeight);
+    if (s.colour)
+        for (int c = 1; c < 3; ++c) planes[c].resize(s.planeWidth * s.planeHeight / 4);
 
     common::ProgressScope scope(progress, msg::kJpegColourConversion);
     if (!fillPlanes(picture, s, planes, progress)) return JpegWriteResult::Cancelled;

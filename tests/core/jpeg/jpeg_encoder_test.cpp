@@ -165,19 +165,23 @@ TEST(JpegEncoder, DensityFromPixelsPerMetre) {
 }
 
 TEST(JpegEncoder, EdgeBlocksRepeatTheLastColumnAndRow) {
-    // A 10x10 picture codes exactly like a 16x16 one whose extra columns and rows copy
-    // the tenth: only the frame size differs.
+    // A picture codes exactly like one of whole MCUs whose extra columns and rows copy its
+    // last column and row: only the frame size differs.
     for (int channels : {1, 3}) {
-        const Raster small = photoLike(10, 10, channels, 5);
-        Raster big{16, 16, channels, std::vector<uint8_t>(16 * 16 * channels)};
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                for (int c = 0; c < channels; ++c)
-                    big.samples[(size_t(y) * 16 + x) * channels + c] =
-                        small.at(std::min(x, 9), std::min(y, 9), c);
-        EXPECT_EQ(splitSegments(encode(toPicture(small), 75)).scan,
-                  splitSegments(encode(toPicture(big), 75)).scan)
-            << channels;
+        const int mcu = channels == 3 ? 16 : 8;
+        for (auto [w, h] : {std::pair{10, 10}, std::pair{9, 7}, std::pair{16, 1}}) {
+            const Raster small = photoLike(w, h, channels, 5);
+            const int bw = (w + mcu - 1) / mcu * mcu, bh = (h + mcu - 1) / mcu * mcu;
+            Raster big{bw, bh, channels, std::vector<uint8_t>(size_t(bw) * bh * channels)};
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x)
+                    for (int c = 0; c < channels; ++c)
+                        big.samples[(size_t(y) * bw + x) * channels + c] =
+                            small.at(std::min(x, w - 1), std::min(y, h - 1), c);
+            EXPECT_EQ(splitSegments(encode(toPicture(small), 75)).scan,
+                      splitSegments(encode(toPicture(big), 75)).scan)
+                << channels << " " << w << "x" << h;
+        }
     }
 }
 
