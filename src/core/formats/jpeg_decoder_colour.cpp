@@ -1,5 +1,6 @@
 // YCbCr -> B,G,R of the JPEG reader, with the chroma terms taken from 256-entry tables
-// of 1024-scaled products so that a pixel costs additions and shifts.
+// of 1024-scaled products and the clamping from one more table, so that a pixel costs
+// look-ups, additions and shifts.
 
 #include <array>
 
@@ -11,7 +12,12 @@ namespace {
 
 struct ChromaTables {
     std::array<int32_t, 256> cbB, cbG, crG, crR;
+    // Clamping to 0..255 by look-up: index = value + kClampOffset.
+    std::array<uint8_t, 1024> clamp;
 };
+
+// The sums lie in -227..480 after the shift.
+constexpr int kClampOffset = 384;
 
 constexpr ChromaTables makeTables() {
     ChromaTables t{};
@@ -22,14 +28,16 @@ constexpr ChromaTables makeTables() {
         t.crG[i] = -731 * c;
         t.crR[i] = 1436 * c + 512;
     }
+    for (int i = 0; i < 1024; ++i) {
+        const int v = i - kClampOffset;
+        t.clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
     return t;
 }
 
 constexpr ChromaTables kTables = makeTables();
 
-inline uint8_t clampSample(int32_t v) {
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+inline uint8_t clampSample(int32_t v) { return kTables.clamp[v + kClampOffset]; }
 
 }  // namespace
 

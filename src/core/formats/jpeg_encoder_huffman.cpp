@@ -1,6 +1,7 @@
 // Huffman coding of the JPEG writer: code tables from the code-length counts, the bit
 // writer and the coding of one block (DC difference, then run/size symbols).
 
+#include <algorithm>
 #include <bit>
 
 #include "core/formats/jpeg_encoder_internal.h"
@@ -56,31 +57,36 @@ inline uint32_t valueBits(int32_t v, int size) {
 
 void encodeBlock(BitWriter& w, const int32_t coef[64], const Quantiser& q, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac) {
+    // Quantise all 64 first, noting the non-zero ones in a bit mask, so that the coding loop
+    // jumps from one non-zero value to the next.
     const uint8_t* natural = kNaturalOrder.data();
-    const int32_t dcValue = quantise(coef[0], q, 0);
-    const int32_t diff = dcValue - predictor;
-    predictor = dcValue;
+    int32_t values[64];
+    uint64_t nonZero = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int32_t v = quantise(coef[natural[k]], q, k);
+        values[k] = v;
+        nonZero |= uint64_t{v != 0} << k;
+    }
+    const int32_t diff = values[0] - predictor;
+    predictor = values[0];
     int size = bitSize(diff);
     w.put(dc.code[size], dc.length[size]);
     if (size) w.put(valueBits(diff, size), size);
 
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-        int32_t v = quantise(coef[natural[k]], q, k);
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        // 8-bit samples give AC values of at most 10 bits; keep to the tables' symbols.
-        v = v > 1023 ? 1023 : (v < -1023 ? -1023 : v);
+    int previous = 0;
+    for (uint64_t rest = nonZero & ~uint64_t{1}; rest; rest &= rest - 1) {
+        const int k = std::countr_zero(rest);
+        int run = k - previous - 1;
+        previous = k;
         for (; run > 15; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
+        // 8-bit samples give AC values of at most 10 bits; keep to the tables' symbols.
+        const int32_t v = std::clamp(values[k], -1023, 1023);
         size = bitSize(v);
         const int symbol = (run << 4) | size;
         w.put(ac.code[symbol], ac.length[symbol]);
         w.put(valueBits(v, size), size);
-        run = 0;
     }
-    if (run > 0) w.put(ac.code[0x00], ac.length[0x00]);
+    if (previous < 63) w.put(ac.code[0x00], ac.length[0x00]);
 }
 
 }  // namespace vistarel::formats::jpeg
