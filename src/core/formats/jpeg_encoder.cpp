@@ -160,7 +160,9 @@ void writeHeaders(BitWriter& w, const Setup& s) {
                              static_cast<uint8_t>(s.width), static_cast<uint8_t>(count)};
     for (int c = 0; c < count; ++c) {
         const uint8_t sampling = (s.colour && c == 0) ? 0x22 : 0x11;
-        sof.insert(sof.end(), {static_cast<uint8_t>(c + 1), sampling, static_cast<uint8_t>(c ? 1 : 0)});
+        sof.push_back(static_cast<uint8_t>(c + 1));
+        sof.push_back(sampling);
+        sof.push_back(static_cast<uint8_t>(c ? 1 : 0));
     }
     writeMarker(w, kSof0, sof);
     writeHuffmanTable(w, 0, 0, kLuminanceDc);
@@ -170,9 +172,11 @@ void writeHeaders(BitWriter& w, const Setup& s) {
         writeHuffmanTable(w, 1, 1, kChrominanceAc);
     }
     std::vector<uint8_t> sos{static_cast<uint8_t>(count)};
-    for (int c = 0; c < count; ++c)
-        sos.insert(sos.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(c ? 0x11 : 0x00)});
-    sos.insert(sos.end(), {0, 63, 0});
+    for (int c = 0; c < count; ++c) {
+        sos.push_back(static_cast<uint8_t>(c + 1));
+        sos.push_back(static_cast<uint8_t>(c ? 0x11 : 0x00));
+    }
+    for (uint8_t b : {0, 63, 0}) sos.push_back(b);
     writeMarker(w, kSos, sos);
 }
 
