@@ -230,9 +230,24 @@ TEST(JpegEncoder, QuantiserDividesExactly) {
 
 TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
     const auto picture = toPicture(photoLike(40, 300, 3));
-    // The first look is in the colour conversion; later looks past its 20 steps are in the
-    // coding phase.
-    for (int escapeAt : {1, 5, 21, 24}) {
+    ScriptedProgress full;
+    common::Progress fullProgress(&full);
+    std::vector<uint8_t> written;
+    EXPECT_EQ(formats::encodeJpegPicture(picture, 75, written, fullProgress),
+              JpegWriteResult::Written);
+    EXPECT_EQ(full.titles, (std::vector<std::string>{"Farb-Konvertierung (ESC zum Abbrechen)",
+                                                     "JPEG-Kompression (ESC zum Abbrechen)"}));
+    EXPECT_EQ(full.hidden, 1);
+    // The first and the last look of each phase.
+    std::vector<int> escapes;
+    for (size_t phase : {1u, 2u}) {
+        const auto first = std::find(full.lookPhases.begin(), full.lookPhases.end(), phase);
+        const auto last = std::find(full.lookPhases.rbegin(), full.lookPhases.rend(), phase);
+        ASSERT_NE(first, full.lookPhases.end());
+        escapes.push_back(static_cast<int>(first - full.lookPhases.begin()) + 1);
+        escapes.push_back(static_cast<int>(full.lookPhases.rend() - last));
+    }
+    for (int escapeAt : escapes) {
         ScriptedProgress backend(escapeAt);
         common::Progress progress(&backend);
         std::vector<uint8_t> out{1, 2, 3};
@@ -242,12 +257,6 @@ TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(progress.isOpen());
     }
-    ScriptedProgress backend;
-    common::Progress progress(&backend);
-    std::vector<uint8_t> out;
-    EXPECT_EQ(formats::encodeJpegPicture(picture, 75, out, progress), JpegWriteResult::Written);
-    EXPECT_EQ(backend.titles, (std::vector<std::string>{"Farb-Konvertierung (ESC zum Abbrechen)",
-                                                        "JPEG-Kompression (ESC zum Abbrechen)"}));
 }
 
 TEST(JpegEncoder, RefusesOtherPictureTypes) {
