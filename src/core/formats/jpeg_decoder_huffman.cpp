@@ -11,13 +11,13 @@
 
 namespace vistarel::formats::jpeg {
 
-bool buildDecodeTable(const HuffmanTable& spec, DecodeTable& out) {
+bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     out = DecodeTable{};
-    std::memcpy(out.symbols, spec.symbols, sizeof out.symbols);
+    std::memcpy(out.symbols, source.symbols, sizeof out.symbols);
     int32_t code = 0;
     int k = 0;
     for (int l = 1; l <= 16; ++l) {
-        const int n = spec.counts[l];
+        const int n = source.counts[l];
         out.valueOffset[l] = k - code;
         if (n == 0) {
             out.maxCode[l] = -1;
@@ -28,7 +28,7 @@ bool buildDecodeTable(const HuffmanTable& spec, DecodeTable& out) {
                 for (int i = 0; i < n; ++i) {
                     const int shift = kLookBits - l;
                     const int first = (code + i) << shift;
-                    const auto entry = static_cast<uint16_t>((l << 8) | spec.symbols[k + i]);
+                    const auto entry = static_cast<uint16_t>((l << 8) | source.symbols[k + i]);
                     for (int j = 0; j < (1 << shift); ++j) out.fast[first + j] = entry;
                 }
             }

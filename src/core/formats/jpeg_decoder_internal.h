@@ -71,7 +71,7 @@ struct Frame {
 bool readHeaders(std::span<const uint8_t> file, Frame& frame);
 
 // T.81 C.2 / F.2.2.3 for one table; false when the counts do not form a prefix code.
-bool buildDecodeTable(const HuffmanTable& spec, DecodeTable& out);
+bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out);
 
 // Bits of the entropy-coded segment, most significant first, stuffed zero bytes removed.
 // Past the end of the data (a marker or the end of the file) it supplies zero bits and

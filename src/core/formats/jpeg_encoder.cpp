@@ -134,10 +134,10 @@ void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body)
     w.bytes(body.data(), body.size());
 }
 
-void writeHuffmanTable(BitWriter& w, int tableClass, int number, const HuffmanSpec& spec) {
+void writeHuffmanTable(BitWriter& w, int tableClass, int number, const HuffmanCounts& source) {
     std::vector<uint8_t> body{static_cast<uint8_t>(tableClass * 16 + number)};
-    body.insert(body.end(), spec.counts, spec.counts + 16);
-    body.insert(body.end(), spec.symbols, spec.symbols + spec.symbolCount);
+    body.insert(body.end(), source.counts, source.counts + 16);
+    body.insert(body.end(), source.symbols, source.symbols + source.symbolCount);
     writeMarker(w, kDht, body);
 }
 

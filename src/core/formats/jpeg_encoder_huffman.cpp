@@ -8,14 +8,14 @@
 
 namespace vistarel::formats::jpeg {
 
-void buildEncodeTable(const HuffmanSpec& spec, EncodeTable& out) {
+void buildEncodeTable(const HuffmanCounts& source, EncodeTable& out) {
     out = EncodeTable{};
     uint32_t code = 0;
     int k = 0;
     for (int l = 1; l <= 16; ++l) {
-        for (int i = 0; i < spec.counts[l - 1] && k < spec.symbolCount; ++i, ++k) {
-            out.code[spec.symbols[k]] = static_cast<uint16_t>(code++);
-            out.length[spec.symbols[k]] = static_cast<uint8_t>(l);
+        for (int i = 0; i < source.counts[l - 1] && k < source.symbolCount; ++i, ++k) {
+            out.code[source.symbols[k]] = static_cast<uint16_t>(code++);
+            out.length[source.symbols[k]] = static_cast<uint8_t>(l);
         }
         code <<= 1;
     }

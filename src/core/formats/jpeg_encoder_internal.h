@@ -37,7 +37,7 @@ struct EncodeTable {
     uint16_t code[256] = {};
     uint8_t length[256] = {};
 };
-void buildEncodeTable(const HuffmanSpec& spec, EncodeTable& out);
+void buildEncodeTable(const HuffmanCounts& source, EncodeTable& out);
 
 // Entropy-coded bytes into a growing vector: most significant bit first, a zero byte after
 // every 0xFF.

@@ -34,15 +34,15 @@ extern const std::array<uint8_t, 64 + 16> kNaturalOrder;
 extern const std::array<uint8_t, 64> kLuminanceQuant;
 extern const std::array<uint8_t, 64> kChrominanceQuant;
 
-struct HuffmanSpec {
+struct HuffmanCounts {
     uint8_t counts[16];  // number of codes of length 1..16
     const uint8_t* symbols;
     int symbolCount;
 };
 
-extern const HuffmanSpec kLuminanceDc;
-extern const HuffmanSpec kLuminanceAc;
-extern const HuffmanSpec kChrominanceDc;
-extern const HuffmanSpec kChrominanceAc;
+extern const HuffmanCounts kLuminanceDc;
+extern const HuffmanCounts kLuminanceAc;
+extern const HuffmanCounts kChrominanceDc;
+extern const HuffmanCounts kChrominanceAc;
 
 }  // namespace vistarel::formats::jpeg
