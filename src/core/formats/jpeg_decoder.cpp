@@ -218,7 +218,11 @@ bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Pr
     Outcome outcome = decodeScan(file, frame, layout, planes, progress);
     if (outcome == Outcome::Done) {
         progress.open(msg::kJpegColourConversion);
-        outcome = convertPlanes(frame, layout, planes, picture, progress);
+        try {
+            outcome = convertPlanes(frame, layout, planes, picture, progress);
+        } catch (const std::bad_alloc&) {
+            return refuse(out, msg::kOutOfMemory);
+        }
     }
     if (outcome == Outcome::Cancelled) {
         out.cancelled = true;
