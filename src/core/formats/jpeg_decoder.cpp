@@ -153,6 +153,8 @@ Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* pla
     std::vector<uint8_t> wide[kMaxComponents];
     if (f.componentCount == 3)
         for (auto& w : wide) w.resize(width);
+    const bool halfChroma = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
+                            f.components[1].h == 1 && f.components[2].h == 1;
     for (size_t i = 0; i < height; ++i) {
         if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::Cancelled;
         uint8_t* dst = p.pictureRow(i);
@@ -161,6 +163,13 @@ Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* pla
             continue;
         }
         const uint8_t* rows[kMaxComponents];
+        if (halfChroma) {
+            // 4:2:0 and 4:2:2, the usual files: upsampling and conversion in one go.
+            for (int c = 0; c < 3; ++c)
+                rows[c] = planes[c] + (i / (f.vMax / f.components[c].v)) * l.planeWidth[c];
+            convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
+            continue;
+        }
         for (int c = 0; c < 3; ++c) {
             const int hs = f.hMax / f.components[c].h, vs = f.vMax / f.components[c].v;
             const uint8_t* src = planes[c] + (i / vs) * l.planeWidth[c];

@@ -2,6 +2,7 @@
 // of 1024-scaled products and the clamping from one more table, so that a pixel costs
 // look-ups, additions and shifts.
 
+#include <algorithm>
 #include <array>
 
 #include "core/formats/jpeg_decoder_internal.h"
@@ -48,6 +49,24 @@ void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uin
         bgr[3 * x] = clampSample((luma + kTables.cbB[cb[x]]) >> 10);
         bgr[3 * x + 1] = clampSample((luma + kTables.cbG[cb[x]] + kTables.crG[cr[x]]) >> 10);
         bgr[3 * x + 2] = clampSample((luma + kTables.crR[cr[x]]) >> 10);
+    }
+}
+
+void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
+                         size_t width) {
+    // Each chroma pair serves two pixels: its terms are looked up once.
+    for (size_t x = 0; x < width; x += 2) {
+        const size_t j = x / 2;
+        const int32_t blue = kTables.cbB[cb[j]];
+        const int32_t green = kTables.cbG[cb[j]] + kTables.crG[cr[j]];
+        const int32_t red = kTables.crR[cr[j]];
+        const size_t end = std::min(width, x + 2);
+        for (size_t i = x; i < end; ++i) {
+            const int32_t luma = int32_t{y[i]} << 10;
+            bgr[3 * i] = clampSample((luma + blue) >> 10);
+            bgr[3 * i + 1] = clampSample((luma + green) >> 10);
+            bgr[3 * i + 2] = clampSample((luma + red) >> 10);
+        }
     }
 }
 

@@ -129,5 +129,8 @@ void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
 // YCbCr rows (full resolution) -> B,G,R.
 void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
                      size_t width);
+// The same with Cb and Cr at half the width, each sample standing for two pixels.
+void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
+                         size_t width);
 
 }  // namespace vistarel::formats::jpeg
