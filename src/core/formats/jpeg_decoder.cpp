@@ -108,8 +108,8 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
     alignas(16) int16_t coef[64];
     for (size_t my = 0; my < l.mcusY; ++my) {
         const size_t firstRow = l.interleaved ? my * f.components[0].v : my;
-        const auto percent = static_cast<int>(
-            std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
+        const auto percent =
+            static_cast<int>(std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
         if (progress.poll(percent)) return Outcome::Cancelled;
         for (size_t mx = 0; mx < l.mcusX; ++mx) {
             for (int j = 0; j < f.componentCount; ++j) {

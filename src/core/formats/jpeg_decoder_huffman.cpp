@@ -11,6 +11,16 @@
 
 namespace vistarel::formats::jpeg {
 
+namespace {
+
+// The s-bit value of a difference or coefficient, as a signed number.
+inline int32_t extend(uint32_t bits, int s) {
+    const auto v = static_cast<int32_t>(bits);
+    return (s > 0 && v < (1 << (s - 1))) ? v - (1 << s) + 1 : v;
+}
+
+}  // namespace
+
 bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     out = DecodeTable{};
     std::memcpy(out.symbols, source.symbols, sizeof out.symbols);
@@ -39,6 +49,16 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
         code <<= 1;
     }
     out.maxCode[17] = INT32_MAX;
+    // Short AC codes followed by few value bits: run, value and length at once.
+    for (int i = 0; i < (1 << kLookBits); ++i) {
+        const int length = out.fast[i] >> 8, symbol = out.fast[i] & 0xFF;
+        const int size = symbol & 15;
+        if (length == 0 || size == 0 || length + size > kLookBits) continue;
+        const auto bits =
+            static_cast<uint32_t>(i >> (kLookBits - length - size)) & ((1u << size) - 1);
+        out.fastAc[i] = {static_cast<int16_t>(extend(bits, size)),
+                         static_cast<uint8_t>(symbol >> 4), static_cast<uint8_t>(length + size)};
+    }
     return true;
 }
 
@@ -88,12 +108,6 @@ inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
     return -1;
 }
 
-// The s-bit value of a difference or coefficient, as a signed number.
-inline int32_t extend(uint32_t bits, int s) {
-    const auto v = static_cast<int32_t>(bits);
-    return (s > 0 && v < (1 << (s - 1))) ? v - (1 << s) + 1 : v;
-}
-
 }  // namespace
 
 int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
@@ -106,6 +120,16 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
     const uint8_t* natural = kNaturalOrder.data();
     int last = 0;
     for (int k = 1; k < 64;) {
+        in.fill();
+        const FastAc fast = t.ac->fastAc[in.peek(kLookBits)];
+        if (fast.length) {
+            in.skip(fast.length);
+            k += fast.run;
+            if (k > 63) return -1;
+            coef[natural[k]] = static_cast<int16_t>(fast.value * t.quant[k]);
+            last = k++;
+            continue;
+        }
         const int rs = decodeSymbol(in, *t.ac);
         if (rs < 0) return -1;
         const int run = rs >> 4, size = rs & 15;

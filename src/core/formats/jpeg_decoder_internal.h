@@ -28,10 +28,18 @@ struct HuffmanTable {
     int symbolCount = 0;
 };
 
+// An AC code and its value bits that fit in kLookBits together, decoded in one step.
+struct FastAc {
+    int16_t value = 0;
+    uint8_t run = 0;
+    uint8_t length = 0;  // code plus value bits; 0: not in this table
+};
+
 struct DecodeTable {
     // (length << 8) | symbol, or 0 when the code is longer than kLookBits.
     uint16_t fast[1 << kLookBits] = {};
-    int32_t maxCode[18] = {};  // largest code of each length, -1 when none; [17] sentinel
+    FastAc fastAc[1 << kLookBits] = {};
+    int32_t maxCode[18] = {};      // largest code of each length, -1 when none; [17] sentinel
     int32_t valueOffset[17] = {};  // index of the first symbol of a length minus its first code
     uint8_t symbols[256] = {};
 };
@@ -86,9 +94,7 @@ public:
         if (count_ >= 32) return;
         refill();
     }
-    inline uint32_t peek(int n) const {
-        return static_cast<uint32_t>(bits_ >> (64 - n));
-    }
+    inline uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
     inline void skip(int n) {
         bits_ <<= n;
         count_ -= n;

@@ -60,8 +60,7 @@ bool readQuantTables(std::span<const uint8_t> s, Frame& f) {
         const size_t bytes = precision ? 128 : 64;
         if (s.size() - i < bytes) return false;
         QuantTable& q = f.quant[number];
-        for (int k = 0; k < 64; ++k)
-            q.values[k] = precision ? be16(&s[i + 2 * k]) : s[i + k];
+        for (int k = 0; k < 64; ++k) q.values[k] = precision ? be16(&s[i + 2 * k]) : s[i + k];
         q.defined = true;
         i += bytes;
     }
@@ -158,9 +157,7 @@ bool readScan(std::span<const uint8_t> s, Frame& f) {
     return true;
 }
 
-bool isUnsupportedFrame(uint8_t m) {
-    return m >= 0xC2 && m <= 0xCF && m != kDht && m != kDac;
-}
+bool isUnsupportedFrame(uint8_t m) { return m >= 0xC2 && m <= 0xCF && m != kDht && m != kDac; }
 
 }  // namespace
 

@@ -155,9 +155,12 @@ void writeHeaders(BitWriter& w, const Setup& s) {
         writeMarker(w, kDqt, body);
     }
     const int count = s.colour ? 3 : 1;
-    std::vector<uint8_t> sof{8, static_cast<uint8_t>(s.height >> 8),
-                             static_cast<uint8_t>(s.height), static_cast<uint8_t>(s.width >> 8),
-                             static_cast<uint8_t>(s.width), static_cast<uint8_t>(count)};
+    std::vector<uint8_t> sof{8,
+                             static_cast<uint8_t>(s.height >> 8),
+                             static_cast<uint8_t>(s.height),
+                             static_cast<uint8_t>(s.width >> 8),
+                             static_cast<uint8_t>(s.width),
+                             static_cast<uint8_t>(count)};
     for (int c = 0; c < count; ++c) {
         const uint8_t sampling = (s.colour && c == 0) ? 0x22 : 0x11;
         sof.push_back(static_cast<uint8_t>(c + 1));

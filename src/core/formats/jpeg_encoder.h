@@ -13,9 +13,9 @@
 
 namespace vistarel::formats {
 
-inline constexpr int kJpegQualityHigh = 30;     // "Hohe Kompression"
-inline constexpr int kJpegQualityMedium = 75;   // "Mittlere Kompression", the default
-inline constexpr int kJpegQualityLow = 100;     // "Geringe Kompression"
+inline constexpr int kJpegQualityHigh = 30;    // "Hohe Kompression"
+inline constexpr int kJpegQualityMedium = 75;  // "Mittlere Kompression", the default
+inline constexpr int kJpegQualityLow = 100;    // "Geringe Kompression"
 
 enum class JpegWriteResult { Written, Cancelled, Failed };
 

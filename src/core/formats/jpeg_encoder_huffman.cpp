@@ -44,9 +44,7 @@ void BitWriter::bytes(const uint8_t* p, size_t n) {
 
 namespace {
 
-inline int bitSize(int32_t v) {
-    return std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v));
-}
+inline int bitSize(int32_t v) { return std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v)); }
 
 // The low bits of a value: as they are for positive ones, of value - 1 for negative ones.
 inline uint32_t valueBits(int32_t v, int size) {

@@ -29,7 +29,8 @@ struct Quantiser {
 void makeQuantiser(const uint8_t zigzagTable[64], Quantiser& q);
 inline int32_t quantise(int32_t c, const Quantiser& q, int k) {
     const uint32_t magnitude = static_cast<uint32_t>(c < 0 ? -c : c);
-    const auto v = static_cast<int32_t>(((uint64_t{magnitude} + q.half[k]) * q.reciprocal[k]) >> 32);
+    const auto v =
+        static_cast<int32_t>(((uint64_t{magnitude} + q.half[k]) * q.reciprocal[k]) >> 32);
     return c < 0 ? -v : v;
 }
 

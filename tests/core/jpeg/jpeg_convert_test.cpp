@@ -23,8 +23,8 @@ TEST(JpegConvert, ReadsAndWritesJpgWithEachQuality) {
     size_t previous = 0;
     for (const char* quality : {"100", "75", "30"}) {
         const std::string out = dir.path(std::string("out") + quality + ".JPG");
-        ASSERT_EQ(run(kConvert + " --quality " + quality + " " + dir.path("in.jpg") + " " + out, dir),
-                  0);
+        ASSERT_EQ(
+            run(kConvert + " --quality " + quality + " " + dir.path("in.jpg") + " " + out, dir), 0);
         const auto bytes = readFile(out);
         if (previous) {
             EXPECT_LT(bytes.size(), previous) << quality;  // coarser is smaller

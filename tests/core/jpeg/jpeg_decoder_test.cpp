@@ -82,11 +82,11 @@ TEST(JpegDecoder, MatchesDjpegOnAllSmallWidths) {
     for (int width = 1; width <= 17; ++width) {
         for (int channels : {1, 3}) {
             ScratchDir dir;
-            const Made m = makeWithCjpeg(dir, width, width + 3, channels,
-                                         channels == 1 ? "-grayscale" : "");
-            expectCloseToReference(m, channels == 1 ? 2 : 3,
-                                   "width " + std::to_string(width) + " channels " +
-                                       std::to_string(channels));
+            const Made m =
+                makeWithCjpeg(dir, width, width + 3, channels, channels == 1 ? "-grayscale" : "");
+            expectCloseToReference(
+                m, channels == 1 ? 2 : 3,
+                "width " + std::to_string(width) + " channels " + std::to_string(channels));
         }
     }
 }

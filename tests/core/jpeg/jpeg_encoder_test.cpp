@@ -1,11 +1,12 @@
 // The writer: its header bytes against cjpeg's, its files through djpeg and our reader,
 // and the cases where the tables, density and edge padding are fixed by the format.
 
+#include "core/formats/jpeg_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "core/formats/jpeg_encoder.h"
 #include "core/formats/jpeg_encoder_internal.h"
 #include "jpeg_test_support.h"
 
@@ -52,7 +53,8 @@ Segments splitSegments(const std::vector<uint8_t>& f) {
 std::vector<uint8_t> allOf(const Segments& s, uint8_t marker) {
     std::vector<uint8_t> bytes;
     auto [a, b] = s.byMarker.equal_range(marker);
-    for (auto it = a; it != b; ++it) bytes.insert(bytes.end(), it->second.begin(), it->second.end());
+    for (auto it = a; it != b; ++it)
+        bytes.insert(bytes.end(), it->second.begin(), it->second.end());
     return bytes;
 }
 
@@ -74,12 +76,11 @@ TEST(JpegEncoder, HeaderBytesEqualCjpegBaseline) {
             for (uint8_t m : {0xE0, 0xDB, 0xC0, 0xC4, 0xDA})
                 EXPECT_EQ(allOf(ours, m), allOf(theirs, m))
                     << "marker " << int(m) << " channels " << channels << " quality " << quality;
-            EXPECT_EQ(ours.order, (std::vector<uint8_t>(
-                                      channels == 1 ? std::vector<uint8_t>{0xE0, 0xDB, 0xC0, 0xC4,
-                                                                           0xC4, 0xDA}
-                                                    : std::vector<uint8_t>{0xE0, 0xDB, 0xDB, 0xC0,
-                                                                           0xC4, 0xC4, 0xC4, 0xC4,
-                                                                           0xDA})));
+            EXPECT_EQ(ours.order,
+                      (std::vector<uint8_t>(
+                          channels == 1 ? std::vector<uint8_t>{0xE0, 0xDB, 0xC0, 0xC4, 0xC4, 0xDA}
+                                        : std::vector<uint8_t>{0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4,
+                                                               0xC4, 0xC4, 0xDA})));
         }
     }
 }
@@ -104,8 +105,8 @@ TEST(JpegEncoder, DjpegAndOurReaderReadWhatWeWrite) {
                 const Raster reference = djpeg(dir, dir.path("ours.jpg"), &err);
                 EXPECT_EQ(err, "");
                 const std::string what = std::to_string(channels) + " channels, quality " +
-                                         std::to_string(quality) + ", " + std::to_string(w) +
-                                         "x" + std::to_string(h);
+                                         std::to_string(quality) + ", " + std::to_string(w) + "x" +
+                                         std::to_string(h);
                 // As close to the original as cjpeg gets at the same quality; at quality 100
                 // our transform's whole-number rows cost a few dB above 50.
                 writePnm(dir.path("in.pnm"), r);

@@ -132,8 +132,8 @@ TEST(JpegRefusal, DamagedTablesAndHeaders) {
     f[dht + 4] = 0x04;
     expectRefused(f, "DHT table 4");
     // Counts that overfill a code length: three 1-bit codes.
-    expectRefused(withSegment(grey, sos, {0xFF, 0xC4, 0x00, 0x16, 0x00, 3, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0, 0, 0, 0, 1, 2, 3}),
+    expectRefused(withSegment(grey, sos, {0xFF, 0xC4, 0x00, 0x16, 0x00, 3, 0, 0, 0, 0, 0, 0,
+                                          0,    0,    0,    0,    0,    0, 0, 0, 0, 1, 2, 3}),
                   "overfull code lengths");
 
     for (const uint8_t sampling : {0x01, 0x10, 0x51, 0x15}) {
@@ -169,7 +169,8 @@ TEST(JpegRefusal, DamagedTablesAndHeaders) {
     f[sos + 6] = 0x11;  // tables 1 are not defined in a grey file
     expectRefused(f, "undefined tables");
 
-    std::vector<uint8_t> noFrame(grey.begin(), grey.begin() + static_cast<long>(findMarker(grey, 0xC0)));
+    std::vector<uint8_t> noFrame(grey.begin(),
+                                 grey.begin() + static_cast<long>(findMarker(grey, 0xC0)));
     noFrame.insert(noFrame.end(), grey.begin() + static_cast<long>(sos), grey.end());
     expectRefused(noFrame, "scan before frame");
     expectRefused({0xFF, 0xD8, 0xFF, 0xFF, 0xFF}, "marker search at the end");
@@ -194,7 +195,8 @@ TEST(JpegRefusal, TruncatedFilesFailAndEveryPrefixIsSafe) {
     const size_t dataStart = findMarker(f, 0xDA) + 14;
     for (size_t n = 0; n <= f.size(); ++n) {
         PictureFile out;
-        const bool ok = decode(std::vector<uint8_t>(f.begin(), f.begin() + static_cast<long>(n)), out);
+        const bool ok =
+            decode(std::vector<uint8_t>(f.begin(), f.begin() + static_cast<long>(n)), out);
         // The EOI marker is not needed; every byte of coded data is.
         if (n >= f.size() - 2) {
             EXPECT_TRUE(ok) << n;
@@ -216,9 +218,9 @@ TEST(JpegRefusal, HugeFrameInATinyFileIsRefusedAtOnce) {
 
 TEST(JpegRefusal, RandomDamageNeverCrashes) {
     // Under the sanitizers this is a small fuzz run over bit flips, byte changes and cuts.
-    const std::vector<std::vector<uint8_t>> seeds = {
-        cjpegFile(24, 17, 3, ""), cjpegFile(19, 9, 1, "-grayscale"),
-        cjpegFile(16, 16, 3, "-sample 1x1 -optimize")};
+    const std::vector<std::vector<uint8_t>> seeds = {cjpegFile(24, 17, 3, ""),
+                                                     cjpegFile(19, 9, 1, "-grayscale"),
+                                                     cjpegFile(16, 16, 3, "-sample 1x1 -optimize")};
     std::mt19937 rng(1234);
     for (int i = 0; i < 3000; ++i) {
         auto f = seeds[i % seeds.size()];
@@ -226,9 +228,15 @@ TEST(JpegRefusal, RandomDamageNeverCrashes) {
         for (int e = 0; e < edits; ++e) {
             const size_t at = rng() % f.size();
             switch (rng() % 3) {
-                case 0: f[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-                case 1: f[at] = static_cast<uint8_t>(rng()); break;
-                default: f.resize(std::max<size_t>(at, 1)); break;
+                case 0:
+                    f[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                    break;
+                case 1:
+                    f[at] = static_cast<uint8_t>(rng());
+                    break;
+                default:
+                    f.resize(std::max<size_t>(at, 1));
+                    break;
             }
         }
         PictureFile out;

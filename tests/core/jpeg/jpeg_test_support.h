@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +42,8 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& data)
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vistarel-jpeg-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vistarel-jpeg-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (::mkdtemp(buf.data())) dir_ = buf.data();
@@ -75,7 +75,9 @@ inline bool haveTool(const char* path) { return ::access(path, X_OK) == 0; }
 struct Raster {
     int width = 0, height = 0, channels = 0;
     std::vector<uint8_t> samples;
-    uint8_t at(int x, int y, int c) const { return samples[(size_t(y) * width + x) * channels + c]; }
+    uint8_t at(int x, int y, int c) const {
+        return samples[(size_t(y) * width + x) * channels + c];
+    }
 };
 
 inline Raster readPnm(const std::string& path) {
