@@ -54,20 +54,22 @@ void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uin
 
 void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
                          size_t width) {
-    // Each chroma pair serves two pixels: its terms are looked up once.
-    for (size_t x = 0; x < width; x += 2) {
-        const size_t j = x / 2;
+    // Each chroma sample serves two pixels: its terms are looked up once.
+    const size_t pairs = width / 2;
+    for (size_t j = 0; j < pairs; ++j) {
         const int32_t blue = kTables.cbB[cb[j]];
         const int32_t green = kTables.cbG[cb[j]] + kTables.crG[cr[j]];
         const int32_t red = kTables.crR[cr[j]];
-        const size_t end = std::min(width, x + 2);
-        for (size_t i = x; i < end; ++i) {
-            const int32_t luma = int32_t{y[i]} << 10;
-            bgr[3 * i] = clampSample((luma + blue) >> 10);
-            bgr[3 * i + 1] = clampSample((luma + green) >> 10);
-            bgr[3 * i + 2] = clampSample((luma + red) >> 10);
-        }
+        const int32_t luma0 = int32_t{y[2 * j]} << 10, luma1 = int32_t{y[2 * j + 1]} << 10;
+        uint8_t* out = bgr + 6 * j;
+        out[0] = clampSample((luma0 + blue) >> 10);
+        out[1] = clampSample((luma0 + green) >> 10);
+        out[2] = clampSample((luma0 + red) >> 10);
+        out[3] = clampSample((luma1 + blue) >> 10);
+        out[4] = clampSample((luma1 + green) >> 10);
+        out[5] = clampSample((luma1 + red) >> 10);
     }
+    if (width & 1) convertRowYCbCr(y + width - 1, cb + pairs, cr + pairs, bgr + 3 * (width - 1), 1);
 }
 
 }  // namespace vistarel::formats::jpeg
