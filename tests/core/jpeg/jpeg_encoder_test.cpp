@@ -269,3 +269,22 @@ TEST(JpegEncoder, RefusesOtherPictureTypes) {
     document::Picture none;
     EXPECT_EQ(formats::encodeJpegPicture(none, 75, out, progress), JpegWriteResult::Failed);
 }
+
+TEST(JpegEncoder, ImageMagickReadsWhatWeWrite) {
+    ASSERT_TRUE(haveTool(kMagick));
+    for (int channels : {1, 3}) {
+        ScratchDir dir;
+        const Raster r = photoLike(67, 45, channels, 4);
+        writeFile(dir.path("ours.jpg"), encode(toPicture(r), 75));
+        std::string err;
+        ASSERT_EQ(run(std::string(kMagick) + " " + dir.path("ours.jpg") + " " +
+                          dir.path(channels == 3 ? "back.ppm" : "back.pgm"),
+                      dir, &err),
+                  0);
+        EXPECT_EQ(err, "");
+        const Raster back = readPnm(dir.path(channels == 3 ? "back.ppm" : "back.pgm"));
+        ASSERT_EQ(back.width, 67);
+        ASSERT_EQ(back.height, 45);
+        EXPECT_GE(compare(back, r).psnr, 25.0) << channels;
+    }
+}
