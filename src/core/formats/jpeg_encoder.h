@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/common/messages.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/formats/registry.h"
