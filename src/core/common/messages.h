@@ -63,5 +63,13 @@ inline constexpr const char* kCcittCodeFormat = "ERROR ! Code %d";
 inline constexpr const char* kOpenPicture = "Bild öffnen";
 inline constexpr const char* kSavePicture = "Bild speichern";
 inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
+// JPEG reading and writing: progress captions and the quality dialog "JPGPARAM".
+inline constexpr const char* kJpegDecompressing = "JPEG-Dekompression (ESC zum Abbrechen)";
+inline constexpr const char* kJpegColourConversion = "Farb-Konvertierung (ESC zum Abbrechen)";
+inline constexpr const char* kJpegCompressing = "JPEG-Kompression (ESC zum Abbrechen)";
+inline constexpr const char* kJpegQualityTitle = "JPEG-Dateikompression";
+inline constexpr const char* kJpegHighCompression = "Hohe Kompression";
+inline constexpr const char* kJpegMediumCompression = "Mittlere Kompression";
+inline constexpr const char* kJpegLowCompression = "Geringe Kompression";
 
 }  // namespace vistarel::msg

@@ -10,6 +10,8 @@
 #include "core/formats/netpbm_writer.h"
 #include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
+#include "core/formats/jpeg_decoder.h"
+#include "core/formats/jpeg_encoder.h"
 
 namespace vistarel::formats {
 
@@ -27,6 +29,8 @@ const FormatEntry kFormats[] = {
     {".PCX", readPcxPicture, nullptr},
     {".IMG", readGemPicture, nullptr},
     {".MAC", readMacPaintPicture, nullptr},
+    {".TIF", nullptr, nullptr},
+    {".JPG", readJpegPicture, writeJpegPicture},
 };
 
 const FormatEntry* find(const std::string& ext) {

@@ -1,0 +1,245 @@
+// The JPEG reader: headers, then two phases under the progress window.
+//
+// Phase one decodes the scan MCU by MCU and transforms each block straight into one sample
+// plane per component. The planes cover whole MCUs, so blocks at the right and bottom edge
+// have room without any special case. They live in the new picture's undo block when that
+// is large enough (it is unused until the first edit, and undoValid stays false), which
+// saves a picture-sized allocation. Phase two upsamples the chroma planes by replicating
+// samples and converts each picture row to B,G,R (or copies grey rows).
+//
+// Before anything large is allocated the scan is checked against the bytes that follow it:
+// every block takes at least two bits, so a tiny file cannot ask for a huge picture.
+
+#include "core/formats/jpeg_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/common/messages.h"
+#include "core/formats/jpeg_decoder_internal.h"
+
+namespace vistarel::formats {
+
+namespace {
+
+using namespace jpeg;
+
+struct Layout {
+    bool interleaved = false;
+    size_t mcusX = 0, mcusY = 0;
+    size_t planeWidth[kMaxComponents] = {};
+    size_t planeHeight[kMaxComponents] = {};
+    uint64_t totalBlocks = 0;
+    size_t progressBlockRows = 1;  // block rows of the first component inside the picture
+};
+
+size_t ceilDiv(size_t a, size_t b) { return (a + b - 1) / b; }
+
+Layout layoutFor(const Frame& f) {
+    Layout l;
+    const Component& first = f.components[0];
+    if (f.componentCount == 1) {
+        // A non-interleaved scan: one block per MCU over the component's own size.
+        l.mcusX = ceilDiv(f.width, 8);
+        l.mcusY = ceilDiv(f.height, 8);
+        l.planeWidth[0] = l.mcusX * 8;
+        l.planeHeight[0] = l.mcusY * 8;
+        l.totalBlocks = uint64_t{l.mcusX} * l.mcusY;
+        l.progressBlockRows = l.mcusY;
+        return l;
+    }
+    l.interleaved = true;
+    l.mcusX = ceilDiv(f.width, 8 * size_t{f.hMax});
+    l.mcusY = ceilDiv(f.height, 8 * size_t{f.vMax});
+    int blocksPerMcu = 0;
+    for (int c = 0; c < f.componentCount; ++c) {
+        l.planeWidth[c] = l.mcusX * f.components[c].h * 8;
+        l.planeHeight[c] = l.mcusY * f.components[c].v * 8;
+        blocksPerMcu += f.components[c].h * f.components[c].v;
+    }
+    l.totalBlocks = uint64_t{l.mcusX} * l.mcusY * blocksPerMcu;
+    l.progressBlockRows = ceilDiv(ceilDiv(size_t{f.height} * first.v, f.vMax), 8);
+    return l;
+}
+
+// Inches per metre as a single-precision constant widened to double, so that 300 dpi
+// reads as 11810 pixels per metre.
+int32_t pixelsPerMetre(uint8_t units, uint16_t density) {
+    if (units == 2) return int32_t{density} * 100;
+    return static_cast<int32_t>(static_cast<double>(39.37f) * density);
+}
+
+bool makePicture(const Frame& f, document::Picture& p) {
+    const auto type =
+        f.componentCount == 1 ? document::PictureType::Grey : document::PictureType::TrueColour;
+    p.pictureType = type;
+    if (!document::describePicture(p.descriptor, type, f.width, f.height)) return false;
+    p.descriptor.bitsPerSample = 8;
+    if (!document::allocatePicture(p)) return false;
+    document::fillHeader(p, pixelsPerMetre(f.densityUnits, f.xDensity),
+                         pixelsPerMetre(f.densityUnits, f.yDensity));
+    if (type == document::PictureType::Grey) document::fillDefaultPalette(p);
+    return true;
+}
+
+enum class Outcome { Done, Failed, Cancelled };
+
+// Phase one: entropy decoding and inverse DCT into the planes.
+Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& l,
+                   uint8_t* const* planes, common::Progress& progress) {
+    DecodeTable dcTables[kMaxTables], acTables[kMaxTables];
+    BlockTables tables[kMaxComponents];
+    for (int c = 0; c < f.componentCount; ++c) {
+        const Component& comp = f.components[c];
+        const QuantTable& q = f.quant[comp.quantTable];
+        const HuffmanTable& dc = f.dc[comp.dcTable];
+        const HuffmanTable& ac = f.ac[comp.acTable];
+        if (!q.defined || !dc.defined || !ac.defined) return Outcome::Failed;
+        if (!buildDecodeTable(dc, dcTables[comp.dcTable]) ||
+            !buildDecodeTable(ac, acTables[comp.acTable]))
+            return Outcome::Failed;
+        tables[c] = {&dcTables[comp.dcTable], &acTables[comp.acTable], q.values};
+    }
+
+    BitReader in(file.data() + f.scanDataOffset, file.size() - f.scanDataOffset);
+    int32_t predictors[kMaxComponents] = {};
+    alignas(16) int16_t coef[64];
+    for (size_t my = 0; my < l.mcusY; ++my) {
+        const size_t firstRow = l.interleaved ? my * f.components[0].v : my;
+        const auto percent =
+            static_cast<int>(std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
+        if (progress.poll(percent)) return Outcome::Cancelled;
+        for (size_t mx = 0; mx < l.mcusX; ++mx) {
+            for (int j = 0; j < f.componentCount; ++j) {
+                const int c = f.scanComponents[j];
+                const Component& comp = f.components[c];
+                const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
+                const size_t stride = l.planeWidth[c];
+                for (int by = 0; by < bv; ++by) {
+                    uint8_t* rowStart = planes[c] + (my * bv + by) * 8 * stride;
+                    for (int bx = 0; bx < bh; ++bx) {
+                        const int last = decodeBlock(in, tables[c], predictors[c], coef);
+                        if (last < 0) return Outcome::Failed;
+                        uint8_t* out = rowStart + (mx * bh + bx) * 8;
+                        if (last == 0)
+                            fillDcOnly(coef[0], out, stride);
+                        else
+                            inverseDct(coef, out, stride);
+                    }
+                }
+            }
+            if (in.overrun()) return Outcome::Failed;  // the data ended before the picture
+        }
+    }
+    return Outcome::Done;
+}
+
+// Repeats each of the first ceil(width / factor) samples factor times.
+void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
+    if (factor == 2) {
+        for (size_t x = 0; x + 1 < width; x += 2) out[x] = out[x + 1] = in[x / 2];
+        if (width & 1) out[width - 1] = in[width / 2];
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) out[x] = in[x / static_cast<size_t>(factor)];
+}
+
+// Phase two: planes -> picture rows (top-down rows into the bottom-up block).
+Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* planes,
+                      document::Picture& p, common::Progress& progress) {
+    const size_t width = f.width, height = f.height;
+    std::vector<uint8_t> wide[kMaxComponents];
+    if (f.componentCount == 3)
+        for (auto& w : wide) w.resize(width);
+    const bool halfChroma = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
+                            f.components[1].h == 1 && f.components[2].h == 1;
+    for (size_t i = 0; i < height; ++i) {
+        if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::Cancelled;
+        uint8_t* dst = p.pictureRow(i);
+        if (f.componentCount == 1) {
+            std::memcpy(dst, planes[0] + i * l.planeWidth[0], width);
+            continue;
+        }
+        const uint8_t* rows[kMaxComponents];
+        if (halfChroma) {
+            // 4:2:0 and 4:2:2, the usual files: upsampling and conversion in one go.
+            for (int c = 0; c < 3; ++c)
+                rows[c] = planes[c] + (i / (f.vMax / f.components[c].v)) * l.planeWidth[c];
+            convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            const int hs = f.hMax / f.components[c].h, vs = f.vMax / f.components[c].v;
+            const uint8_t* src = planes[c] + (i / vs) * l.planeWidth[c];
+            if (hs == 1) {
+                rows[c] = src;
+            } else {
+                upsampleRow(src, wide[c].data(), width, hs);
+                rows[c] = wide[c].data();
+            }
+        }
+        convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
+    }
+    return Outcome::Done;
+}
+
+bool refuse(PictureFile& out, const char* text) {
+    out.message = text;
+    return false;
+}
+
+}  // namespace
+
+bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+    out.cancelled = false;
+    Frame frame;
+    if (!readHeaders(file, frame)) return refuse(out, msg::kCannotRead);
+    const Layout layout = layoutFor(frame);
+    const uint64_t scanBytes = file.size() - frame.scanDataOffset;
+    if (scanBytes * 4 < layout.totalBlocks) return refuse(out, msg::kCannotRead);
+
+    document::Picture picture;
+    std::vector<uint8_t> ownPlanes;
+    uint8_t* planes[kMaxComponents] = {};
+    try {
+        if (!makePicture(frame, picture)) return refuse(out, msg::kCannotRead);
+        size_t total = 0;
+        for (int c = 0; c < frame.componentCount; ++c)
+            total += layout.planeWidth[c] * layout.planeHeight[c];
+        // The new picture's undo block holds nothing yet and is usually large enough; only
+        // tiny pictures or unusual sampling need memory of their own.
+        uint8_t* base = picture.undoPixels.data();
+        if (total > picture.undoPixels.size()) {
+            ownPlanes.resize(total);
+            base = ownPlanes.data();
+        }
+        for (int c = 0; c < frame.componentCount; ++c) {
+            planes[c] = base;
+            base += layout.planeWidth[c] * layout.planeHeight[c];
+        }
+    } catch (const std::bad_alloc&) {
+        return refuse(out, msg::kOutOfMemory);
+    }
+
+    common::ProgressScope scope(progress, msg::kJpegDecompressing);
+    Outcome outcome = decodeScan(file, frame, layout, planes, progress);
+    if (outcome == Outcome::Done) {
+        progress.open(msg::kJpegColourConversion);
+        try {
+            outcome = convertPlanes(frame, layout, planes, picture, progress);
+        } catch (const std::bad_alloc&) {
+            return refuse(out, msg::kOutOfMemory);
+        }
+    }
+    if (outcome == Outcome::Cancelled) {
+        out.cancelled = true;
+        return refuse(out, msg::kCannotRead);
+    }
+    if (outcome == Outcome::Failed) return refuse(out, msg::kCannotRead);
+    out.picture = std::move(picture);
+    return true;
+}
+
+}  // namespace vistarel::formats

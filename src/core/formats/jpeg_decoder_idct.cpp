@@ -1,0 +1,141 @@
+// Integer inverse DCT of the JPEG reader.
+//
+// The same one-dimensional transform runs over the eight rows and then the eight columns;
+// each pass stores its results as 16-bit values. The even part uses cos(pi/4), cos(pi/8) and
+// sin(pi/8) scaled by 65536, the odd part cos and sin of pi/16 and 3pi/16 scaled by 16384 on
+// inputs scaled by 4, so both halves meet at 2^16 and one shift by 17 takes out the scale and
+// the factor 1/2 of each pass.
+//
+// The products are formed in 64 bits: damaged files can carry coefficients for which 32
+// bits overflow, and valid ones give the same results either way. A row or column whose
+// inputs past the first are all zero (most of them, after quantisation) has eight equal
+// outputs, which is what the full formula gives too.
+
+#include <cstring>
+
+#include "core/formats/jpeg_decoder_internal.h"
+
+namespace vistarel::formats::jpeg {
+
+namespace {
+
+inline int64_t roundOdd(int64_t v) { return (v + 8192) >> 14; }
+inline int16_t descale(int64_t v) { return static_cast<int16_t>((v + 65536) >> 17); }
+
+// One transform over d[0], d[step], ..., d[7 * step] into y[0..7].
+inline void transform(const int16_t* d, int step, int16_t y[8]) {
+    const int64_t x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step];
+    const int64_t x4 = d[4 * step], x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
+    if ((x1 | x2 | x3 | x4 | x5 | x6 | x7) == 0) {
+        const int16_t v = descale(46341 * x0);
+        for (int i = 0; i < 8; ++i) y[i] = v;
+        return;
+    }
+    const int64_t A = 25080 * x6 + 60547 * x2;
+    const int64_t C = 46341 * (x0 + x4);
+    const int64_t B = 25080 * x2 - 60547 * x6;
+    const int64_t D = 46341 * (x0 - x4);
+    const int64_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+
+    const int64_t p = roundOdd(46341 * (x3 - x5));
+    const int64_t q = roundOdd(46341 * (x3 + x5));
+    const int64_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+    const int64_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+    const int64_t b0 = 16069 * u1 + 3196 * u0;
+    const int64_t b3 = 3196 * u1 - 16069 * u0;
+    const int64_t b1 = 9102 * w1 + 13623 * w0;
+    const int64_t b2 = 13623 * w1 - 9102 * w0;
+
+    y[0] = descale(a0 + b0);
+    y[1] = descale(a1 + b2);
+    y[2] = descale(a2 + b1);
+    y[3] = descale(a3 + b3);
+    y[4] = descale(a3 - b3);
+    y[5] = descale(a2 - b1);
+    y[6] = descale(a1 - b2);
+    y[7] = descale(a0 - b0);
+}
+
+inline uint8_t toSample(int16_t v) {
+    const int s = v + 128;
+    return static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
+}
+
+}  // namespace
+
+namespace {
+
+// The column pass in 32 bits, all eight columns side by side so that the compiler can use
+// vector instructions. Only for inputs within +-4096, where no product or sum can leave 32
+// bits (the largest sum, a0 + b0, stays below 1.5e9).
+void columnsNarrow(const int16_t* coef, uint8_t* out, size_t stride) {
+    int32_t y[8][8];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t x0 = coef[c], x1 = coef[8 + c], x2 = coef[16 + c], x3 = coef[24 + c];
+        const int32_t x4 = coef[32 + c], x5 = coef[40 + c], x6 = coef[48 + c], x7 = coef[56 + c];
+        const int32_t A = 25080 * x6 + 60547 * x2;
+        const int32_t C = 46341 * (x0 + x4);
+        const int32_t B = 25080 * x2 - 60547 * x6;
+        const int32_t D = 46341 * (x0 - x4);
+        const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+        const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
+        const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
+        const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+        const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+        const int32_t b0 = 16069 * u1 + 3196 * u0;
+        const int32_t b3 = 3196 * u1 - 16069 * u0;
+        const int32_t b1 = 9102 * w1 + 13623 * w0;
+        const int32_t b2 = 13623 * w1 - 9102 * w0;
+        y[0][c] = (a0 + b0 + 65536) >> 17;
+        y[1][c] = (a1 + b2 + 65536) >> 17;
+        y[2][c] = (a2 + b1 + 65536) >> 17;
+        y[3][c] = (a3 + b3 + 65536) >> 17;
+        y[4][c] = (a3 - b3 + 65536) >> 17;
+        y[5][c] = (a2 - b1 + 65536) >> 17;
+        y[6][c] = (a1 - b2 + 65536) >> 17;
+        y[7][c] = (a0 - b0 + 65536) >> 17;
+    }
+    for (int i = 0; i < 8; ++i) {
+        uint8_t* row = out + i * stride;
+        for (int c = 0; c < 8; ++c) {
+            const int32_t s = y[i][c] + 128;
+            row[c] = static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
+        }
+    }
+}
+
+}  // namespace
+
+void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
+    int16_t y[8];
+    int32_t magnitude = 0;
+    for (int r = 0; r < 8; ++r) {
+        int16_t* row = coef + 8 * r;
+        uint64_t halves[2];
+        std::memcpy(halves, row, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;  // a zero row stays zero
+        transform(row, 1, y);
+        for (int i = 0; i < 8; ++i) {
+            row[i] = y[i];
+            magnitude |= y[i] < 0 ? -int32_t{y[i]} : y[i];
+        }
+    }
+    if (magnitude < 4096) {
+        columnsNarrow(coef, out, stride);
+        return;
+    }
+    for (int c = 0; c < 8; ++c) {
+        transform(coef + c, 8, y);
+        for (int i = 0; i < 8; ++i) out[i * stride + c] = toSample(y[i]);
+    }
+}
+
+void fillDcOnly(int16_t dc, uint8_t* out, size_t stride) {
+    // The row pass turns the first row into eight equal values and leaves the others zero;
+    // the column pass then sees one non-zero input in every column.
+    const int16_t row = descale(46341 * int64_t{dc});
+    const uint8_t v = toSample(descale(46341 * int64_t{row}));
+    for (int i = 0; i < 8; ++i) std::memset(out + i * stride, v, 8);
+}
+
+}  // namespace vistarel::formats::jpeg

@@ -1,0 +1,142 @@
+// Pieces of the JPEG reader, one file per role:
+//   jpeg_decoder_markers.cpp  segments up to and including the scan header
+//   jpeg_decoder_huffman.cpp  derived Huffman tables, bit reader, block decoding
+//   jpeg_decoder_idct.cpp     the integer inverse DCT
+//   jpeg_decoder_colour.cpp   upsampling and YCbCr -> B,G,R into the picture rows
+//   jpeg_decoder.cpp          the two phases and the picture
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vistarel::formats::jpeg {
+
+inline constexpr int kMaxTables = 4;  // table numbers 0..3
+inline constexpr int kMaxComponents = 3;
+inline constexpr int kMaxBlocksPerMcu = 10;
+
+// Decoding form of one Huffman table. Codes of up to kLookBits bits are found in one step
+// through `fast`; longer ones with the smallest/largest code per length.
+inline constexpr int kLookBits = 9;
+
+struct HuffmanTable {
+    bool defined = false;
+    uint8_t counts[17] = {};  // counts[1..16]
+    uint8_t symbols[256] = {};
+    int symbolCount = 0;
+};
+
+// An AC code and its value bits that fit in kLookBits together, decoded in one step.
+struct FastAc {
+    int16_t value = 0;
+    uint8_t run = 0;
+    uint8_t length = 0;  // code plus value bits; 0: not in this table
+};
+
+struct DecodeTable {
+    // (length << 8) | symbol, or 0 when the code is longer than kLookBits.
+    uint16_t fast[1 << kLookBits] = {};
+    FastAc fastAc[1 << kLookBits] = {};
+    int32_t maxCode[18] = {};      // largest code of each length, -1 when none; [17] sentinel
+    int32_t valueOffset[17] = {};  // index of the first symbol of a length minus its first code
+    uint8_t symbols[256] = {};
+};
+
+struct QuantTable {
+    bool defined = false;
+    uint16_t values[64] = {};  // zigzag order
+};
+
+struct Component {
+    uint8_t id = 0;
+    uint8_t h = 1, v = 1;  // sampling factors 1..4
+    uint8_t quantTable = 0;
+    uint8_t dcTable = 0, acTable = 0;
+    int scanOrder = -1;  // index in the scan header, -1 until the scan names it
+};
+
+struct Frame {
+    uint16_t width = 0, height = 0;
+    int componentCount = 0;
+    Component components[kMaxComponents];
+    uint8_t hMax = 1, vMax = 1;
+    QuantTable quant[kMaxTables];
+    HuffmanTable dc[kMaxTables];
+    HuffmanTable ac[kMaxTables];
+    uint16_t restartInterval = 0;
+    bool jfif = false;
+    uint8_t densityUnits = 0;
+    uint16_t xDensity = 1, yDensity = 1;
+    // Order of the frame's components in the scan (scan index -> frame index).
+    int scanComponents[kMaxComponents] = {};
+    size_t scanDataOffset = 0;  // first byte of entropy-coded data
+};
+
+// Reads everything from SOI up to and including the scan header. False for a refused or
+// damaged file.
+bool readHeaders(std::span<const uint8_t> file, Frame& frame);
+
+// T.81 C.2 / F.2.2.3 for one table; false when the counts do not form a prefix code.
+bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out);
+
+// Bits of the entropy-coded segment, most significant first, stuffed zero bytes removed.
+// Past the end of the data (a marker or the end of the file) it supplies zero bits and
+// counts them, so a block never reads outside the file; overrun() then tells the caller that
+// the data ended early.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+
+    // At least 32 valid bits in the buffer afterwards.
+    inline void fill() {
+        if (count_ >= 32) return;
+        refill();
+    }
+    inline uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
+    inline void skip(int n) {
+        bits_ <<= n;
+        count_ -= n;
+    }
+    inline uint32_t take(int n) {
+        const uint32_t v = n ? peek(n) : 0;
+        skip(n);
+        return v;
+    }
+    bool overrun() const { return count_ < padded_; }
+
+private:
+    void refill();
+    const uint8_t* p_;
+    const uint8_t* end_;
+    uint64_t bits_ = 0;  // left-aligned
+    int count_ = 0;
+    int padded_ = 0;  // zero bits added beyond the data (at the tail of bits_)
+    bool ended_ = false;
+};
+
+struct BlockTables {
+    const DecodeTable* dc;
+    const DecodeTable* ac;
+    const uint16_t* quant;  // zigzag order
+};
+
+// Decodes one block into coef (natural order, dequantised, 16-bit as the transform takes
+// them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
+// code that is in no table or a run past the last coefficient.
+int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
+
+// Inverse DCT of coef (destroyed) to 8x8 samples with +128 and clamping.
+void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
+// The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
+void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
+
+// YCbCr rows (full resolution) -> B,G,R.
+void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
+                     size_t width);
+// The same with Cb and Cr at half the width, each sample standing for two pixels.
+void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
+                         size_t width);
+
+}  // namespace vistarel::formats::jpeg

@@ -1,0 +1,270 @@
+// The JPEG writer: tables, then two phases under the progress window.
+//
+// Phase one converts the picture's rows (bottom-up B,G,R) into top-down sample planes that
+// cover whole MCUs; the area beyond the picture repeats its last column and row, which
+// keeps the edge blocks cheap to code and invisible after decoding. Chroma is reduced to
+// the means of 2x2 samples as each row pair is complete, so only a quarter of it is kept.
+// Phase two writes the markers and codes the planes MCU by MCU: for colour four luminance
+// blocks, then one Cb and one Cr block.
+//
+// The planes are our own scratch memory: the picture, and with it the undo copy, is only
+// read. Esc in either phase leaves out empty, so no partial file is written.
+
+#include "core/formats/jpeg_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/common/messages.h"
+#include "core/formats/jpeg_encoder_internal.h"
+
+namespace vistarel::formats {
+
+namespace {
+
+using namespace jpeg;
+
+struct Setup {
+    bool colour = false;
+    size_t width = 0, height = 0;
+    size_t mcuSize = 8;  // pixels per MCU side: 16 for 4:2:0
+    size_t mcusX = 0, mcusY = 0;
+    size_t planeWidth = 0, planeHeight = 0;
+    uint8_t quant[2][64] = {};  // zigzag order
+    uint8_t densityUnits = 0;
+    uint16_t xDensity = 1, yDensity = 1;
+};
+
+void scaleQuantTable(const std::array<uint8_t, 64>& base, int quality, uint8_t out[64]) {
+    quality = std::clamp(quality, 1, 100);
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    for (int k = 0; k < 64; ++k) {
+        const int v = (base[kNaturalOrder[k]] * scale + 50) / 100;
+        out[k] = static_cast<uint8_t>(std::clamp(v, 1, 255));
+    }
+}
+
+uint16_t densityFor(int32_t pixelsPerMetre) {
+    // Clamped to the 16-bit field, and never 0, which JFIF does not allow.
+    const double dpi = pixelsPerMetre * document::kDpiPerPixelsPerMetre;
+    if (dpi >= 65535.0) return 65535;
+    return static_cast<uint16_t>(std::max(1, static_cast<int>(dpi)));
+}
+
+Setup setupFor(const document::Picture& p, int quality) {
+    Setup s;
+    s.colour = p.pictureType == document::PictureType::TrueColour;
+    s.width = p.width();
+    s.height = p.height();
+    s.mcuSize = s.colour ? 16 : 8;
+    s.mcusX = (s.width + s.mcuSize - 1) / s.mcuSize;
+    s.mcusY = (s.height + s.mcuSize - 1) / s.mcuSize;
+    s.planeWidth = s.mcusX * s.mcuSize;
+    s.planeHeight = s.mcusY * s.mcuSize;
+    scaleQuantTable(kLuminanceQuant, quality, s.quant[0]);
+    scaleQuantTable(kChrominanceQuant, quality, s.quant[1]);
+    const auto h = document::readBitmapHeader(p.bitmapInfo);
+    if (h.xPixelsPerMetre != 0) {
+        s.densityUnits = 1;
+        s.xDensity = densityFor(h.xPixelsPerMetre);
+        s.yDensity = densityFor(h.yPixelsPerMetre);
+    }
+    return s;
+}
+
+// One row of the half-size chroma plane: means of 2x2 samples of two full rows.
+void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWidth) {
+    for (size_t c = 0; c < halfWidth; ++c)
+        out[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4);
+}
+
+// Phase one: Y (or grey) at full size, Cb and Cr already reduced to half size, all padded to
+// whole MCUs by repeating the last column and row. False on Esc.
+bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>* planes,
+                common::Progress& progress) {
+    const size_t pw = s.planeWidth, hw = pw / 2;
+    // Full-size chroma of the current row pair.
+    std::vector<uint8_t> chroma[2][2];
+    if (s.colour)
+        for (auto& pair : chroma)
+            for (auto& row : pair) row.resize(pw);
+    auto pad = [&](uint8_t* row) { std::memset(row + s.width, row[s.width - 1], pw - s.width); };
+    auto emitChroma = [&](size_t halfRow, int a, int b) {
+        for (int c = 0; c < 2; ++c)
+            averageRows(chroma[c][a].data(), chroma[c][b].data(),
+                        planes[1 + c].data() + halfRow * hw, hw);
+    };
+    for (size_t i = 0; i < s.height; ++i) {
+        if (progress.poll(static_cast<int>((i + 1) * 100 / s.height))) return false;
+        const uint8_t* src = p.pictureRow(i);
+        uint8_t* y = planes[0].data() + i * pw;
+        if (!s.colour) {
+            std::memcpy(y, src, s.width);
+            pad(y);
+            continue;
+        }
+        const int slot = static_cast<int>(i & 1);
+        convertRowToYCbCr(src, y, chroma[0][slot].data(), chroma[1][slot].data(), s.width);
+        pad(y);
+        pad(chroma[0][slot].data());
+        pad(chroma[1][slot].data());
+        if (slot == 1) emitChroma(i / 2, 0, 1);
+    }
+    for (size_t i = s.height; i < s.planeHeight; ++i)
+        std::memcpy(planes[0].data() + i * pw, planes[0].data() + (s.height - 1) * pw, pw);
+    if (s.colour) {
+        // Rows past the picture repeat its last row, so every later pair is that row twice.
+        const int last = static_cast<int>((s.height - 1) & 1);
+        for (size_t r = (s.height + 1) / 2 - (last == 0 ? 1 : 0); r < s.planeHeight / 2; ++r)
+            emitChroma(r, last, last);
+    }
+    return true;
+}
+
+void lumaBlock(const uint8_t* plane, size_t stride, int32_t block[64]) {
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) block[8 * r + c] = int32_t{plane[r * stride + c]} - 128;
+}
+
+void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
+    const size_t length = body.size() + 2;
+    const uint8_t head[4] = {0xFF, marker, static_cast<uint8_t>(length >> 8),
+                             static_cast<uint8_t>(length)};
+    w.bytes(head, 4);
+    w.bytes(body.data(), body.size());
+}
+
+void writeHuffmanTable(BitWriter& w, int tableClass, int number, const HuffmanCounts& source) {
+    std::vector<uint8_t> body{static_cast<uint8_t>(tableClass * 16 + number)};
+    body.insert(body.end(), source.counts, source.counts + 16);
+    body.insert(body.end(), source.symbols, source.symbols + source.symbolCount);
+    writeMarker(w, kDht, body);
+}
+
+void writeHeaders(BitWriter& w, const Setup& s) {
+    const uint8_t soi[2] = {0xFF, kSoi};
+    w.bytes(soi, 2);
+    writeMarker(w, kApp0,
+                {'J', 'F', 'I', 'F', 0, 1, 1, s.densityUnits, static_cast<uint8_t>(s.xDensity >> 8),
+                 static_cast<uint8_t>(s.xDensity), static_cast<uint8_t>(s.yDensity >> 8),
+                 static_cast<uint8_t>(s.yDensity), 0, 0});
+    const int tables = s.colour ? 2 : 1;
+    for (int t = 0; t < tables; ++t) {
+        std::vector<uint8_t> body{static_cast<uint8_t>(t)};
+        body.insert(body.end(), s.quant[t], s.quant[t] + 64);
+        writeMarker(w, kDqt, body);
+    }
+    const int count = s.colour ? 3 : 1;
+    std::vector<uint8_t> sof{8,
+                             static_cast<uint8_t>(s.height >> 8),
+                             static_cast<uint8_t>(s.height),
+                             static_cast<uint8_t>(s.width >> 8),
+                             static_cast<uint8_t>(s.width),
+                             static_cast<uint8_t>(count)};
+    for (int c = 0; c < count; ++c) {
+        const uint8_t sampling = (s.colour && c == 0) ? 0x22 : 0x11;
+        sof.push_back(static_cast<uint8_t>(c + 1));
+        sof.push_back(sampling);
+        sof.push_back(static_cast<uint8_t>(c ? 1 : 0));
+    }
+    writeMarker(w, kSof0, sof);
+    writeHuffmanTable(w, 0, 0, kLuminanceDc);
+    writeHuffmanTable(w, 1, 0, kLuminanceAc);
+    if (s.colour) {
+        writeHuffmanTable(w, 0, 1, kChrominanceDc);
+        writeHuffmanTable(w, 1, 1, kChrominanceAc);
+    }
+    std::vector<uint8_t> sos{static_cast<uint8_t>(count)};
+    for (int c = 0; c < count; ++c) {
+        sos.push_back(static_cast<uint8_t>(c + 1));
+        sos.push_back(static_cast<uint8_t>(c ? 0x11 : 0x00));
+    }
+    for (uint8_t b : {0, 63, 0}) sos.push_back(b);
+    writeMarker(w, kSos, sos);
+}
+
+// Phase two's entropy-coded data. False on Esc.
+bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes,
+                common::Progress& progress) {
+    Quantiser quant[2];
+    makeQuantiser(s.quant[0], quant[0]);
+    makeQuantiser(s.quant[1], quant[1]);
+    EncodeTable dc[2], ac[2];
+    buildEncodeTable(kLuminanceDc, dc[0]);
+    buildEncodeTable(kLuminanceAc, ac[0]);
+    buildEncodeTable(kChrominanceDc, dc[1]);
+    buildEncodeTable(kChrominanceAc, ac[1]);
+
+    const size_t pw = s.planeWidth;
+    const size_t blockRows = (s.height + 7) / 8;
+    const size_t v = s.colour ? 2 : 1;
+    int32_t predictors[3] = {};
+    alignas(16) int32_t block[64];
+    for (size_t my = 0; my < s.mcusY; ++my) {
+        if (progress.poll(static_cast<int>(std::min<size_t>(100, (my * v + 1) * 100 / blockRows))))
+            return false;
+        for (size_t mx = 0; mx < s.mcusX; ++mx) {
+            // Worst case per block: 64 codes of 16 + 10 bits, each byte possibly stuffed.
+            w.reserve(6 * 512);
+            const size_t origin = my * s.mcuSize * pw + mx * s.mcuSize;
+            for (size_t by = 0; by < v; ++by) {
+                for (size_t bx = 0; bx < v; ++bx) {
+                    lumaBlock(planes[0].data() + origin + by * 8 * pw + bx * 8, pw, block);
+                    forwardDct(block);
+                    encodeBlock(w, block, quant[0], predictors[0], dc[0], ac[0]);
+                }
+            }
+            if (!s.colour) continue;
+            for (int c = 1; c < 3; ++c) {
+                lumaBlock(planes[c].data() + my * 8 * (pw / 2) + mx * 8, pw / 2, block);
+                forwardDct(block);
+                encodeBlock(w, block, quant[1], predictors[c], dc[1], ac[1]);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
+                                  std::vector<uint8_t>& out, common::Progress& progress) {
+    out.clear();
+    if (!picture.hasPicture || picture.width() == 0 || picture.height() == 0 ||
+        (picture.pictureType != document::PictureType::Grey &&
+         picture.pictureType != document::PictureType::TrueColour) ||
+        picture.pixels.size() < picture.stride() * picture.height())
+        return JpegWriteResult::Failed;
+    const Setup s = setupFor(picture, quality);
+    std::vector<uint8_t> planes[3];
+    planes[0].resize(s.planeWidth * s.planeHeight);
+    if (s.colour)
+        for (int c = 1; c < 3; ++c) planes[c].resize(s.planeWidth * s.planeHeight / 4);
+
+    common::ProgressScope scope(progress, msg::kJpegColourConversion);
+    if (!fillPlanes(picture, s, planes, progress)) return JpegWriteResult::Cancelled;
+
+    progress.open(msg::kJpegCompressing);
+    // A first guess at the size; the writer grows the vector as needed.
+    out.resize(4096 + s.planeWidth * s.planeHeight / 8);
+    BitWriter w(out);
+    writeHeaders(w, s);
+    if (!codePlanes(w, s, planes, progress)) {
+        std::vector<uint8_t>().swap(out);
+        return JpegWriteResult::Cancelled;
+    }
+    w.finish();
+    const uint8_t eoi[2] = {0xFF, kEoi};
+    w.bytes(eoi, 2);
+    w.close();
+    return JpegWriteResult::Written;
+}
+
+bool writeJpegPicture(const document::Picture& picture, const vector::Drawing&,
+                      const WriteOptions& options, std::vector<uint8_t>& out,
+                      common::Progress& progress) {
+    return encodeJpegPicture(picture, options.jpegQuality, out, progress) ==
+           JpegWriteResult::Written;
+}
+
+}  // namespace vistarel::formats

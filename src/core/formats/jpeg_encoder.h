@@ -1,0 +1,33 @@
+// Baseline JFIF writer: grey pictures as one component, true colour as YCbCr 4:2:0, the
+// example tables of the JPEG standard scaled by a quality of 1..100 (the dialog offers
+// 30, 75 and 100).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/common/messages.h"
+#include "core/common/progress.h"
+#include "core/document/picture.h"
+#include "core/formats/registry.h"
+#include "core/vector/vector_object.h"
+
+namespace vistarel::formats {
+
+inline constexpr int kJpegQualityHigh = 30;    // "Hohe Kompression"
+inline constexpr int kJpegQualityMedium = 75;  // "Mittlere Kompression", the default
+inline constexpr int kJpegQualityLow = 100;    // "Geringe Kompression"
+
+enum class JpegWriteResult { Written, Cancelled, Failed };
+
+// Encodes the picture into out. Grey and true-colour pictures only (Failed otherwise). On
+// Esc the result is Cancelled and out is left empty, so no partial file is ever written.
+JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
+                                  std::vector<uint8_t>& out, common::Progress& progress);
+
+// The registry's form: true when out holds the whole file.
+bool writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                      const WriteOptions& options, std::vector<uint8_t>& out,
+                      common::Progress& progress);
+
+}  // namespace vistarel::formats

@@ -1,0 +1,75 @@
+// Pieces of the JPEG writer, one file per role:
+//   jpeg_encoder_colour.cpp   B,G,R -> Y, Cb, Cr rows
+//   jpeg_encoder_fdct.cpp     the integer forward DCT and quantisation
+//   jpeg_encoder_huffman.cpp  code tables, bit writer, block coding
+//   jpeg_encoder.cpp          tables, markers, the two phases
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/formats/jpeg_tables.h"
+
+namespace vistarel::formats::jpeg {
+
+void convertRowToYCbCr(const uint8_t* bgr, uint8_t* y, uint8_t* cb, uint8_t* cr, size_t width);
+
+// Forward DCT in place: 8x8 level-shifted samples in, coefficients out (natural order).
+void forwardDct(int32_t block[64]);
+
+// Divides by the quantiser with halves rounded away from zero, through a reciprocal that
+// gives exactly the quotient for every |value| below 65536 and quantiser 1..255.
+struct Quantiser {
+    uint16_t divisor[64];  // zigzag order
+    uint64_t reciprocal[64];
+    uint16_t half[64];
+};
+void makeQuantiser(const uint8_t zigzagTable[64], Quantiser& q);
+inline int32_t quantise(int32_t c, const Quantiser& q, int k) {
+    const uint32_t magnitude = static_cast<uint32_t>(c < 0 ? -c : c);
+    const auto v =
+        static_cast<int32_t>(((uint64_t{magnitude} + q.half[k]) * q.reciprocal[k]) >> 32);
+    return c < 0 ? -v : v;
+}
+
+struct EncodeTable {
+    uint16_t code[256] = {};
+    uint8_t length[256] = {};
+};
+void buildEncodeTable(const HuffmanCounts& source, EncodeTable& out);
+
+// Entropy-coded bytes into a growing vector: most significant bit first, a zero byte after
+// every 0xFF.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // Room for n more bytes.
+    void reserve(size_t n) {
+        if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n));
+    }
+    inline void put(uint32_t bits, int n) {
+        acc_ = (acc_ << n) | bits;
+        count_ += n;
+        if (count_ >= 32) drain();
+    }
+    // Pads the last byte with 1 bits and writes out what is left.
+    void finish();
+    // Raw bytes (markers), only on a byte boundary.
+    void bytes(const uint8_t* p, size_t n);
+    // Cuts the vector to what was written.
+    void close() { out_.resize(pos_); }
+
+private:
+    void drain();
+    std::vector<uint8_t>& out_;
+    size_t pos_ = 0;
+    uint64_t acc_ = 0;
+    int count_ = 0;
+};
+
+void encodeBlock(BitWriter& w, const int32_t coef[64], const Quantiser& q, int32_t& predictor,
+                 const EncodeTable& dc, const EncodeTable& ac);
+
+}  // namespace vistarel::formats::jpeg

@@ -1,0 +1,48 @@
+// Constant tables shared by the JPEG decoder and encoder: the zigzag order, the example
+// quantisation tables and the typical Huffman tables of the JPEG standard's annex K.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vistarel::formats::jpeg {
+
+// Marker codes (the byte after 0xFF).
+enum Marker : uint8_t {
+    kSof0 = 0xC0,
+    kSof1 = 0xC1,
+    kDht = 0xC4,
+    kJpg = 0xC8,
+    kDac = 0xCC,
+    kRst0 = 0xD0,
+    kRst7 = 0xD7,
+    kSoi = 0xD8,
+    kEoi = 0xD9,
+    kSos = 0xDA,
+    kDqt = 0xDB,
+    kDri = 0xDD,
+    kApp0 = 0xE0,
+    kCom = 0xFE,
+    kTem = 0x01,
+};
+
+// Natural (row-major) position of each zigzag index; 16 extra entries point at 63 so that a
+// run that overshoots during decoding still lands inside the block.
+extern const std::array<uint8_t, 64 + 16> kNaturalOrder;
+
+// Annex K example tables, natural order.
+extern const std::array<uint8_t, 64> kLuminanceQuant;
+extern const std::array<uint8_t, 64> kChrominanceQuant;
+
+struct HuffmanCounts {
+    uint8_t counts[16];  // number of codes of length 1..16
+    const uint8_t* symbols;
+    int symbolCount;
+};
+
+extern const HuffmanCounts kLuminanceDc;
+extern const HuffmanCounts kLuminanceAc;
+extern const HuffmanCounts kChrominanceDc;
+extern const HuffmanCounts kChrominanceAc;
+
+}  // namespace vistarel::formats::jpeg

@@ -1,0 +1,409 @@
+// Files the reader refuses, damaged and hostile files, and the header fields it takes over.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "core/common/messages.h"
+#include "core/formats/jpeg_decoder_internal.h"
+#include "core/formats/jpeg_encoder_internal.h"
+#include "jpeg_test_support.h"
+
+using namespace jpegtest;
+using namespace vistarel;
+using formats::PictureFile;
+
+namespace {
+
+std::vector<uint8_t> cjpegFile(int width, int height, int channels, const std::string& options) {
+    ScratchDir dir;
+    EXPECT_TRUE(haveTool(kCjpeg));
+    writePnm(dir.path("in.pnm"), photoLike(width, height, channels, 2));
+    EXPECT_EQ(run(std::string(kCjpeg) + " " + options + " -outfile " + dir.path("out.jpg") + " " +
+                      dir.path("in.pnm"),
+                  dir),
+              0);
+    return readFile(dir.path("out.jpg"));
+}
+
+// Offset of the first 0xFF <marker> at or after `from`.
+size_t findMarker(const std::vector<uint8_t>& f, uint8_t marker, size_t from = 0) {
+    for (size_t i = from; i + 1 < f.size(); ++i)
+        if (f[i] == 0xFF && f[i + 1] == marker) return i;
+    ADD_FAILURE() << "marker " << int(marker) << " not found";
+    return 0;
+}
+
+void expectRefused(const std::vector<uint8_t>& file, const std::string& what) {
+    PictureFile out;
+    EXPECT_FALSE(decode(file, out)) << what;
+    EXPECT_FALSE(out.picture.hasPicture) << what;
+    EXPECT_FALSE(out.cancelled) << what;
+    EXPECT_EQ(out.message, msg::kCannotRead) << what;
+}
+
+std::vector<uint8_t> withSegment(std::vector<uint8_t> f, size_t at,
+                                 std::initializer_list<uint8_t> bytes) {
+    f.insert(f.begin() + static_cast<long>(at), bytes);
+    return f;
+}
+
+// A grey 8x8 file's headers up to and including SOS, followed by the given coded bits.
+std::vector<uint8_t> greyWithCodedData(const std::vector<uint8_t>& data) {
+    auto f = cjpegFile(8, 8, 1, "-grayscale");
+    const size_t sos = findMarker(f, 0xDA);
+    const size_t end = sos + 2 + ((size_t{f[sos + 2]} << 8) | f[sos + 3]);
+    f.resize(end);
+    f.insert(f.end(), data.begin(), data.end());
+    f.insert(f.end(), {0xFF, 0xD9});
+    return f;
+}
+
+// Codes the given DC and AC symbols of the standard luminance tables (no extra bits).
+std::vector<uint8_t> codeSymbols(int dcSymbol, std::initializer_list<int> acSymbols) {
+    using namespace formats::jpeg;
+    EncodeTable dc, ac;
+    buildEncodeTable(kLuminanceDc, dc);
+    buildEncodeTable(kLuminanceAc, ac);
+    std::vector<uint8_t> out;
+    BitWriter w(out);
+    w.reserve(256);
+    w.put(dc.code[dcSymbol], dc.length[dcSymbol]);
+    for (int s : acSymbols) {
+        w.put(ac.code[s], ac.length[s]);
+        if (s & 15) w.put(1, s & 15);
+    }
+    w.finish();
+    w.close();
+    return out;
+}
+
+}  // namespace
+
+TEST(JpegRefusal, VariantsWeDoNotRead) {
+    expectRefused(cjpegFile(16, 16, 3, "-progressive"), "progressive");
+    expectRefused(cjpegFile(16, 16, 3, "-arithmetic"), "arithmetic");
+    expectRefused(cjpegFile(32, 32, 3, "-restart 1"), "restart every row");
+    expectRefused(cjpegFile(32, 32, 1, "-grayscale -restart 2B"), "restart every 2 blocks");
+
+    const auto base = cjpegFile(16, 16, 3, "");
+    const size_t sof = findMarker(base, 0xC0);
+    auto twelveBit = base;
+    twelveBit[sof + 4] = 12;
+    expectRefused(twelveBit, "12-bit");
+    auto lossless = base;
+    lossless[sof + 1] = 0xC3;
+    expectRefused(lossless, "lossless");
+    auto jfif2 = base;
+    jfif2[findMarker(base, 0xE0) + 9] = 2;
+    expectRefused(jfif2, "JFIF 2.x");
+
+    ASSERT_TRUE(haveTool(kMagick));
+    ScratchDir dir;
+    writePnm(dir.path("in.ppm"), photoLike(16, 16, 3));
+    ASSERT_EQ(run(std::string(kMagick) + " " + dir.path("in.ppm") + " -colorspace CMYK " +
+                      dir.path("cmyk.jpg"),
+                  dir),
+              0);
+    expectRefused(readFile(dir.path("cmyk.jpg")), "CMYK");
+}
+
+TEST(JpegRefusal, DamagedTablesAndHeaders) {
+    const auto grey = cjpegFile(8, 8, 1, "-grayscale");
+    const auto colour = cjpegFile(16, 16, 3, "");
+    const size_t sof = findMarker(colour, 0xC0);
+    const size_t dht = findMarker(grey, 0xC4);
+    const size_t sos = findMarker(grey, 0xDA);
+
+    std::vector<uint8_t> tooManyCodes = {0xFF, 0xC4, 0x01, 0x23, 0x00};
+    for (int i = 0; i < 16; ++i) tooManyCodes.push_back(17);  // 272 symbols
+    tooManyCodes.resize(tooManyCodes.size() + 272 - 1 - 16 - 2 + 17 + 2, 0);
+    tooManyCodes[2] = static_cast<uint8_t>((tooManyCodes.size() - 2) >> 8);
+    tooManyCodes[3] = static_cast<uint8_t>(tooManyCodes.size() - 2);
+    auto f = grey;
+    f.insert(f.begin() + static_cast<long>(dht), tooManyCodes.begin(), tooManyCodes.end());
+    expectRefused(f, "DHT counts above 256");
+
+    f = grey;
+    f[dht + 4] = 0x20;
+    expectRefused(f, "DHT class 2");
+    f = grey;
+    f[dht + 4] = 0x04;
+    expectRefused(f, "DHT table 4");
+    // Counts that overfill a code length: three 1-bit codes.
+    expectRefused(withSegment(grey, sos, {0xFF, 0xC4, 0x00, 0x16, 0x00, 3, 0, 0, 0, 0, 0, 0,
+                                          0,    0,    0,    0,    0,    0, 0, 0, 0, 1, 2, 3}),
+                  "overfull code lengths");
+
+    for (const uint8_t sampling : {0x01, 0x10, 0x51, 0x15}) {
+        f = colour;
+        f[sof + 11] = sampling;
+        expectRefused(f, "sampling " + std::to_string(sampling));
+    }
+    f = colour;
+    f[sof + 12] = 4;
+    expectRefused(f, "quantisation table 4");
+    f = colour;
+    f[sof + 9] = 4;
+    expectRefused(f, "four components");
+    f = colour;
+    f[sof + 9] = 2;
+    expectRefused(f, "two components");
+    f = colour;
+    f[sof + 5] = f[sof + 6] = 0;
+    expectRefused(f, "height 0");
+
+    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x00, 0x01}), "segment length 1");
+    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x7F, 0xFF}), "segment past the end");
+    expectRefused(withSegment(grey, dht, {0xFF, 0xDB, 0x00, 0x43, 0x05}), "DQT table 5");
+    expectRefused(withSegment(grey, 2, {0xFF, 0xDD, 0x00, 0x03, 0x00}), "DRI of 3 bytes");
+
+    f = grey;
+    f[sos + 5] = 0x77;  // scan names a component the frame lacks
+    expectRefused(f, "unknown scan component");
+    f = grey;
+    f[sos + 6] = 0x40;
+    expectRefused(f, "DC table 4");
+    f = grey;
+    f[sos + 6] = 0x11;  // tables 1 are not defined in a grey file
+    expectRefused(f, "undefined tables");
+
+    std::vector<uint8_t> noFrame(grey.begin(),
+                                 grey.begin() + static_cast<long>(findMarker(grey, 0xC0)));
+    noFrame.insert(noFrame.end(), grey.begin() + static_cast<long>(sos), grey.end());
+    expectRefused(noFrame, "scan before frame");
+    expectRefused({0xFF, 0xD8, 0xFF, 0xFF, 0xFF}, "marker search at the end");
+    expectRefused({0xFF, 0xD8, 0xFF}, "0xFF at the end");
+    expectRefused({0x00, 0x11, 0xFF, 0xD9}, "no SOI");
+    expectRefused({}, "empty");
+}
+
+TEST(JpegRefusal, BadCodedData) {
+    expectRefused(greyWithCodedData(codeSymbols(0, {0xF1, 0xF1, 0xF1, 0xF1})),
+                  "AC run past the last coefficient");
+    expectRefused(greyWithCodedData(codeSymbols(0, {0xF0, 0xF0, 0xF0, 0xF0})), "ZRL past the end");
+    expectRefused(greyWithCodedData({0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}),
+                  "code in no table");
+    // The same block with a correct ending decodes.
+    PictureFile out;
+    EXPECT_TRUE(decode(greyWithCodedData(codeSymbols(0, {0xF1, 0xF1, 0xF1, 0x00})), out));
+}
+
+TEST(JpegRefusal, TruncatedFilesFailAndEveryPrefixIsSafe) {
+    const auto f = cjpegFile(24, 20, 3, "-quality 90");
+    const size_t dataStart = findMarker(f, 0xDA) + 14;
+    for (size_t n = 0; n <= f.size(); ++n) {
+        PictureFile out;
+        const bool ok =
+            decode(std::vector<uint8_t>(f.begin(), f.begin() + static_cast<long>(n)), out);
+        // The EOI marker is not needed; every byte of coded data is.
+        if (n >= f.size() - 2) {
+            EXPECT_TRUE(ok) << n;
+        } else if (n >= dataStart) {
+            EXPECT_FALSE(ok) << n;
+        }
+        EXPECT_EQ(ok, out.picture.hasPicture);
+    }
+}
+
+TEST(JpegRefusal, HugeFrameInATinyFileIsRefusedAtOnce) {
+    auto f = cjpegFile(8, 8, 1, "-grayscale");
+    const size_t sof = findMarker(f, 0xC0);
+    f[sof + 5] = f[sof + 7] = 0x7F;  // 32767 x 32767
+    const auto start = std::chrono::steady_clock::now();
+    expectRefused(f, "huge frame");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(JpegRefusal, RandomDamageNeverCrashes) {
+    // Under the sanitizers this is a small fuzz run over bit flips, byte changes and cuts.
+    const std::vector<std::vector<uint8_t>> seeds = {cjpegFile(24, 17, 3, ""),
+                                                     cjpegFile(19, 9, 1, "-grayscale"),
+                                                     cjpegFile(16, 16, 3, "-sample 1x1 -optimize")};
+    std::mt19937 rng(1234);
+    for (int i = 0; i < 3000; ++i) {
+        auto f = seeds[i % seeds.size()];
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % f.size();
+            switch (rng() % 3) {
+                case 0:
+                    f[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                    break;
+                case 1:
+                    f[at] = static_cast<uint8_t>(rng());
+                    break;
+                default:
+                    f.resize(std::max<size_t>(at, 1));
+                    break;
+            }
+        }
+        PictureFile out;
+        const bool ok = decode(f, out);
+        EXPECT_EQ(ok, out.picture.hasPicture);
+    }
+}
+
+TEST(JpegReader, DensityBecomesPixelsPerMetre) {
+    const auto base = cjpegFile(8, 8, 1, "-grayscale");
+    const size_t app0 = findMarker(base, 0xE0);
+    struct Case {
+        uint8_t units;
+        uint16_t density;
+        int32_t pixelsPerMetre;
+    } cases[] = {{1, 300, 11810}, {2, 118, 11800}, {0, 1, 39}, {1, 72, 2834}, {2, 65535, 6553500}};
+    for (const auto& c : cases) {
+        auto f = base;
+        f[app0 + 11] = c.units;
+        f[app0 + 12] = f[app0 + 14] = static_cast<uint8_t>(c.density >> 8);
+        f[app0 + 13] = f[app0 + 15] = static_cast<uint8_t>(c.density);
+        PictureFile out;
+        ASSERT_TRUE(decode(f, out));
+        const auto h = document::readBitmapHeader(out.picture.bitmapInfo);
+        EXPECT_EQ(h.xPixelsPerMetre, c.pixelsPerMetre) << int(c.units) << " " << c.density;
+        EXPECT_EQ(h.yPixelsPerMetre, c.pixelsPerMetre);
+    }
+    // Without APP0 the densities are 1 in no unit.
+    auto f = base;
+    const size_t length = (size_t{f[app0 + 2]} << 8) | f[app0 + 3];
+    f.erase(f.begin() + static_cast<long>(app0), f.begin() + static_cast<long>(app0 + 2 + length));
+    PictureFile out;
+    ASSERT_TRUE(decode(f, out));
+    const auto h = document::readBitmapHeader(out.picture.bitmapInfo);
+    EXPECT_EQ(h.xPixelsPerMetre, 39);
+    EXPECT_EQ(h.bitCount, 8);
+    EXPECT_EQ(h.coloursUsed, 256u);
+    EXPECT_EQ(out.picture.paletteEntry(77).green, 77);
+    EXPECT_EQ(out.picture.pictureType, document::PictureType::Grey);
+}
+
+TEST(JpegReader, ToleratesLeadingBytesCommentsAndZeroRestartInterval) {
+    const auto base = cjpegFile(21, 13, 3, "");
+    PictureFile want;
+    ASSERT_TRUE(decode(base, want));
+    const size_t sos = findMarker(base, 0xDA);
+    const std::vector<std::vector<uint8_t>> variants = {
+        withSegment(base, 0, {'x', 0xFF, 0x00, 'y', 0xFF}),
+        withSegment(base, sos, {0xFF, 0xFE, 0x00, 0x05, 'a', 'b', 'c'}),
+        withSegment(base, sos, {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x00}),
+        withSegment(base, sos, {0xFF, 0xFF, 0xFF, 0xE5, 0x00, 0x02}),
+    };
+    for (size_t i = 0; i < variants.size(); ++i) {
+        PictureFile out;
+        ASSERT_TRUE(decode(variants[i], out)) << i;
+        EXPECT_EQ(out.picture.pixels, want.picture.pixels) << i;
+    }
+}
+
+TEST(JpegReader, EscapeInEitherPhaseLeavesNoPicture) {
+    const auto f = cjpegFile(40, 300, 3, "");
+    ScriptedProgress full;
+    PictureFile done;
+    ASSERT_TRUE(decode(f, done, &full));
+    EXPECT_EQ(full.titles, (std::vector<std::string>{"JPEG-Dekompression (ESC zum Abbrechen)",
+                                                     "Farb-Konvertierung (ESC zum Abbrechen)"}));
+    EXPECT_EQ(full.hidden, 1);
+    for (size_t phase : {1u, 2u}) {
+        const auto it = std::find(full.lookPhases.begin(), full.lookPhases.end(), phase);
+        ASSERT_NE(it, full.lookPhases.end());
+        ScriptedProgress backend(static_cast<int>(it - full.lookPhases.begin()) + 2);
+        PictureFile out;
+        EXPECT_FALSE(decode(f, out, &backend)) << phase;
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_FALSE(out.picture.hasPicture);
+        EXPECT_EQ(backend.hidden, 1);
+    }
+}
+
+TEST(JpegReader, ColourConversionEdges) {
+    const uint8_t y[] = {128, 255, 0, 255}, cb[] = {128, 128, 128, 0}, cr[] = {128, 255, 128, 128};
+    uint8_t bgr[12];
+    formats::jpeg::convertRowYCbCr(y, cb, cr, bgr, 4);
+    EXPECT_EQ(bgr[0], 128);
+    EXPECT_EQ(bgr[1], 128);
+    EXPECT_EQ(bgr[2], 128);
+    EXPECT_EQ(bgr[5], 255);  // Y 255 with Cr 255 clamps red
+    EXPECT_EQ(bgr[6], 0);
+    EXPECT_EQ(bgr[9], 28);  // (1024 * 255 - 1815 * 128 + 512) >> 10
+}
+
+namespace {
+
+// The transform exactly as written down, one pass at a time, in 64 bits, 16-bit stores.
+void referenceIdctPass(int16_t* d, int step) {
+    auto R = [](int64_t v) { return (v + 8192) >> 14; };
+    auto O = [](int64_t v) { return static_cast<int16_t>((v + 65536) >> 17); };
+    const int64_t x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step], x4 = d[4 * step],
+                  x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
+    const int64_t A = 25080 * x6 + 60547 * x2, C = 46341 * (x0 + x4);
+    const int64_t B = 25080 * x2 - 60547 * x6, D = 46341 * (x0 - x4);
+    const int64_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const int64_t p = R(46341 * (x3 - x5)), q = R(46341 * (x3 + x5));
+    const int64_t u0 = 4 * x7 + p, w0 = 4 * x7 - p, u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+    const int64_t b0 = 16069 * u1 + 3196 * u0, b3 = 3196 * u1 - 16069 * u0;
+    const int64_t b1 = 9102 * w1 + 13623 * w0, b2 = 13623 * w1 - 9102 * w0;
+    const int16_t y[8] = {O(a0 + b0), O(a1 + b2), O(a2 + b1), O(a3 + b3),
+                          O(a3 - b3), O(a2 - b1), O(a1 - b2), O(a0 - b0)};
+    for (int i = 0; i < 8; ++i) d[i * step] = y[i];
+}
+
+}  // namespace
+
+TEST(JpegReader, InverseDctIsExactlyTheIntegerFormula) {
+    // Sparse and dense blocks, small and huge coefficients: the fast paths (zero rows,
+    // 32-bit columns, DC only) must give exactly the two-pass formula.
+    std::mt19937 rng(7);
+    for (int n = 0; n < 20000; ++n) {
+        int16_t coef[64] = {};
+        const int range = n % 4 == 0 ? 65536 : (n % 4 == 1 ? 8192 : 1024);
+        const int density = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < 64; ++k)
+            if (k == 0 || rng() % 8 < static_cast<unsigned>(density))
+                coef[k] = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+        if (n % 5 == 0) std::fill(coef + 1, coef + 64, int16_t{0});
+        int16_t ref[64];
+        std::copy(coef, coef + 64, ref);
+        for (int r = 0; r < 8; ++r) referenceIdctPass(ref + 8 * r, 1);
+        for (int c = 0; c < 8; ++c) referenceIdctPass(ref + c, 8);
+        uint8_t out[64], dcOnly[64];
+        const int16_t dc = coef[0];
+        formats::jpeg::inverseDct(coef, out, 8);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(out[i], std::clamp(ref[i] + 128, 0, 255)) << n << " " << i;
+        if (n % 5 == 0) {
+            formats::jpeg::fillDcOnly(dc, dcOnly, 8);
+            for (int i = 0; i < 64; ++i) ASSERT_EQ(dcOnly[i], out[i]) << n;
+        }
+    }
+}
+
+TEST(JpegReader, InverseDctAgreesWithTheExactTransform) {
+    std::mt19937 rng(99);
+    for (int n = 0; n < 2000; ++n) {
+        int16_t coef[64] = {};
+        double exact[64] = {};
+        coef[0] = static_cast<int16_t>(static_cast<int>(rng() % 2048) - 1024);
+        for (int k = 1; k < 64; ++k)
+            if (rng() % 4 == 0) coef[k] = static_cast<int16_t>(static_cast<int>(rng() % 401) - 200);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                double s = 0;
+                for (int v = 0; v < 8; ++v)
+                    for (int u = 0; u < 8; ++u)
+                        s += (u ? 1 : M_SQRT1_2) * (v ? 1 : M_SQRT1_2) * coef[8 * v + u] *
+                             std::cos((2 * x + 1) * u * M_PI / 16) *
+                             std::cos((2 * y + 1) * v * M_PI / 16);
+                exact[8 * y + x] = std::clamp(std::round(s / 4 + 128), 0.0, 255.0);
+            }
+        }
+        uint8_t out[64];
+        formats::jpeg::inverseDct(coef, out, 8);
+        for (int i = 0; i < 64; ++i) ASSERT_LE(std::abs(out[i] - exact[i]), 1.0) << n << " " << i;
+    }
+    // Coefficients no encoder makes still give samples, without overflow.
+    int16_t extreme[64];
+    for (int i = 0; i < 64; ++i) extreme[i] = i % 3 ? INT16_MIN : INT16_MAX;
+    uint8_t out[64];
+    formats::jpeg::inverseDct(extreme, out, 8);
+}
