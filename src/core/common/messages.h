@@ -64,4 +64,10 @@ inline constexpr const char* kOpenPicture = "Bild öffnen";
 inline constexpr const char* kSavePicture = "Bild speichern";
 inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
 
+// Video window (caption of its error boxes).
+inline constexpr const char* kVideoErrorCaption = "Digitizer-Error";
+inline constexpr const char* kVideoNoLibrary = "Digitizer-DLL/-INI fehlt !";
+inline constexpr const char* kVideoNoBoard = "Digitizer fehlt !";
+inline constexpr const char* kVideoErrorCode = "Error: %d";
+
 }  // namespace vistarel::msg
