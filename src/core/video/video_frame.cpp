@@ -25,7 +25,7 @@ void sampleLiveRow(uint8_t first, const uint8_t* odd, size_t oddCount, int zoom,
     const size_t step = static_cast<size_t>(z / 2);
     out[0] = first;
     for (size_t j = 1; j < width; ++j) {
-        const size_t i = j * step;
+        const size_t i = j * step - 1;
         out[j] = i < oddCount ? odd[i] : 0;
     }
 }

@@ -37,9 +37,12 @@ std::string windowTitle(int input, int kind);
 inline int liveWidth(int zoom) { return kGrabWidth / clampZoom(zoom); }
 inline int liveHeight(int zoom) { return kGrabHeight / clampZoom(zoom); }
 
-// One live-view row: out[0] = first (the row's first pixel), out[j] = odd[j * (zoom / 2)] for
-// j >= 1. odd holds oddCount bytes (kLiveOddBytes from the board); out gets liveWidth(zoom)
-// bytes. Indices past oddCount give 0.
+// One live-view row: out[0] = first (the row's first pixel), out[j] = odd[j * (zoom / 2) - 1]
+// for j >= 1. odd holds the luminance of the odd pixels 3, 5, 7, ... of the row (the board
+// streams them after the row's first pixel pair), so odd[m] is pixel 2m + 3 and display pixel j
+// shows pixel j * zoom + 1: the pair it stands for, never a pixel past the visible line.
+// oddCount bytes are there (kLiveOddBytes from the board); out gets liveWidth(zoom) bytes.
+// Indices past oddCount give 0.
 void sampleLiveRow(uint8_t first, const uint8_t* odd, size_t oddCount, int zoom, uint8_t* out);
 
 // One pixel from luminance and colour differences (1024-scaled integer tables, arithmetic

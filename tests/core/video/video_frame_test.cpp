@@ -56,14 +56,17 @@ TEST(VideoFrame, LiveRowSampling) {
         std::vector<uint8_t> out(w + 1, 0xEE);
         sampleLiveRow(99, odd.data(), odd.size(), zoom, out.data());
         EXPECT_EQ(out[0], 99);
-        for (int j = 1; j < w; ++j) ASSERT_EQ(out[j], odd[j * (zoom / 2)]) << zoom << " " << j;
+        // Display pixel j stands for board pixel j * zoom (odd[m] is pixel 2m + 3).
+        for (int j = 1; j < w; ++j) ASSERT_EQ(out[j], odd[j * (zoom / 2) - 1]) << zoom << " " << j;
+        EXPECT_EQ(out[w - 1], odd[(w - 1) * (zoom / 2) - 1]);
+        EXPECT_LT((w - 1) * (zoom / 2) - 1, 383) << "the last column reads inside the line";
         EXPECT_EQ(out[w], 0xEE) << "wrote past the row";
     }
     // A short read never reads past its buffer.
     std::vector<uint8_t> out(384);
     sampleLiveRow(1, odd.data(), 10, 2, out.data());
-    EXPECT_EQ(out[9], odd[9]);
-    EXPECT_EQ(out[10], 0);
+    EXPECT_EQ(out[10], odd[9]);
+    EXPECT_EQ(out[11], 0);
     EXPECT_EQ(out[383], 0);
 }
 
