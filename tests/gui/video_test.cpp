@@ -1,11 +1,9 @@
 // The video window on the simulated capture board.
-#include "gui/video/video_window.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "core/common/messages.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/video/video_window.h"
 
 using namespace vistarel;
 using namespace vistarel::gui;
@@ -259,7 +258,7 @@ TEST_F(VideoFixture, DriverErrorsBecomeTheProgramsMessages) {
     struct Case {
         const char* lines;  // nullptr: no configuration file
         const char* ioaddr;
-        const char* text;   // "" = no message
+        const char* text;  // "" = no message
         bool window, device;
     };
     const Case cases[] = {
@@ -336,10 +335,23 @@ TEST_F(VideoFixture, ClosingReleasesTheDevice) {
     video->openVideoWindow();
     ASSERT_TRUE(video->device());
     EXPECT_EQ(video->device()->Glob->InstCount, 1);
+    // Page Down in the video window grabs as well.
+    video->window()->activateWindow();
+    QApplication::setActiveWindow(video->window());
+    QTest::keyClick(video->window(), Qt::Key_PageDown);
+    ASSERT_TRUE(state.picture.hasPicture);
+    EXPECT_TRUE(state.picture.pictureModified);
+    // A close the user cancels keeps the video running.
+    ui.answers.push_back(false);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(video->device());
+    EXPECT_TRUE(video->timerRunning());
+    ui.messages.clear();
     // Closing the main window closes the video window the same way.
     w->close();
     EXPECT_EQ(video->device(), nullptr);
     EXPECT_EQ(video->window(), nullptr);
     EXPECT_FALSE(video->timerRunning());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.size(), 1u);  // only the question about the unsaved grab
 }

@@ -90,7 +90,8 @@ bool prepareGrabPicture(document::Picture& p, bool colour) {
     std::fill(p.maskBits.begin(), p.maskBits.end(), uint8_t{0});
     document::fillHeader(p, document::kDefaultPixelsPerMetre, document::kDefaultPixelsPerMetre);
     document::fillDefaultPalette(p);
-    if (colour) std::fill(p.bitmapInfo.begin() + document::kBitmapHeaderSize, p.bitmapInfo.end(), 0);
+    if (colour)
+        std::fill(p.bitmapInfo.begin() + document::kBitmapHeaderSize, p.bitmapInfo.end(), 0);
     return true;
 }
 
@@ -105,10 +106,14 @@ OpenResult classifyOpen(bool haveHandle, unsigned code) {
 
 std::string openMessage(OpenResult result, unsigned code) {
     switch (result) {
-        case OpenResult::Ok: return {};
-        case OpenResult::NoLibrary: return msg::kVideoNoLibrary;
-        case OpenResult::NoBoard: return msg::kVideoNoBoard;
-        case OpenResult::OtherError: break;
+        case OpenResult::Ok:
+            return {};
+        case OpenResult::NoLibrary:
+            return msg::kVideoNoLibrary;
+        case OpenResult::NoBoard:
+            return msg::kVideoNoBoard;
+        case OpenResult::OtherError:
+            break;
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, msg::kVideoErrorCode, static_cast<int>(code));

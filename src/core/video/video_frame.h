@@ -66,10 +66,10 @@ bool prepareGrabPicture(document::Picture& p, bool colour);
 
 // What the window does after opening the device.
 enum class OpenResult {
-    Ok,           // no error (or only the timeout code): window and device stay
-    NoLibrary,    // no handle: "Digitizer-DLL/-INI fehlt !", no window
-    NoBoard,      // "Digitizer fehlt !": device closed, no window
-    OtherError,   // "Error: %d": device closed, the window stays without it
+    Ok,          // no error (or only the timeout code): window and device stay
+    NoLibrary,   // no handle: "Digitizer-DLL/-INI fehlt !", no window
+    NoBoard,     // "Digitizer fehlt !": device closed, no window
+    OtherError,  // "Error: %d": device closed, the window stays without it
 };
 // code: the error code after opening and selecting the mode and input.
 OpenResult classifyOpen(bool haveHandle, unsigned code);

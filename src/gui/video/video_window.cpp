@@ -148,11 +148,14 @@ void VideoController::openVideoWindow() {
         }
         // The first real error counts; a timeout alone is not one.
         unsigned code = err;
-        if (dev && (code == 0 || code == QXERR_TIMEOUT) && dev->ErrorCode != 0) code = dev->ErrorCode;
+        if (dev && (code == 0 || code == QXERR_TIMEOUT) && dev->ErrorCode != 0)
+            code = dev->ErrorCode;
         const video::OpenResult result = video::classifyOpen(dev != nullptr, code);
         const QString text = QString::fromStdString(video::openMessage(result, code));
         switch (result) {
-            case video::OpenResult::Ok: device_ = dev; break;
+            case video::OpenResult::Ok:
+                device_ = dev;
+                break;
             case video::OpenResult::NoLibrary:
             case video::OpenResult::NoBoard:
                 if (dev) _qxCloseDevice(dev);
@@ -217,7 +220,8 @@ void VideoController::command(int id) {
             zoom_ = id == 1076 ? 2 : id == 1078 ? 4 : 6;
             if (window_) window_->applyZoom(zoom_);
             break;
-        default: break;
+        default:
+            break;
     }
     focusMain();
 }
@@ -236,8 +240,7 @@ void VideoController::liveVideoStep() {
     for (int k = 0; k < rows; ++k) {
         // Reading two pixels leaves the board's address on the row's odd pixels.
         device_->ReadRow(device_, VCAP_PIX_HIGH, 0, k * zoom_, 2, 1, first);
-        vcapReadPortString(device_, static_cast<uint16_t>(device_->IOAddress + 3), odd,
-                           sizeof odd);
+        vcapReadPortString(device_, static_cast<uint16_t>(device_->IOAddress + 3), odd, sizeof odd);
         video::sampleLiveRow(first[0], odd, sizeof odd, zoom_, img.scanLine(k));
     }
     view->repaint();
@@ -257,8 +260,8 @@ void VideoController::grabVideoFrame(bool fromVideoWindow) {
             ok = video::prepareGrabPicture(p, false);
             for (int i = 0; ok && i < video::kGrabHeight; ++i) {
                 uint8_t* row = p.pictureRow(static_cast<size_t>(i));
-                const int n = std::max(0, device_->ReadRow(device_, VCAP_PIX_HIGH, 0, i,
-                                                           video::kGrabWidth, 1, row));
+                const int n = std::max(
+                    0, device_->ReadRow(device_, VCAP_PIX_HIGH, 0, i, video::kGrabWidth, 1, row));
                 std::fill(row + std::min(n, video::kGrabWidth), row + video::kGrabWidth,
                           uint8_t{0});
             }
@@ -268,8 +271,7 @@ void VideoController::grabVideoFrame(bool fromVideoWindow) {
             std::vector<uint16_t> words(video::kGrabWidth);
             for (int i = 0; ok && i < video::kGrabHeight; ++i) {
                 std::fill(words.begin(), words.end(), uint16_t{0x0080});
-                device_->ReadRow(device_, VCAP_PIX_WORD, 0, i, video::kGrabWidth, 1,
-                                 words.data());
+                device_->ReadRow(device_, VCAP_PIX_WORD, 0, i, video::kGrabWidth, 1, words.data());
                 video::convertColourRow(words.data(), words.size(),
                                         p.pictureRow(static_cast<size_t>(i)));
             }

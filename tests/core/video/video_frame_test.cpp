@@ -19,12 +19,12 @@ TEST(VideoFrame, ColourConversionTable) {
     // Values worked out by hand from the 1024-scaled tables.
     const Case cases[] = {
         {128, 128, 128, 128, 128, 128},  // neutral grey stays grey in every channel
-        {0, 128, 128, 0, 0, 0},          {255, 128, 128, 255, 255, 255},
-        {16, 128, 128, 16, 16, 16},      {235, 128, 128, 235, 235, 235},
+        {0, 128, 128, 0, 0, 0},         {255, 128, 128, 255, 255, 255},
+        {16, 128, 128, 16, 16, 16},     {235, 128, 128, 235, 235, 235},
         {0, 0, 0, 0, 132, 0},            // negative blue and red clamp to 0
         {255, 255, 255, 255, 124, 255},  // overflow clamps to 255
-        {100, 200, 60, 225, 123, 7},     {60, 90, 200, 0, 22, 159},
-        {200, 40, 240, 48, 151, 255},    {128, 129, 127, 130, 128, 127},
+        {100, 200, 60, 225, 123, 7},    {60, 90, 200, 0, 22, 159},
+        {200, 40, 240, 48, 151, 255},   {128, 129, 127, 130, 128, 127},
     };
     for (const Case& c : cases) {
         const Bgr p = yuvToBgr(c.y, c.u, c.v);
@@ -84,7 +84,8 @@ TEST(VideoFrame, SizesTitlesAndInputs) {
     EXPECT_EQ(windowTitle(3, 4), "Video (E3,F)");
     EXPECT_EQ(windowTitle(1, 0), "Video (E1,F)");  // kind 0 grabs colour, so it says so
 
-    for (auto [in, out] : {std::pair{1, 1}, {2, 2}, {3, 3}, {0, 1}, {4, 1}, {-7, 1}, {65536 + 2, 1}})
+    for (auto [in, out] :
+         {std::pair{1, 1}, {2, 2}, {3, 3}, {0, 1}, {4, 1}, {-7, 1}, {65536 + 2, 1}})
         EXPECT_EQ(clampInput(in), out) << in;
 }
 
