@@ -268,6 +268,7 @@ TEST_F(VideoFixture, DriverErrorsBecomeTheProgramsMessages) {
         {"", "", "Error: 13", true, false},
         {"", "IOADDR 100\n", "Error: 21", true, false},
         {"SIMFAULT NODETECT\n", "IOADDR 2A0\n", "", true, true},  // timeout: opens and works
+        {"SIMFAULT NOSTART\n", "IOADDR 2A0\n", "", true, true},
         {"SIMFAULT NOEND\n", "IOADDR 2A0\n", "", true, true},
         {"SIMFAULT FLAKY\n", "IOADDR 2A0\n", "", true, true},
     };
