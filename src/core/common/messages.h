@@ -72,4 +72,10 @@ inline constexpr const char* kJpegHighCompression = "Hohe Kompression";
 inline constexpr const char* kJpegMediumCompression = "Mittlere Kompression";
 inline constexpr const char* kJpegLowCompression = "Geringe Kompression";
 
+// Video window (caption of its error boxes).
+inline constexpr const char* kVideoErrorCaption = "Digitizer-Error";
+inline constexpr const char* kVideoNoLibrary = "Digitizer-DLL/-INI fehlt !";
+inline constexpr const char* kVideoNoBoard = "Digitizer fehlt !";
+inline constexpr const char* kVideoErrorCode = "Error: %d";
+
 }  // namespace vistarel::msg

@@ -31,6 +31,7 @@
 #include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
+#include "gui/video/video_window.h"
 
 // Resources compiled into a static library are registered by hand.
 static void initResources() { Q_INIT_RESOURCE(vistarel); }
@@ -149,6 +150,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installPaintTools(*this);
     installZoomTools(*this);
     installCalibration(*this);
+    installVideo(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {

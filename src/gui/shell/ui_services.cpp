@@ -20,8 +20,13 @@ QString qtNameFilter(const shell::FileFilter& f) {
 }
 
 bool QtUiServices::message(const QString& text, BoxIcon icon, BoxButtons buttons) {
+    return captionedMessage(msg::kTitle, text, icon, buttons);
+}
+
+bool QtUiServices::captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
+                                    BoxButtons buttons) {
     QMessageBox box(owner_);
-    box.setWindowTitle(msg::kTitle);
+    box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
         case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -86,10 +91,18 @@ void QtUiServices::beep() { QApplication::beep(); }
 
 bool ScriptedUiServices::message(const QString& text, BoxIcon icon, BoxButtons buttons) {
     messages.push_back({text, icon, buttons});
+    captions.push_back(msg::kTitle);
     if (answers.empty()) return true;
     const bool a = answers.front();
     answers.pop_front();
     return a;
+}
+
+bool ScriptedUiServices::captionedMessage(const QString& caption, const QString& text,
+                                          BoxIcon icon, BoxButtons buttons) {
+    const bool ok = message(text, icon, buttons);
+    captions.back() = caption;
+    return ok;
 }
 
 std::optional<QString> ScriptedUiServices::fileDialog(const FileDialogRequest& request) {

@@ -37,6 +37,12 @@ public:
     virtual ~UiServices() = default;
     // Titled "Vistarel"; true for OK.
     virtual bool message(const QString& text, BoxIcon icon, BoxButtons buttons) = 0;
+    // The same with a caption of its own (the video window's "Digitizer-Error").
+    virtual bool captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
+                                  BoxButtons buttons) {
+        (void)caption;
+        return message(text, icon, buttons);
+    }
     // The chosen path, or nothing when cancelled.
     virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<uint32_t> chooseColour(uint32_t initial,
@@ -52,6 +58,8 @@ public:
     explicit QtUiServices(QWidget* owner) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
     bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+    bool captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
+                          BoxButtons buttons) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> chooseColour(uint32_t initial,
                                          std::array<uint32_t, 16>& customColours) override;
@@ -79,8 +87,11 @@ public:
     std::vector<QString> dialogsRun;             // object names
     std::optional<uint32_t> colourAnswer;
     int beeps = 0;
+    std::vector<QString> captions;  // one per entry of messages
 
     bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
+    bool captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
+                          BoxButtons buttons) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> chooseColour(uint32_t initial,
                                          std::array<uint32_t, 16>& customColours) override;
