@@ -64,4 +64,8 @@ inline constexpr const char* kOpenPicture = "Bild öffnen";
 inline constexpr const char* kSavePicture = "Bild speichern";
 inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
 
+// The clipboard offers a picture that cannot be read (foreign or damaged data).
+inline constexpr const char* kClipboardUnreadable =
+    "Das Bild in der Zwischenablage kann nicht gelesen werden !";
+
 }  // namespace vistarel::msg
