@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -133,8 +134,8 @@ struct OperationCase {
 
 TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
     namespace p = processing;
-    state.paintColour = p::colourValue(200, 40, 90);
-    const uint32_t paint = state.paintColour;
+    // The colouring commands use the paint colour as the picture type leaves it.
+    const uint32_t& paint = state.paintColour;
     const OperationCase cases[] = {
         {1035, PictureType::Grey, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Sharpen, pr); }, true},
         {1037, PictureType::TrueColour, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Mean, pr); }, true},
@@ -146,11 +147,12 @@ TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
         {1047, PictureType::BlackWhite, [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Horizontal); }, true},
         {1048, PictureType::Palette, [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Vertical); }, true},
         {1051, PictureType::TrueColour, [](Picture& q, auto& pr) { p::rotateCommand(q, pr); }, false},
-        {1045, PictureType::Grey, [paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
-        {1050, PictureType::TrueColour, [paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
+        {1045, PictureType::Grey, [&paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
+        {1050, PictureType::TrueColour, [&paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
+        state.paintColour = p::colourValue(200, 40, 90);
         makePicture(c.type, 13, 7);
         const Picture original = state.picture;
         Picture expected = state.picture;
@@ -185,11 +187,20 @@ TEST_F(PictureFixture, RotationFitsTheZoomToTheTurnedPicture) {
 TEST_F(PictureFixture, EscDuringAFilterPutsThePictureBack) {
     makePicture(PictureType::Grey, 16, 60);
     const Picture original = state.picture;
-    // Pending when the progress window opens; its guard takes it as the cancel request.
-    QApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    // Esc pressed once the progress window shows (the main window stays the active one here, so
+    // its own Esc shortcut must not take the key); the guard takes it as the cancel request.
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "BAR" || !top->isVisible()) continue;
+            QTest::keyClick(top, Qt::Key_Escape);
+            pressed = true;
+        }
+    });
     w->dispatch(1038);
     EXPECT_TRUE(samePicture(state.picture, original));
     EXPECT_FALSE(state.picture.undoValid);
+    EXPECT_TRUE(pressed);
     EXPECT_FALSE(w->progress().isOpen());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -223,8 +234,10 @@ QRgb canvasPixel(MainWindow& w) { return w.canvas()->framebufferForFeedback().pi
 TEST_F(PictureFixture, ToneDialogAppliesItsSlidersAndPreviewsOnlyOnScreen) {
     makePicture(PictureType::Grey, 6, 5);
     std::fill(state.picture.pixels.begin(), state.picture.pixels.end(), uint8_t(60));
+    w->canvas()->requestFullRepaint();
     const Picture original = state.picture;
     const int shown = qRed(canvasPixel(*w));
+    ASSERT_EQ(shown, 60);
     ui.dialogHandler = [&](QDialog& d) {
         EXPECT_EQ(d.objectName(), "BILDBEA");
         EXPECT_FALSE(d.findChild<QScrollBar*>("3006")->isEnabled());  // no colour offsets on grey
