@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QResizeEvent>
+#include <new>
 
 #include "core/common/messages.h"
 #include "core/processing/colourise.h"
@@ -105,8 +106,15 @@ void convertCommand(MainWindow& w) {
     auto& pic = w.state().picture;
     if (!pic.hasPicture) return;
     w.setStatusText("Bild konvertieren");
-    ConvertDialog dlg(&w, pic.pictureType,
-                      [&w](PictureType target, QDialog& self) { convertTo(w, &self, target); });
+    // Runs inside the dialog's button handler, where an exception must not escape.
+    ConvertDialog dlg(&w, pic.pictureType, [&w](PictureType target, QDialog& self) {
+        try {
+            convertTo(w, &self, target);
+        } catch (const std::bad_alloc&) {
+            w.progress().close();
+            w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+        }
+    });
     w.ui().runDialog(dlg);
     relayCanvas(w);
     w.setStatusText("");

@@ -6,13 +6,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <new>
 
+#include "core/common/messages.h"
 #include "core/display/display_convert.h"
 #include "core/display/display_tables.h"
 #include "core/display/view.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/picture/busy_scope.h"
 #include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
@@ -174,9 +177,11 @@ void ToneDialog::test() {
 }
 
 void ToneDialog::accept() {
-    {
+    try {
         BusyScope busy(w_);
         processing::applyTone(w_.state().picture, settings_, w_.progress());
+    } catch (const std::bad_alloc&) {  // a button handler must not let it escape
+        w_.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
     }
     preview_.remove();
     w_.canvas()->requestFullRepaint();
