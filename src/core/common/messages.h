@@ -78,4 +78,8 @@ inline constexpr const char* kVideoNoLibrary = "Digitizer-DLL/-INI fehlt !";
 inline constexpr const char* kVideoNoBoard = "Digitizer fehlt !";
 inline constexpr const char* kVideoErrorCode = "Error: %d";
 
+// The clipboard offers a picture that cannot be read (foreign or damaged data).
+inline constexpr const char* kClipboardUnreadable =
+    "Das Bild in der Zwischenablage kann nicht gelesen werden !";
+
 }  // namespace vistarel::msg

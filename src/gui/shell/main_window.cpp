@@ -25,6 +25,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/zoom_tools.h"
+#include "gui/picture/picture_commands.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installZoomTools(*this);
     installCalibration(*this);
     installVideo(*this);
+    installPictureCommands(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {

@@ -36,8 +36,12 @@ bool BusyGuard::eventFilter(QObject*, QEvent* e) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) escape_ = true;
             return true;
-        case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+            // Accepted, so that no shortcut (the main window's own Esc among them) takes the
+            // key: the key press then comes here and Esc is recorded.
+            e->accept();
+            return true;
+        case QEvent::KeyRelease:
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

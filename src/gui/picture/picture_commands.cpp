@@ -1,0 +1,196 @@
+#include "gui/picture/picture_commands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QResizeEvent>
+#include <new>
+
+#include "core/common/messages.h"
+#include "core/processing/colourise.h"
+#include "core/processing/convert.h"
+#include "core/processing/histogram_equalise.h"
+#include "core/processing/invert.h"
+#include "core/processing/mirror.h"
+#include "core/processing/neighbourhood_filter.h"
+#include "core/processing/rotate.h"
+#include "core/processing/tone.h"
+#include "gui/canvas/canvas_widget.h"
+#include "gui/picture/busy_scope.h"
+#include "gui/picture/convert_dialogs.h"
+#include "gui/picture/picture_clipboard.h"
+#include "gui/picture/tone_dialog.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+
+namespace vistarel::gui {
+
+using document::PictureType;
+using processing::OpResult;
+namespace proc = processing;
+
+namespace {
+
+// Common tail of the operations: out of memory is told, the canvas shows the result.
+void finish(MainWindow& w, OpResult r) {
+    if (r == OpResult::OutOfMemory) w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+    w.canvas()->requestFullRepaint();
+}
+
+// Status text, hourglass, the operation, arrow, status cleared.
+void runOperation(MainWindow& w, const char* status, const std::function<OpResult()>& op) {
+    if (status) w.setStatusText(QString::fromUtf8(status));
+    OpResult r = OpResult::NotApplicable;
+    if (w.state().picture.hasPicture) {
+        BusyScope busy(w);
+        r = op();
+    }
+    finish(w, r);
+    if (status) w.setStatusText("");
+}
+
+void registerFilter(MainWindow& w, int id, proc::FilterKind kind, const char* status) {
+    w.registerCommand(id, [&w, kind, status] {
+        runOperation(w, status, [&w, kind] {
+            return proc::filterCommand(w.state().picture, kind, w.progress());
+        });
+    });
+}
+
+// The canvas is laid out again for the new picture size, as after a resize.
+void relayCanvas(MainWindow& w) {
+    CanvasWidget* canvas = w.canvas();
+    QResizeEvent e(canvas->size(), canvas->size());
+    QApplication::sendEvent(canvas, &e);
+    canvas->requestFullRepaint();
+}
+
+void showConvertStatus(MainWindow& w, proc::ConvertStatus status) {
+    if (const char* text = proc::convertMessage(status)) {
+        const BoxIcon icon = status == proc::ConvertStatus::NoMemory ? BoxIcon::None : BoxIcon::Warning;
+        w.ui().message(QString::fromUtf8(text), icon, BoxButtons::Ok);
+    }
+}
+
+// "Konvertieren" in the conversion dialog. A conversion to black-and-white first makes the
+// picture grey, then asks for size and screen; cancelling there leaves it grey.
+void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
+    auto& pic = w.state().picture;
+    proc::ConvertStatus status = proc::ConvertStatus::Done;
+    if (pic.hasPicture && target == PictureType::BlackWhite && pic.pictureType != target &&
+        proc::conversionOffered(pic.pictureType, target)) {
+        {
+            BusyScope busy(w);
+            if (pic.pictureType == PictureType::Palette) status = proc::paletteToGrey(pic);
+            else if (pic.pictureType == PictureType::TrueColour)
+                status = proc::trueColourToGrey(pic, w.progress());
+        }
+        w.canvas()->requestFullRepaint();
+        if (status == proc::ConvertStatus::Done) {
+            DitherDialog mono(dialog, w.ui(), pic.width(), pic.height());
+            if (w.ui().runDialog(mono) == QDialog::Accepted) {
+                BusyScope busy(w);
+                status = proc::greyToBlackWhite(pic, mono.newWidth(), mono.newHeight(),
+                                                mono.screen(), w.progress(),
+                                                proc::identityGradation());
+            }
+        }
+    } else if (pic.hasPicture) {
+        BusyScope busy(w);
+        status = proc::convertPicture(pic, target, {}, w.progress());
+    }
+    showConvertStatus(w, status);
+    document::discardUndo(pic);
+}
+
+void convertCommand(MainWindow& w) {
+    auto& pic = w.state().picture;
+    if (!pic.hasPicture) return;
+    w.setStatusText("Bild konvertieren");
+    // Runs inside the dialog's button handler, where an exception must not escape.
+    ConvertDialog dlg(&w, pic.pictureType, [&w](PictureType target, QDialog& self) {
+        try {
+            convertTo(w, &self, target);
+        } catch (const std::bad_alloc&) {
+            w.progress().close();
+            w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+        }
+    });
+    w.ui().runDialog(dlg);
+    relayCanvas(w);
+    w.setStatusText("");
+}
+
+void toneCommand(MainWindow& w) {
+    auto& pic = w.state().picture;
+    w.setStatusText("Helligkeit / Kontrast ändern");
+    switch (proc::beginToneCommand(pic)) {
+        case proc::ToneStart::NotApplicable: break;
+        case proc::ToneStart::PaletteMasked:
+            w.ui().message(msg::kPaletteMasked, BoxIcon::Warning, BoxButtons::Ok);
+            break;
+        case proc::ToneStart::Ready: {
+            ToneDialog dlg(w);
+            w.ui().runDialog(dlg);
+            break;
+        }
+    }
+    w.setStatusText("");
+}
+
+}  // namespace
+
+void installPictureCommands(MainWindow& w) {
+    registerFilter(w, 1035, proc::FilterKind::Sharpen, "Schärfenfilter");
+    registerFilter(w, 1037, proc::FilterKind::Mean, "Mittelwertfilter");
+    registerFilter(w, 1038, proc::FilterKind::Median, "Medianfilter");
+    registerFilter(w, 1036, proc::FilterKind::Edge, "Kantenfilter");
+    w.registerCommand(1046, [&w] {
+        runOperation(w, "Invertieren", [&w] { return proc::invertCommand(w.state().picture); });
+    });
+    w.registerCommand(1030, [&w] {
+        runOperation(w, "Histogrammausgleich",
+                     [&w] { return proc::equaliseCommand(w.state().picture, w.progress()); });
+    });
+    w.registerCommand(1047, [&w] {
+        runOperation(w, "Horizontal spiegeln", [&w] {
+            return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Horizontal);
+        });
+    });
+    w.registerCommand(1048, [&w] {
+        runOperation(w, "Vertikal spiegeln", [&w] {
+            return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Vertical);
+        });
+    });
+    w.registerCommand(1051, [&w] {
+        runOperation(w, "90 Grad drehen",
+                     [&w] { return proc::rotateCommand(w.state().picture, w.progress()); });
+        // Width and height have changed places.
+        w.fitZoom();
+        w.canvas()->requestFullRepaint();
+    });
+    w.registerCommand(1045, [&w] {
+        runOperation(w, nullptr, [&w] {
+            return proc::colouriseUniformCommand(w.state().picture, w.state().paintColour,
+                                                 w.progress());
+        });
+    });
+    w.registerCommand(1050, [&w] {
+        runOperation(w, nullptr, [&w] {
+            return proc::colouriseShadedCommand(w.state().picture, w.state().paintColour,
+                                                w.progress());
+        });
+    });
+    w.registerCommand(1034, [&w] { toneCommand(w); });
+    w.registerCommand(1042, [&w] { convertCommand(w); });
+
+    w.registerCommand(1031, [&w] { cutPictureCommand(w); });
+    w.registerCommand(1032, [&w] { copyPictureCommand(w); });
+    w.registerCommand(1033, [&w] { pastePictureCommand(w); });
+    // "Einfügen" follows what the clipboard offers.
+    w.clipboardHasBitmap = [] { return clipboardOffersPicture(); };
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &w,
+                     [&w] { w.updateMenuState(); });
+    w.updateMenuState();
+}
+
+}  // namespace vistarel::gui
