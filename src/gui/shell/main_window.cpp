@@ -21,6 +21,7 @@
 #include "core/common/messages.h"
 #include "core/formats/registry.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/mask/mask_tools.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
@@ -143,6 +144,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
     installPaintTools(*this);
+    installMask(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
