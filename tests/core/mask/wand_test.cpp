@@ -109,7 +109,7 @@ TEST(Wand, GreyToleranceAndGradients) {
     clearMask(p);
     s.tolerance = 4;
     wandClick(p, 0, 1, s);
-    EXPECT_EQ(countBits(p), 1);
+    EXPECT_EQ(countBits(p), 3) << "the seed's column only";
 }
 
 TEST(Wand, SecondClickRemovesTheRegion) {
@@ -129,14 +129,44 @@ TEST(Wand, SecondClickRemovesTheRegion) {
     EXPECT_FALSE(p.maskBit(1, 1));
 }
 
-// The queue grows with the frontier: a generation far beyond 16174 entries is no fault.
-TEST(Wand, LargeUniformRegionExceedsTheOldQueue) {
+namespace {
+
+// An H-tree of 1-pixel corridors (lattice points two pixels apart, walls between): every leaf
+// lies at the same distance from the centre, so one queue generation holds all of them.
+void hTree(Picture& p, int cx, int cy, int h) {
+    if (h < 1) return;
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        for (int y = 2 * y0; y <= 2 * y1; ++y)
+            for (int x = 2 * x0; x <= 2 * x1; ++x) p.pictureRow(y)[x] = 100;
+    };
+    line(cx - h, cy, cx + h, cy);
+    line(cx - h, cy - h, cx - h, cy + h);
+    line(cx + h, cy - h, cx + h, cy + h);
+    for (const int dx : {-h, h})
+        for (const int dy : {-h, h}) hTree(p, cx + dx, cy + dy, h / 2);
+}
+
+}  // namespace
+
+// The queue grows with the frontier. A uniform 2000 x 2000 region is taken in completely; its
+// frontier stays near 4000 entries, so a branching region shows a generation far beyond the
+// 16174 entries a fixed queue held.
+TEST(Wand, LargeRegionsAndGenerations) {
     Picture p = makePicture(PictureType::Grey, 2000, 2000);
     WandSettings s;
-    const WandResult r = wandClick(p, 1000, 1000, s);
-    EXPECT_GT(r.largestGeneration, 16174u);
+    WandResult r = wandClick(p, 1000, 1000, s);
     EXPECT_EQ(r.changed, 4000000u);
     EXPECT_EQ(countBits(p), 4000000);
+
+    Picture t = makePicture(PictureType::Grey, 2046, 2046);
+    std::memset(t.pixels.data(), 0, t.imageBytes());
+    hTree(t, 511, 511, 256);
+    size_t corridor = 0;
+    for (uint32_t y = 0; y < t.height(); ++y)
+        for (uint32_t x = 0; x < t.width(); ++x) corridor += t.pictureRow(y)[x] == 100;
+    r = wandClick(t, 1022, 1022, s);
+    EXPECT_GE(r.largestGeneration, 4u * 65536) << "4^9 leaves at one distance";
+    EXPECT_EQ(r.changed, corridor);
 }
 
 TEST(Wand, InsideTestAndPictureTypes) {
