@@ -1,15 +1,16 @@
-#include "gui/mask/mask_tools.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/tools/mask_brush.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/mask/mask_tools.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"
@@ -225,4 +226,22 @@ TEST_F(MaskFixture, MaskCommandWithOutlineRenderer) {
     QTest::mouseClick(w->canvas(), Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_FALSE(w->toolHost().running());
     EXPECT_EQ(w->operationText(), QString());
+}
+
+TEST_F(MaskFixture, EscStopsTheWandBetweenGenerations) {
+    newGreyPicture();
+    clickButton(button::Wand);
+    ASSERT_TRUE(w->toolHost().running());
+    QCoreApplication::postEvent(w.get(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    clickAt(3, 3);
+    EXPECT_EQ(countBits(state.picture), 1) << "stopped after the seed";
+    EXPECT_TRUE(w->toolHost().running()) << "the Esc only stopped the growth";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    clickAt(3, 3);  // a pixel inside: removes what is connected and inside
+    EXPECT_EQ(countBits(state.picture), 0);
+    clickAt(0, 0);
+    EXPECT_EQ(countBits(state.picture), 36);
+    QTest::mouseClick(w->canvas(), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(w->toolHost().running());
 }

@@ -93,7 +93,8 @@ size_t fillClearRegion(OneBitTarget& t, int64_t x, int64_t y) {
     return count;
 }
 
-bool beginMaskFill(Picture& p, const vector::Drawing& drawing, const OutlineRasteriser& rasteriser) {
+bool beginMaskFill(Picture& p, const vector::Drawing& drawing,
+                   const OutlineRasteriser& rasteriser) {
     if (!ensureMask(p)) return false;
     fillMaskInfo(p);
     OneBitTarget target = maskTarget(p);

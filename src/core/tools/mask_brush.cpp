@@ -13,6 +13,10 @@ using document::Picture;
 
 namespace {
 
+// Picture positions far off the canvas stay representable (a float-to-int conversion out of
+// range is undefined).
+int pixelPosition(double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e8, 1.0e8)); }
+
 int clampedSize(const BrushSettings& s) { return std::clamp<int>(s.size, 1, 30); }
 
 bool hasMaskStorage(const Picture& p) {
@@ -72,7 +76,8 @@ std::vector<std::pair<int, int>> maskBrushPath(const BrushSettings& s, int xPrev
                                                int y) {
     int steps = 1;
     if (s.continuous) {
-        const double d = std::sqrt(double(y - yPrev) * (y - yPrev) + double(x - xPrev) * (x - xPrev));
+        const double d =
+            std::sqrt(double(y - yPrev) * (y - yPrev) + double(x - xPrev) * (x - xPrev));
         const double n = d / clampedSize(s) * 4.0;
         // Bounded so the conversion stays defined for any position the host delivers.
         steps = static_cast<int>(std::clamp(n, 1.0, 1.0e6));
@@ -101,16 +106,18 @@ void MaskBrushTool::toggleOutline(ToolContext& ctx) {
         outX1_ = outX0_ + s_.size * m.zoom / 8;
         outY1_ = outY0_ + s_.size * m.zoom / 8;
     }
-    if (s_.shape == 6) ctx.feedback.xorRect(outX0_, outY0_, outX1_, outY1_);
-    else ctx.feedback.xorEllipse(outX0_, outY0_, outX1_, outY1_);
+    if (s_.shape == 6)
+        ctx.feedback.xorRect(outX0_, outY0_, outX1_, outY1_);
+    else
+        ctx.feedback.xorEllipse(outX0_, outY0_, outX1_, outY1_);
     outlineShown_ = !outlineShown_;
 }
 
 void MaskBrushTool::dabPath(ToolContext& ctx, int xPrev, int yPrev, bool setting) {
     bool changed = false;
     for (const auto& [px, py] : maskBrushPath(s_, xPrev, yPrev, x_, y_))
-        changed |= setting ? maskSetDab(ctx.picture, s_, px, py)
-                           : maskClearDab(ctx.picture, s_, px, py);
+        changed |=
+            setting ? maskSetDab(ctx.picture, s_, px, py) : maskClearDab(ctx.picture, s_, px, py);
     if (changed)
         ctx.feedback.pictureChanged(std::min(xPrev, x_), std::min(yPrev, y_),
                                     std::max(xPrev, x_) + s_.size, std::max(yPrev, y_) + s_.size);
@@ -121,11 +128,13 @@ void MaskBrushTool::handle(const ToolEvent& e, ToolContext& ctx) {
     switch (e.kind) {
         case ToolEvent::Kind::Move: {
             const int xPrev = x_, yPrev = y_;
-            x_ = static_cast<int>(std::floor(ctx.mapping.pictureX(e.x)));
-            y_ = static_cast<int>(std::floor(ctx.mapping.pictureY(e.y)));
+            x_ = pixelPosition(ctx.mapping.pictureX(e.x));
+            y_ = pixelPosition(ctx.mapping.pictureY(e.y));
             ctx.setCursorPos(float(x_), float(y_));
-            if (e.leftHeld && e.shift) dabPath(ctx, xPrev, yPrev, true);
-            else if (e.leftHeld && armed_) dabPath(ctx, xPrev, yPrev, false);
+            if (e.leftHeld && e.shift)
+                dabPath(ctx, xPrev, yPrev, true);
+            else if (e.leftHeld && armed_)
+                dabPath(ctx, xPrev, yPrev, false);
             break;
         }
         case ToolEvent::Kind::Press:

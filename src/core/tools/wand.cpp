@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,11 @@ uint32_t entry(uint32_t x, uint32_t y) { return x | (y << 16); }
 class Region {
 public:
     Region(Picture& p, bool adding, const WandSettings& s)
-        : p_(p), w_(p.width()), h_(p.height()), ms_(p.maskStride()), adding_(adding),
+        : p_(p),
+          w_(p.width()),
+          h_(p.height()),
+          ms_(p.maskStride()),
+          adding_(adding),
           tolerance_(s.tolerance),
           spp_(p.pictureType == PictureType::TrueColour ? 3 : 1),
           palette_(p.pictureType == PictureType::Palette) {}
@@ -65,17 +70,9 @@ bool growable(const Picture& p) {
            p.maskBits.size() >= p.maskStride() * p.height();
 }
 
-}  // namespace
-
-WandResult growWandRegion(Picture& p, uint32_t sx, uint32_t sy, bool adding,
-                          const WandSettings& s, const std::function<bool()>& stop) {
-    WandResult result;
-    if (!growable(p) || sx >= p.width() || sy >= p.height()) return result;
-    Region r(p, adding, s);
-    r.takeReference(sx, sy);
-    const bool follow = s.gradients && p.pictureType != PictureType::Palette;
-    // Two generations at a time, each as large as the frontier needs.
-    std::vector<uint32_t> current, next;
+// Two generations at a time, each as large as the frontier needs.
+void grow(Region& r, bool follow, uint32_t sx, uint32_t sy, std::vector<uint32_t>& current,
+          std::vector<uint32_t>& next, WandResult& result, const std::function<bool()>& stop) {
     if (r.take(sx, sy)) {
         next.push_back(entry(sx, sy));
         ++result.changed;
@@ -103,6 +100,23 @@ WandResult growWandRegion(Picture& p, uint32_t sx, uint32_t sy, bool adding,
             if (y + 1 < r.height()) visit(x, y + 1);
         }
     }
+}
+
+}  // namespace
+
+WandResult growWandRegion(Picture& p, uint32_t sx, uint32_t sy, bool adding, const WandSettings& s,
+                          const std::function<bool()>& stop) {
+    WandResult result;
+    if (!growable(p) || sx >= p.width() || sy >= p.height()) return result;
+    Region r(p, adding, s);
+    r.takeReference(sx, sy);
+    const bool follow = s.gradients && p.pictureType != PictureType::Palette;
+    std::vector<uint32_t> current, next;
+    try {
+        grow(r, follow, sx, sy, current, next, result, stop);
+    } catch (const std::bad_alloc&) {
+        result.outOfMemory = true;
+    }
     return result;
 }
 
@@ -127,8 +141,9 @@ void WandTool::handle(const ToolEvent& e, ToolContext& ctx) {
     if ((e.kind != ToolEvent::Kind::Press && e.kind != ToolEvent::Kind::DoubleClick) ||
         e.button != MouseButton::Left || !ctx.picture.hasPicture)
         return;
-    wandClick(ctx.picture, x_, y_, settings_, stopPoll);
-    if (afterClick) afterClick();
+    if (beforeClick) beforeClick();
+    const WandResult r = wandClick(ctx.picture, x_, y_, settings_, stopPoll);
+    if (afterClick) afterClick(r);
     ctx.feedback.fullRepaint();
 }
 

@@ -21,6 +21,7 @@ struct WandResult {
     size_t changed = 0;            // bits flipped
     size_t largestGeneration = 0;  // most entries one queue generation held
     bool stopped = false;          // the stop poll ended the growth early
+    bool outOfMemory = false;      // the queue could not grow; bits changed so far stay
 };
 
 // Grows the region from column sx, storage row sy (0 = bottom) breadth first: each generation
@@ -44,8 +45,10 @@ public:
     const char* className() const override { return "zauber"; }
     void handle(const ToolEvent& e, ToolContext& ctx) override;
     void end(ToolContext& ctx) override;
-    // Called after each click (the drawing tools then fill their shapes).
-    std::function<void()> afterClick;
+    // Called around each click: before the region grows (a wait cursor) and after it (the
+    // drawing tools then fill their shapes).
+    std::function<void()> beforeClick;
+    std::function<void(const WandResult&)> afterClick;
     // Asked between queue generations; true stops the growth.
     std::function<bool()> stopPoll;
 

@@ -1,7 +1,9 @@
 #include "gui/mask/mask_tools.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,10 +11,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/common/messages.h"
 #include "core/tools/mask_brush.h"
 #include "core/tools/wand.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
+#include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_host.h"
@@ -57,6 +61,13 @@ void WandDialog::accept() {
 
 namespace {
 
+// While the wand grows a region, input is swallowed and Esc is looked for between queue
+// generations (at most every 50 ms, so large regions are not slowed down by event polling).
+struct WandRun {
+    BusyGuard guard;
+    QElapsedTimer sincePoll;
+};
+
 void startWand(MainWindow& w) {
     AppState& st = w.state();
     if (!st.picture.hasPicture) return;  // stays pressed until released
@@ -65,7 +76,25 @@ void startWand(MainWindow& w) {
     s.gradients = st.settings.wandType != 0;
     auto tool = std::make_unique<tools::WandTool>(s);
     tool->button = button::Wand;
-    tool->afterClick = [&w] {
+    auto run = std::make_shared<WandRun>();
+    tool->beforeClick = [&w, run] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        run->guard.clear();
+        run->sincePoll.invalidate();
+        qApp->installEventFilter(&run->guard);
+        w.canvas()->setBusy(true);
+    };
+    tool->stopPoll = [run] {
+        if (run->sincePoll.isValid() && run->sincePoll.elapsed() < 50) return false;
+        run->sincePoll.start();
+        QCoreApplication::processEvents();
+        return run->guard.takeEscape();
+    };
+    tool->afterClick = [&w, run](const tools::WandResult& r) {
+        qApp->removeEventFilter(&run->guard);
+        w.canvas()->setBusy(false);
+        QApplication::restoreOverrideCursor();
+        if (r.outOfMemory) w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
         // What the wand selects, the drawing tools fill.
         w.state().fillShapes = 1;
         w.palette().repaintButton(button::FillSwatch);
@@ -114,7 +143,6 @@ void installMask(MainWindow& w) {
         WandDialog d(&w, st.settings.wandError, st.settings.wandType);
         w.ui().runDialog(d);
         w.palette().releaseButton(button::Wand);
-        w.setStatusText("");
     });
     palette.setAction(button::MaskBrush, [&w](bool ctrl) {
         if (!ctrl) {
@@ -131,7 +159,8 @@ void installMask(MainWindow& w) {
     });
 }
 
-void installMaskOutlines(MainWindow& w, std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
+void installMaskOutlines(MainWindow& w,
+                         std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
     if (!rasteriser) return;
     w.registerCommand(1039, [&w, rasteriser] {
         w.setStatusText("Maskierung erzeugen");

@@ -52,7 +52,8 @@ TEST(MaskBrushDab, CellsByShapeAndSize) {
     };
     // Ellipse of size 1: one cell (radius at least 2); size 5: o = 3, radius 3 over a 5x5 area
     // whose centre sits at cell (3, 3): rows/columns 0 only partly reached.
-    const Case cases[] = {{7, 1, 1}, {6, 1, 1}, {6, 4, 16}, {7, 5, 16}, {7, 3, 4}, {6, 30, 30 * 30}};
+    const Case cases[] = {{7, 1, 1},  {6, 1, 1}, {6, 4, 16},
+                          {7, 5, 16}, {7, 3, 4}, {6, 30, 30 * 30}};
     for (const auto& c : cases) {
         Picture p = makePicture(40, 40);
         ASSERT_TRUE(maskClearDab(p, maskSettings(c.shape, c.size), 5, 5));

@@ -67,11 +67,12 @@ inline std::vector<uint8_t> pilRegion(int w, int h, int channels, const std::vec
     {
         std::ofstream f(in, std::ios::binary);
         f << (channels == 1 ? "P5\n" : "P6\n") << w << " " << h << "\n255\n";
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        f.write(reinterpret_cast<const char*>(data.data()),
+                static_cast<std::streamsize>(data.size()));
     }
     const std::string cmd = std::string(kPython) + " '" + script.string() + "' '" + in.string() +
-                            "' '" + out.string() + "' " + std::to_string(x) + " " + std::to_string(y) +
-                            " " + mode + " " + std::to_string(thresh);
+                            "' '" + out.string() + "' " + std::to_string(x) + " " +
+                            std::to_string(y) + " " + mode + " " + std::to_string(thresh);
     const int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << "referee failed (python3 with PIL needed): " << cmd;
     if (rc != 0) return {};

@@ -226,8 +226,13 @@ TEST(WandTool, ClickScript) {
     ToolContext ctx{p, d, fb, {}, {}, false, 0, 0, false};
     ctx.mapping.rulerOffset = 20;
     WandTool tool(WandSettings{});
-    int clicks = 0;
-    tool.afterClick = [&] { ++clicks; };
+    int clicks = 0, before = 0;
+    tool.beforeClick = [&] { ++before; };
+    tool.afterClick = [&](const WandResult& r) {
+        EXPECT_EQ(r.changed, 24u);
+        EXPECT_EQ(before, clicks + 1);
+        ++clicks;
+    };
     ToolEvent m;
     m.kind = ToolEvent::Kind::Move;
     m.x = 22;
