@@ -232,7 +232,7 @@ TEST_F(MaskFixture, EscStopsTheWandBetweenGenerations) {
     newGreyPicture();
     clickButton(button::Wand);
     ASSERT_TRUE(w->toolHost().running());
-    QCoreApplication::postEvent(w.get(),
+    QCoreApplication::postEvent(w->canvas(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     clickAt(3, 3);
     EXPECT_EQ(countBits(state.picture), 1) << "stopped after the seed";

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,8 +64,21 @@ namespace {
 
 // While the wand grows a region, input is swallowed and Esc is looked for between queue
 // generations (at most every 50 ms, so large regions are not slowed down by event polling).
+class WandGuard : public BusyGuard {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // Esc must reach the guard as a key press, not trigger the window's Esc shortcut.
+        if (e->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
+        return BusyGuard::eventFilter(watched, e);
+    }
+};
+
 struct WandRun {
-    BusyGuard guard;
+    WandGuard guard;
     QElapsedTimer sincePoll;
 };
 
