@@ -30,7 +30,7 @@ if mode == 'border':
     im = im.convert('L')
     ImageDraw.floodfill(im, (x, y), 128, border=255)
     res = [1 if v == 128 else 0 for v in im.getdata()]
-elif im.mode == 'L':
+elif im.mode in ('L', 'I', 'I;16'):
     im = im.convert('I')
     ImageDraw.floodfill(im, (x, y), -100000, thresh=thresh)
     res = [1 if v == -100000 else 0 for v in im.getdata()]
@@ -57,8 +57,10 @@ struct TempDir {
 
 // channels 1: grey bytes row by row from the top; 3: R, G, B.
 // mode "border" or "thresh". Returns w*h flags (1 = in the region), empty on failure.
+// maxval 255 for 8-bit samples; 65535 for 16-bit grey samples (two bytes each, big-endian).
 inline std::vector<uint8_t> pilRegion(int w, int h, int channels, const std::vector<uint8_t>& data,
-                                      int x, int y, const std::string& mode, int thresh) {
+                                      int x, int y, const std::string& mode, int thresh,
+                                      int maxval = 255) {
     TempDir dir;
     const auto script = dir.path / "fill.py";
     const auto in = dir.path / (channels == 1 ? "in.pgm" : "in.ppm");
@@ -66,7 +68,7 @@ inline std::vector<uint8_t> pilRegion(int w, int h, int channels, const std::vec
     std::ofstream(script) << kScript;
     {
         std::ofstream f(in, std::ios::binary);
-        f << (channels == 1 ? "P5\n" : "P6\n") << w << " " << h << "\n255\n";
+        f << (channels == 1 ? "P5\n" : "P6\n") << w << " " << h << "\n" << maxval << "\n";
         f.write(reinterpret_cast<const char*>(data.data()),
                 static_cast<std::streamsize>(data.size()));
     }

@@ -92,6 +92,48 @@ TEST(Wand, MatchesReferenceThresholdFill) {
     }
 }
 
+// Pixels whose bit is already in the target state are never crossed, adding or removing:
+// against the referee with those pixels made unlike anything (16-bit samples).
+TEST(Wand, MatchesReferenceAroundExistingMask) {
+    std::mt19937 rng(7);
+    for (const bool adding : {true, false}) {
+        for (int round = 0; round < 3; ++round) {
+            const int w = 45, h = 31;
+            Picture p = makePicture(PictureType::Grey, w, h);
+            const auto data = randomLevels(rng, w, h, 1);
+            load(p, data);
+            ASSERT_TRUE(ensureMask(p));
+            std::vector<uint8_t> wide(size_t(w) * h * 2);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    // About one pixel in five already has the target state.
+                    const bool target = rng() % 5 == 0;
+                    const bool bit = adding ? target : !target;
+                    if (bit) p.maskRow(y)[x >> 3] |= uint8_t(0x80u >> (x & 7));
+                    const int v = target ? 60000 : data[size_t(y) * w + x];
+                    wide[(size_t(y) * w + x) * 2] = uint8_t(v >> 8);
+                    wide[(size_t(y) * w + x) * 2 + 1] = uint8_t(v & 0xFF);
+                }
+            int sx, sy;
+            do {
+                sx = int(rng() % w);
+                sy = int(rng() % h);
+            } while (p.maskBit(sx, sy) != !adding);
+            const Picture before = p;
+            WandSettings s;
+            s.tolerance = 25;
+            wandClick(p, sx, sy, s);
+            const auto ref = referee::pilRegion(w, h, 1, wide, sx, sy, "thresh", 25, 65535);
+            ASSERT_EQ(ref.size(), size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(p.maskBit(x, y) != before.maskBit(x, y), ref[size_t(y) * w + x] == 1)
+                        << (adding ? "adding" : "removing") << " seed " << sx << "," << sy << " at "
+                        << x << "," << y;
+        }
+    }
+}
+
 TEST(Wand, GreyToleranceAndGradients) {
     // Values 100 in a band, a ramp 100..200 in steps of 5 to the right.
     Picture p = makePicture(PictureType::Grey, 30, 3);
