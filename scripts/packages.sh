@@ -2,7 +2,7 @@
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
-    giflib-tools netpbm python3 sigrok-cli)
+    giflib-tools netpbm python3 python3-pil sigrok-cli)
 
 ensure_packages() {
     local missing=()
@@ -23,4 +23,6 @@ check_referees() {
     for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
+    # The region fill tests compare with PIL's flood fill, run by the system's python3.
+    /usr/bin/python3 -c 'import PIL.ImageDraw' 2>/dev/null || { echo "Referee fehlt: python3-pil" >&2; exit 1; }
 }

@@ -26,6 +26,7 @@
 #include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/zoom_tools.h"
 #include "gui/picture/picture_commands.h"
+#include "gui/mask/mask_tools.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
@@ -153,6 +154,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installCalibration(*this);
     installVideo(*this);
     installPictureCommands(*this);
+    installMask(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
