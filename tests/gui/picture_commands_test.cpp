@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "core/display/view.h"
+#include "gui/canvas/canvas_widget.h"
+
 #include <functional>
 
 #include "core/common/endian.h"
@@ -179,8 +182,8 @@ TEST_F(PictureFixture, RotationFitsTheZoomToTheTurnedPicture) {
     w->dispatch(1051);
     EXPECT_EQ(state.picture.width(), 400u);
     EXPECT_EQ(state.picture.height(), 40u);
-    const QRect r = w->canvasRect();
-    EXPECT_EQ(state.view.zoom, shell::fitZoom(400, 40, r.width(), r.height()));
+    EXPECT_EQ(state.view.zoom, display::fitZoom(400, 40, w->canvas()->clientWidth(),
+                                                 w->canvas()->clientHeight()));
     EXPECT_NE(state.view.zoom, before);
 }
 
@@ -237,7 +240,7 @@ TEST_F(PictureFixture, ToneDialogAppliesItsSlidersAndPreviewsOnlyOnScreen) {
     w->canvas()->requestFullRepaint();
     const Picture original = state.picture;
     const int shown = qRed(canvasPixel(*w));
-    ASSERT_EQ(shown, 60);
+    ASSERT_EQ(shown, state.displayTables.gammaBlue[60]);  // shown through the screen gamma
     ui.dialogHandler = [&](QDialog& d) {
         EXPECT_EQ(d.objectName(), "BILDBEA");
         EXPECT_FALSE(d.findChild<QScrollBar*>("3006")->isEnabled());  // no colour offsets on grey
