@@ -315,4 +315,53 @@ TEST_F(PrintFixture, PdfHoldsOurHalftoneBitForBit) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+TEST_F(PrintFixture, OtherPicturesGoIntoThePdfScaled) {
+    state.picture = processing::test::randomPicture(document::PictureType::TrueColour, 2, 1, 1);
+    const uint8_t redBlue[] = {0, 0, 255, 255, 0, 0};  // B, G, R
+    std::copy(std::begin(redBlue), std::end(redBlue), state.picture.pictureRow(0));
+    w->updateMenuState();
+    state.settings.printDY = 10;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(dir.file("out.pdf")));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setFullPage(true);
+    printer->setResolution(300);
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Device;
+    target.printer = printer;
+    chooseTarget(target);
+    print([](QDialog& d) {
+        d.findChild<QLineEdit*>("4002")->setText("20");
+        d.findChild<QCheckBox*>("4013")->setChecked(false);
+        d.findChild<QLineEdit*>("4001")->setText("10");
+    });
+    EXPECT_EQ(choices, 1);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
+    const std::string ppm = dir.file("page.ppm");
+    processing::test::runReferee("/usr/bin/gs", "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw "
+                                                "-r300 -sOutputFile=" + ppm + " " + dir.file("out.pdf"));
+    std::ifstream f(ppm, std::ios::binary);
+    std::string magic;
+    uint32_t pw = 0, ph = 0;
+    int maxval = 0;
+    f >> magic;
+    while (f >> std::ws && f.peek() == '#') f.ignore(1 << 20, '\n');
+    f >> pw >> ph >> maxval;
+    f.get();
+    std::vector<uint8_t> page(size_t{pw} * ph * 3);
+    f.read(reinterpret_cast<char*>(page.data()), std::streamsize(page.size()));
+    ASSERT_TRUE(f);
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &page[(size_t{y} * pw + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    // Box (118, 118), 224 x 118 device pixels: each picture pixel 112 wide.
+    EXPECT_EQ(rgb(150, 170), 0xFF0000);
+    EXPECT_EQ(rgb(300, 170), 0x0000FF);
+    EXPECT_EQ(rgb(100, 170), 0xFFFFFF);
+    EXPECT_EQ(rgb(150, 250), 0xFFFFFF);
+}
+
 }  // namespace

@@ -203,8 +203,10 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
                 reportFailure();
                 break;
             }
-            // Nearest pixels, as the printer's own scaling of a bitmap.
+            // Nearest pixels, as the printer's own scaling of a bitmap, and no lossy
+            // compression of the picture in a PDF.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setRenderHint(QPainter::LosslessImageRendering, true);
             bool aborted = false;
             for (int copy = 0; copy < target->copies && !aborted; ++copy) {
                 if (copy > 0) printer.newPage();
