@@ -23,7 +23,7 @@ struct NamedScreen {
 
 // "stucki" names the error diffusion of "fine", as --dither does.
 constexpr NamedScreen kScreens[] = {
-    {"fine", ScreenType::Fine},   {"stucki", ScreenType::Fine},   {"dot", ScreenType::Dot},
+    {"fine", ScreenType::Fine},   {"stucki", ScreenType::Fine}, {"dot", ScreenType::Dot},
     {"bayer", ScreenType::Bayer}, {"hline", ScreenType::HLine}, {"vline", ScreenType::VLine},
 };
 
@@ -57,8 +57,7 @@ bool isPrintOption(const std::string& name) {
            name == "--gradation" || name == "--dpi";
 }
 
-std::string printOption(Job& job, const std::string& name, const std::string& value,
-                        bool& known) {
+std::string printOption(Job& job, const std::string& name, const std::string& value, bool& known) {
     known = true;
     const double limit = print::kMaxPrintMillimetres;
     double a = 0, b = 0;
@@ -66,7 +65,8 @@ std::string printOption(Job& job, const std::string& name, const std::string& va
         if (!parsePair(value, 'x', a, b) || !(a > 0) || !(b > 0) || a > limit || b > limit)
             return "--print-size: BREITExHÖHE in mm, je über 0 bis 2000";
     } else if (name == "--print-origin") {
-        if (!parsePair(value, ',', a, b) || !inRange(a, -limit, limit) || !inRange(b, -limit, limit))
+        if (!parsePair(value, ',', a, b) || !inRange(a, -limit, limit) ||
+            !inRange(b, -limit, limit))
             return "--print-origin: X,Y in mm, je -2000 bis 2000";
     } else if (name == "--screen") {
         if (!screenNamed(value)) return "--screen: fine, dot, bayer, hline, vline oder stucki";
@@ -103,10 +103,14 @@ std::string writePrintJob(Job& job, const std::string& path) {
 
     std::string text;
     switch (print::makePostScriptJob(job.picture, options, text, job.progress)) {
-        case print::PrintStatus::Ready: break;
-        case print::PrintStatus::Refused: return msg::kPrintSizeRefused;
-        case print::PrintStatus::TooSmall: return msg::kPrintTooSmall;
-        case print::PrintStatus::NoMemory: return msg::kOutOfMemory;
+        case print::PrintStatus::Ready:
+            break;
+        case print::PrintStatus::Refused:
+            return msg::kPrintSizeRefused;
+        case print::PrintStatus::TooSmall:
+            return msg::kPrintTooSmall;
+        case print::PrintStatus::NoMemory:
+            return msg::kOutOfMemory;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (!common::writeFileAtomically(path, std::span<const uint8_t>(bytes, text.size())))

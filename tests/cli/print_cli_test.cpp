@@ -65,8 +65,12 @@ TEST(PrintCli, WritesTheJobWithTheDialogSettings) {
     std::ofstream(gra) << "0,5,15,30,45,55,65,75,85,95,100\n";
     const Picture read = readBack(in);
 
-    ASSERT_EQ(convert(dir, "--print-size 40.5x30 --print-origin 12,-3.5 --screen stucki "
-                           "--gradation " + gra + " --dpi 150 " + in + " " + out).status, 0);
+    ASSERT_EQ(convert(dir,
+                      "--print-size 40.5x30 --print-origin 12,-3.5 --screen stucki "
+                      "--gradation " +
+                          gra + " --dpi 150 " + in + " " + out)
+                  .status,
+              0);
     PrintOptions o;
     o.placement = {12, -3.5, 40.5, 30};
     o.resolution = {150, 150};
@@ -121,8 +125,8 @@ TEST(PrintCli, ColourPicturesArePrintedScaled) {
     const std::string job = readText(out);
     EXPECT_NE(job.find("  gs 224 118 118 118 CB\n"), std::string::npos);
     EXPECT_NE(job.find("false 3 colorimage"), std::string::npos);
-    processing::test::runReferee("/usr/bin/gs", "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " +
-                                                    out);
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + out);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // "Bild drucken": the dialog, the printer targets (PostScript file, PDF, lp) and the abort
 // window, without a printer: the print dialog is replaced by a scripted choice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,9 +12,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -203,7 +203,9 @@ TEST_F(PrintFixture, PostScriptFileIsTheCoreJobWithScreenAndGradation) {
 std::string fakeLp(const TempDir& dir) {
     const std::string path = dir.file("lp");
     std::ofstream(path) << "#!/bin/sh\n"
-                           "d='" << dir.file("") << "'\n"
+                           "d='"
+                        << dir.file("")
+                        << "'\n"
                            "n=$(ls \"$d\" | grep -c '^args')\n"
                            "printf '%s\\n' \"$@\" > \"$d/args$n\"\n"
                            "cat > \"$d/part$n\" && mv \"$d/part$n\" \"$d/job$n\"\n";
@@ -216,7 +218,8 @@ TEST_F(PrintFixture, CupsGetsOneLpJobPerCopyWithTheNameAsOneArgument) {
     service->lpProgram = QString::fromStdString(fakeLp(dir));
     PrintTarget target;
     target.kind = PrintTarget::Kind::Cups;
-    target.printerName = QString::fromUtf8("Büro 2; touch ") + QString::fromStdString(dir.file("owned"));
+    target.printerName =
+        QString::fromUtf8("Büro 2; touch ") + QString::fromStdString(dir.file("owned"));
     target.resolution = {600, 600};
     target.copies = 3;
     chooseTarget(target);
@@ -285,8 +288,10 @@ TEST_F(PrintFixture, PdfHoldsOurHalftoneBitForBit) {
     ASSERT_EQ(print::halftoneForPrint(state.picture, o, b, progress), print::PrintStatus::Ready);
 
     const std::string pbm = dir.file("page.pbm");
-    processing::test::runReferee("/usr/bin/gs", "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw "
-                                                "-r300 -sOutputFile=" + pbm + " " + dir.file("out.pdf"));
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw "
+                                 "-r300 -sOutputFile=" +
+                                     pbm + " " + dir.file("out.pdf"));
     std::ifstream f(pbm, std::ios::binary);
     std::string magic;
     uint32_t pw = 0, ph = 0;
@@ -340,8 +345,10 @@ TEST_F(PrintFixture, OtherPicturesGoIntoThePdfScaled) {
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
     const std::string ppm = dir.file("page.ppm");
-    processing::test::runReferee("/usr/bin/gs", "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw "
-                                                "-r300 -sOutputFile=" + ppm + " " + dir.file("out.pdf"));
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw "
+                                 "-r300 -sOutputFile=" +
+                                     ppm + " " + dir.file("out.pdf"));
     std::ifstream f(ppm, std::ios::binary);
     std::string magic;
     uint32_t pw = 0, ph = 0;

@@ -27,8 +27,10 @@ void line(std::string& s, const Parts&... parts) {
     s += "  ";
     (
         [&] {
-            if constexpr (std::is_arithmetic_v<Parts>) put(s, static_cast<int64_t>(parts));
-            else s += parts;
+            if constexpr (std::is_arithmetic_v<Parts>)
+                put(s, static_cast<int64_t>(parts));
+            else
+                s += parts;
         }(),
         ...);
     s += '\n';
@@ -74,8 +76,7 @@ PrintStatus halftoneForPrint(const document::Picture& picture, const PrintOption
                              HalftoneBitmap& out, common::Progress& progress) {
     const PrintPlacement& p = options.placement;
     const Resolution r = options.resolution;
-    if (!picture.hasPicture || picture.pictureType != PictureType::Grey ||
-        !placementValid(p, r))
+    if (!picture.hasPicture || picture.pictureType != PictureType::Grey || !placementValid(p, r))
         return PrintStatus::Refused;
     const int64_t w = millimetresToPixels(p.width, r.x) / 8 * 8;
     const int64_t h = millimetresToPixels(p.height, r.y);
@@ -111,8 +112,8 @@ PrintStatus scaledBox(const PrintPlacement& p, Resolution r, DeviceBox& out) {
     const int64_t h = millimetresToPixels(p.height, r.y);
     if (w < 8 || h < 2) return PrintStatus::TooSmall;
     if (w > UINT32_MAX || h > UINT32_MAX) return PrintStatus::Refused;
-    out = {millimetresToPixels(p.x0, r.x), millimetresToPixels(p.y0, r.y),
-           static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    out = {millimetresToPixels(p.x0, r.x), millimetresToPixels(p.y0, r.y), static_cast<uint32_t>(w),
+           static_cast<uint32_t>(h)};
     return PrintStatus::Ready;
 }
 

@@ -43,9 +43,9 @@ struct PrintOptions {
 };
 
 enum class PrintStatus {
-    Ready,      // something to print
-    Refused,    // a size or resolution out of range
-    TooSmall,   // the box is too small: nothing is printed
+    Ready,     // something to print
+    Refused,   // a size or resolution out of range
+    TooSmall,  // the box is too small: nothing is printed
     NoMemory,
 };
 
@@ -57,8 +57,8 @@ struct DeviceBox {
 
 // 1-bit halftone at the printer's resolution, placed at box.x0, box.y0.
 struct HalftoneBitmap {
-    DeviceBox box;  // box.width is a multiple of 8
-    size_t stride = 0;  // (width / 8) rounded up to a multiple of 4
+    DeviceBox box;              // box.width is a multiple of 8
+    size_t stride = 0;          // (width / 8) rounded up to a multiple of 4
     std::vector<uint8_t> bits;  // rows bottom-up
     const uint8_t* storageRow(size_t r) const { return bits.data() + r * stride; }
 };

@@ -41,8 +41,10 @@ QImage halftoneImage(const print::HalftoneBitmap& b) {
 QImage pictureImage(const document::Picture& p) {
     const int w = int(p.width()), h = int(p.height());
     QImage::Format f = QImage::Format_BGR888;
-    if (p.pictureType == PictureType::BlackWhite) f = QImage::Format_Mono;
-    else if (p.pictureType != PictureType::TrueColour) f = QImage::Format_Indexed8;
+    if (p.pictureType == PictureType::BlackWhite)
+        f = QImage::Format_Mono;
+    else if (p.pictureType != PictureType::TrueColour)
+        f = QImage::Format_Indexed8;
     QImage img(w, h, f);
     if (img.isNull()) throw std::bad_alloc();
     if (p.pictureType == PictureType::BlackWhite) {
@@ -55,7 +57,7 @@ QImage pictureImage(const document::Picture& p) {
         }
         img.setColorTable(table);
     }
-    const size_t rowBytes = p.pictureType == PictureType::BlackWhite ? (size_t(w) + 7) / 8
+    const size_t rowBytes = p.pictureType == PictureType::BlackWhite   ? (size_t(w) + 7) / 8
                             : p.pictureType == PictureType::TrueColour ? 3 * size_t(w)
                                                                        : size_t(w);
     for (int y = 0; y < h; ++y) std::copy_n(p.pictureRow(size_t(y)), rowBytes, img.scanLine(y));
@@ -165,9 +167,9 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
 
     std::string job;
     if (target->kind != PrintTarget::Kind::Device)
-        job = print::postScriptJob(halftone ? print::halftonePostScript(bitmap)
-                                            : print::scaledPostScript(picture, box),
-                                   options.resolution);
+        job = print::postScriptJob(
+            halftone ? print::halftonePostScript(bitmap) : print::scaledPostScript(picture, box),
+            options.resolution);
 
     cancel_ = false;
     AbortWindow abortWindow(owner ? owner : &window_, cancel_);
@@ -216,8 +218,10 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
                     break;
                 }
                 const QRect to(int(box.x0), int(box.y0), int(box.width), int(box.height));
-                if (halftone) painter.drawImage(to.topLeft(), image);
-                else painter.drawImage(to, image);
+                if (halftone)
+                    painter.drawImage(to.topLeft(), image);
+                else
+                    painter.drawImage(to, image);
             }
             painter.end();
             break;

@@ -59,17 +59,15 @@ TEST(Gradation, LevelsAndEntriesAreClampedNotWrapped) {
         // A falling last step overshoots below 0: 250 - 0.1 * 28 * 100.
         {"0 10 20 30 40 50 60 70 80 100 0", 253, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(gradationFromText(c.text)[c.entry], c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(gradationFromText(c.text)[c.entry], c.expected) << c.text;
 }
 
 TEST(Gradation, IncompleteTextGivesTheIdentity) {
     const GradationTable identity = processing::identityGradation();
     // Eleven numbers, but the last lies past the 80 bytes that are read.
     const std::string late = std::string(75, ' ') + "0,10,20,30,40,50,60,70,80,90,100";
-    for (const std::string& text :
-         {std::string(""), std::string("0,10,20,30,40,50,60,70,80,90"),
-          std::string("0,10,20,30,x,50,60,70,80,90,100"), late})
+    for (const std::string& text : {std::string(""), std::string("0,10,20,30,40,50,60,70,80,90"),
+                                    std::string("0,10,20,30,x,50,60,70,80,90,100"), late})
         EXPECT_EQ(gradationFromText(text), identity) << text;
 }
 
@@ -97,7 +95,8 @@ Picture greyPicture(uint32_t w, uint32_t h, uint32_t seed) {
     std::mt19937 rng(seed);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)  // a ramp with noise: every screen has work to do
-            p.pictureRow(y)[x] = static_cast<uint8_t>((x * 255 / std::max(1u, w - 1) + rng() % 40) % 256);
+            p.pictureRow(y)[x] =
+                static_cast<uint8_t>((x * 255 / std::max(1u, w - 1) + rng() % 40) % 256);
     return p;
 }
 
@@ -187,7 +186,7 @@ TEST(PrintHalftone, FlatAreasFollowTheScreen) {
     EXPECT_EQ(b.box.y0, 35);
     EXPECT_EQ(b.box.width, 112u);  // 118 rounded down to a multiple of 8
     EXPECT_EQ(b.box.height, 70u);
-    EXPECT_EQ(b.stride, 16u);      // 14 bytes padded to 4
+    EXPECT_EQ(b.stride, 16u);  // 14 bytes padded to 4
     const uint8_t* dot = processing::thresholdTable(ScreenType::Dot);
     for (uint32_t y = 0; y < b.box.height; ++y)
         for (uint32_t x = 0; x < b.box.width; ++x)
@@ -212,8 +211,8 @@ TEST(PrintHalftone, GradationIsAppliedBeforeTheScreen) {
 }
 
 TEST(PrintHalftone, OnlyGreyPicturesOpenTheDitherWindow) {
-    for (const PictureType t : {PictureType::Grey, PictureType::TrueColour,
-                                PictureType::BlackWhite, PictureType::Palette}) {
+    for (const PictureType t : {PictureType::Grey, PictureType::TrueColour, PictureType::BlackWhite,
+                                PictureType::Palette}) {
         Picture p;
         ASSERT_TRUE(document::newPicture(p, t, 20, 20));
         ScriptedProgress backend;
@@ -293,7 +292,8 @@ Page render(const TempDir& dir, const std::string& job, Resolution r, bool colou
     f.get();
     page.rowBytes = colour ? 3 * size_t{page.width} : (page.width + 7) / 8;
     page.rows.resize(page.rowBytes * page.height);
-    f.read(reinterpret_cast<char*>(page.rows.data()), static_cast<std::streamsize>(page.rows.size()));
+    f.read(reinterpret_cast<char*>(page.rows.data()),
+           static_cast<std::streamsize>(page.rows.size()));
     EXPECT_EQ(magic, colour ? "P6" : "P4");
     EXPECT_TRUE(f) << "no page from Ghostscript";
     return page;
@@ -331,11 +331,10 @@ TEST(PrintPostScript, GhostscriptPrintsOurHalftoneBitForBit) {
         size_t mismatches = 0, black = 0;
         for (uint32_t y = 0; y < page.height; ++y)
             for (uint32_t x = 0; x < page.width; ++x) {
-                const bool inside = x >= b.box.x0 && x < b.box.x0 + b.box.width &&
-                                    y >= b.box.y0 && y < b.box.y0 + b.box.height;
-                const bool expected =
-                    !inside || white(b, x - static_cast<uint32_t>(b.box.x0),
-                                     y - static_cast<uint32_t>(b.box.y0));
+                const bool inside = x >= b.box.x0 && x < b.box.x0 + b.box.width && y >= b.box.y0 &&
+                                    y < b.box.y0 + b.box.height;
+                const bool expected = !inside || white(b, x - static_cast<uint32_t>(b.box.x0),
+                                                       y - static_cast<uint32_t>(b.box.y0));
                 mismatches += page.white(x, y) != expected;
                 black += !expected;
             }
