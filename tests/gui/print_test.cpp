@@ -238,6 +238,12 @@ TEST_F(PrintFixture, CupsGetsOneLpJobPerCopyWithTheNameAsOneArgument) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("args3")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("owned")));
     EXPECT_TRUE(ui.messages.empty());
+
+    // Without lp the failure is told, once, not passed over as printed.
+    service->lpProgram = QString::fromStdString(dir.file("no-lp-here"));
+    print();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kPrintFailed));
 }
 
 TEST_F(PrintFixture, AbortWindowStopsTheCopyUnderWayAndEveryLaterOne) {
