@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/drawing_convert.h"
+#include "cli/ops_print.h"
 #include "cli/ops_tiff.h"
 #include "cli/progress_bar.h"
 #include "core/common/file_io.h"
@@ -91,6 +92,10 @@ int runConvert(const std::vector<std::string>& args) {
         if (files.size() < 2) return 0;
 
         const std::string outExt = common::upperExtension(files[1]);
+        if (outExt == ".PS") {
+            const std::string err = writePrintJob(job, files[1]);
+            return err.empty() ? 0 : refuse(err.c_str());
+        }
         const formats::PictureWriter writer = formats::findWriter(outExt);
         if (!writer) return refuse(msg::kSaveFailed);
         const std::string notWritable = prepareOutput(job, outExt);

@@ -5,6 +5,7 @@
 
 #include "cli/ops_processing.h"
 #include "cli/ops_convert.h"
+#include "cli/ops_print.h"
 #include "core/common/messages.h"
 
 namespace vistarel::cli {
@@ -59,6 +60,7 @@ std::string applyWriterOption(Job& job, const std::string& name, const std::stri
         return "--quality: 30, 75 oder 100";
     }
     if (name == "--dither" || name == "--size") return convertOption(job, name, value, known);
+    if (isPrintOption(name)) return printOption(job, name, value, known);
     known = false;
     return "";
 }

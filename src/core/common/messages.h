@@ -82,4 +82,17 @@ inline constexpr const char* kVideoErrorCode = "Error: %d";
 inline constexpr const char* kClipboardUnreadable =
     "Das Bild in der Zwischenablage kann nicht gelesen werden !";
 
+// Printing.
+inline constexpr const char* kDitherProgress = "Dithern";
+inline constexpr const char* kPrintPicture = "Bild drucken";
+inline constexpr const char* kPrintAbortText = "Ausdruck Abbrechen";
+inline constexpr const char* kPrintAbortButton = "Abbrechen";
+inline constexpr const char* kLoadGradation = "Gradation laden";
+// The batch tool's refusal of a print size it cannot place (the dialog refuses it likewise).
+inline constexpr const char* kPrintSizeRefused = "Diese Druckgröße ist nicht möglich !";
+// The batch tool's notice that the box is too small to print anything.
+inline constexpr const char* kPrintTooSmall = "Das Bild ist für den Druck zu klein !";
+// The print job could not be handed to the printer.
+inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
+
 }  // namespace vistarel::msg

@@ -30,6 +30,7 @@
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/print/print_service.h"
 #include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
@@ -155,6 +156,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installVideo(*this);
     installPictureCommands(*this);
     installMask(*this);
+    installPrint(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {

@@ -1,0 +1,380 @@
+// "Bild drucken": the dialog, the printer targets (PostScript file, PDF, lp) and the abort
+// window, without a printer: the print dialog is replaced by a scripted choice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+#include <sstream>
+
+#include "core/common/messages.h"
+#include "core/print/gradation.h"
+#include "core/print/print_job.h"
+#include "core/processing/test_util.h"
+#include "gui/print/print_service.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+
+using namespace vistarel;
+using namespace vistarel::gui;
+using processing::test::TempDir;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "gui_test";
+char* argv[] = {arg0, nullptr};
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct PrintFixture : ::testing::Test {
+    AppState state;
+    ScriptedUiServices ui;
+    std::unique_ptr<MainWindow> w;
+    PrintService* service = nullptr;
+    TempDir dir;
+    int choices = 0;
+
+    void SetUp() override {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            new QApplication(argc, argv);
+        }
+        w = std::make_unique<MainWindow>(state, ui);
+        service = w->findChild<PrintService*>("printService");
+        ASSERT_NE(service, nullptr);
+    }
+
+    void setPicture(document::PictureType type, uint32_t width, uint32_t height) {
+        state.picture = processing::test::randomPicture(type, width, height, 9);
+        w->updateMenuState();
+    }
+
+    void chooseTarget(PrintTarget target) {
+        service->choosePrinter = [this, target](QWidget*) {
+            ++choices;
+            return std::optional<PrintTarget>(target);
+        };
+    }
+
+    // Runs the command with the dialog filled by `fill`, then OK.
+    void print(const std::function<void(QDialog&)>& fill = {}) {
+        ui.dialogHandler = [fill](QDialog& d) {
+            if (fill) fill(d);
+            d.accept();
+            return d.result();
+        };
+        w->dispatch(1005);
+    }
+
+    print::PrintOptions optionsFromSettings() const {
+        print::PrintOptions o;
+        o.placement = {state.settings.printX0, state.settings.printY0, state.settings.printDX,
+                       state.settings.printDY};
+        return o;
+    }
+};
+
+TEST_F(PrintFixture, WithoutAPictureNothingIsPrinted) {
+    // The menu greys the command out; run anyway, it only shows the box.
+    w->dispatch(1005);
+    EXPECT_TRUE(ui.dialogsRun.empty());
+    w->action(1005)->setEnabled(true);
+    w->dispatch(1005);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kNoPicture));
+    EXPECT_TRUE(ui.dialogsRun.empty());
+    EXPECT_EQ(w->operationText(), "");
+}
+
+TEST_F(PrintFixture, DialogShowsAndKeepsTheSettings) {
+    setPicture(document::PictureType::Grey, 300, 200);
+    state.settings.printX0 = 12.5;
+    ui.dialogHandler = [this](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Bild drucken");
+        EXPECT_EQ(w->operationText(), "Bild drucken");
+        auto* height = d.findChild<QLineEdit*>("4001");
+        EXPECT_EQ(d.findChild<QLineEdit*>("4003")->text(), "12.50");
+        EXPECT_EQ(d.findChild<QLineEdit*>("4000")->text(), "10.00");
+        EXPECT_EQ(d.findChild<QLineEdit*>("4002")->text(), "50.00");
+        EXPECT_EQ(height->text(), "33.33");
+        EXPECT_FALSE(height->isEnabled());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("4013")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("4006")->isChecked());
+        EXPECT_TRUE(d.findChild<QPushButton*>("4011")->isEnabled());
+        d.findChild<QLineEdit*>("4002")->setText("60");
+        EXPECT_EQ(height->text(), "40.00");
+        d.findChild<QCheckBox*>("4013")->setChecked(false);
+        EXPECT_TRUE(height->isEnabled());
+        height->setText("41,5");  // a comma is taken as the decimal point
+        d.reject();
+        return d.result();
+    };
+    chooseTarget({});
+    w->dispatch(1005);
+    EXPECT_EQ(ui.dialogsRun, std::vector<QString>{"BILDDRUCK"});
+    EXPECT_EQ(choices, 0);  // "Abbruch" prints nothing
+    EXPECT_EQ(state.settings.printDX, 60);
+    EXPECT_EQ(state.settings.printDY, 41.5);
+    EXPECT_EQ(w->operationText(), "");
+
+    setPicture(document::PictureType::TrueColour, 30, 20);
+    ui.dialogHandler = [](QDialog& d) {
+        for (const char* id : {"4006", "4007", "4008", "4009", "4010"}) {
+            EXPECT_FALSE(d.findChild<QRadioButton*>(id)->isEnabled()) << id;
+            EXPECT_FALSE(d.findChild<QRadioButton*>(id)->isChecked()) << id;
+        }
+        EXPECT_FALSE(d.findChild<QPushButton*>("4011")->isEnabled());
+        d.reject();
+        return d.result();
+    };
+    w->dispatch(1005);
+}
+
+TEST_F(PrintFixture, BadSizesAreRefusedAndTinyOnesPrintNothing) {
+    setPicture(document::PictureType::Grey, 40, 30);
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::PostScriptFile;
+    target.fileName = QString::fromStdString(dir.file("out.ps"));
+    chooseTarget(target);
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QLineEdit*>("4002")->setText("0");
+        d.accept();
+        EXPECT_FALSE(d.result() == QDialog::Accepted);  // stays open
+        d.reject();
+        return d.result();
+    };
+    w->dispatch(1005);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kPrintSizeRefused));
+    EXPECT_EQ(choices, 0);
+
+    print([](QDialog& d) { d.findChild<QLineEdit*>("4002")->setText("0.5"); });
+    EXPECT_EQ(choices, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.ps")));
+}
+
+TEST_F(PrintFixture, PostScriptFileIsTheCoreJobWithScreenAndGradation) {
+    setPicture(document::PictureType::Grey, 64, 48);
+    const std::string gra = dir.file("curve.GRA");
+    std::ofstream(gra) << "0,5,15,30,45,55,65,75,85,95,100\n";
+    ui.files.push_back(QString::fromStdString(gra));
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::PostScriptFile;
+    target.fileName = QString::fromStdString(dir.file("out.ps"));
+    target.copies = 2;
+    chooseTarget(target);
+    print([](QDialog& d) {
+        d.findChild<QRadioButton*>("4010")->setChecked(true);
+        d.findChild<QPushButton*>("4011")->click();
+        EXPECT_EQ(d.findChild<QLineEdit*>("4012")->text().toStdString().find("curve.GRA") !=
+                      std::string::npos,
+                  true);
+    });
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Gradation laden");
+    EXPECT_EQ(ui.fileRequests[0].kinds, shell::kinds::Gra);
+    EXPECT_EQ(state.settings.gradationPath, gra);
+
+    print::PrintOptions o = optionsFromSettings();
+    o.screen = processing::ScreenType::Fine;
+    o.gradation = print::loadGradation(gra);
+    std::string job;
+    common::Progress progress;
+    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), print::PrintStatus::Ready);
+    EXPECT_EQ(readText(dir.file("out.ps")), job);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A stand-in for lp: records its arguments, keeps a job only when its input ended.
+std::string fakeLp(const TempDir& dir) {
+    const std::string path = dir.file("lp");
+    std::ofstream(path) << "#!/bin/sh\n"
+                           "d='"
+                        << dir.file("")
+                        << "'\n"
+                           "n=$(ls \"$d\" | grep -c '^args')\n"
+                           "printf '%s\\n' \"$@\" > \"$d/args$n\"\n"
+                           "cat > \"$d/part$n\" && mv \"$d/part$n\" \"$d/job$n\"\n";
+    ::chmod(path.c_str(), 0700);
+    return path;
+}
+
+TEST_F(PrintFixture, CupsGetsOneLpJobPerCopyWithTheNameAsOneArgument) {
+    setPicture(document::PictureType::Palette, 20, 10);
+    service->lpProgram = QString::fromStdString(fakeLp(dir));
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Cups;
+    target.printerName =
+        QString::fromUtf8("Büro 2; touch ") + QString::fromStdString(dir.file("owned"));
+    target.resolution = {600, 600};
+    target.copies = 3;
+    chooseTarget(target);
+    print();
+
+    print::PrintOptions o = optionsFromSettings();
+    o.resolution = {600, 600};
+    std::string job;
+    common::Progress progress;
+    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), print::PrintStatus::Ready);
+    const std::string args = "-d\n" + target.printerName.toStdString() + "\n-t\nVistarel\n";
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(readText(dir.file("args" + std::to_string(n))), args);
+        EXPECT_EQ(readText(dir.file("job" + std::to_string(n))), job);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("args3")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("owned")));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Without lp the failure is told, once, not passed over as printed.
+    service->lpProgram = QString::fromStdString(dir.file("no-lp-here"));
+    print();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kPrintFailed));
+}
+
+TEST_F(PrintFixture, AbortWindowStopsTheCopyUnderWayAndEveryLaterOne) {
+    setPicture(document::PictureType::Grey, 20, 10);
+    service->lpProgram = QString::fromStdString(fakeLp(dir));
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Cups;
+    target.printerName = "office";
+    target.copies = 3;
+    chooseTarget(target);
+    int polls = 0;
+    service->onAbortPoll = [&polls] {
+        QWidget* abort = nullptr;
+        for (QWidget* top : QApplication::allWidgets())
+            if (top->objectName() == "PRINTDLG" && top->isVisible()) abort = top;
+        ASSERT_NE(abort, nullptr);
+        EXPECT_EQ(abort->windowTitle(), "Vistarel");
+        EXPECT_EQ(abort->findChild<QLabel*>()->text(), "Ausdruck Abbrechen");
+        // The first look comes before lp starts; press during the first copy's output.
+        if (++polls == 2) abort->findChild<QPushButton*>("2")->click();
+    };
+    print();
+    EXPECT_TRUE(service->cancelled());
+    EXPECT_EQ(polls, 4);  // before copy 1, during it, and once for each later copy
+    for (const char* name : {"job0", "args1", "job1", "args2", "job2"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PrintFixture, PdfHoldsOurHalftoneBitForBit) {
+    setPicture(document::PictureType::Grey, 97, 61);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(dir.file("out.pdf")));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setFullPage(true);
+    printer->setResolution(300);
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Device;
+    target.printer = printer;
+    chooseTarget(target);
+    print([](QDialog& d) { d.findChild<QRadioButton*>("4008")->setChecked(true); });
+
+    print::PrintOptions o = optionsFromSettings();
+    o.screen = processing::ScreenType::Bayer;
+    print::HalftoneBitmap b;
+    common::Progress progress;
+    ASSERT_EQ(print::halftoneForPrint(state.picture, o, b, progress), print::PrintStatus::Ready);
+
+    const std::string pbm = dir.file("page.pbm");
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw "
+                                 "-r300 -sOutputFile=" +
+                                     pbm + " " + dir.file("out.pdf"));
+    std::ifstream f(pbm, std::ios::binary);
+    std::string magic;
+    uint32_t pw = 0, ph = 0;
+    f >> magic;
+    while (f >> std::ws && f.peek() == '#') f.ignore(1 << 20, '\n');
+    f >> pw >> ph;
+    f.get();
+    const size_t rowBytes = (pw + 7) / 8;
+    std::vector<uint8_t> page(rowBytes * ph);
+    f.read(reinterpret_cast<char*>(page.data()), std::streamsize(page.size()));
+    ASSERT_TRUE(f);
+    ASSERT_GE(pw, b.box.x0 + b.box.width);
+    ASSERT_GE(ph, b.box.y0 + b.box.height);
+    size_t mismatches = 0;
+    for (uint32_t y = 0; y < ph; ++y)
+        for (uint32_t x = 0; x < pw; ++x) {
+            const bool pageWhite = !((page[y * rowBytes + x / 8] >> (7 - x % 8)) & 1);
+            bool expected = true;
+            if (x >= b.box.x0 && x < b.box.x0 + b.box.width && y >= b.box.y0 &&
+                y < b.box.y0 + b.box.height) {
+                const uint32_t bx = x - uint32_t(b.box.x0), by = y - uint32_t(b.box.y0);
+                expected = (b.storageRow(b.box.height - 1 - by)[bx / 8] >> (7 - bx % 8)) & 1;
+            }
+            mismatches += pageWhite != expected;
+        }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(PrintFixture, OtherPicturesGoIntoThePdfScaled) {
+    state.picture = processing::test::randomPicture(document::PictureType::TrueColour, 2, 1, 1);
+    const uint8_t redBlue[] = {0, 0, 255, 255, 0, 0};  // B, G, R
+    std::copy(std::begin(redBlue), std::end(redBlue), state.picture.pictureRow(0));
+    w->updateMenuState();
+    state.settings.printDY = 10;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(dir.file("out.pdf")));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setFullPage(true);
+    printer->setResolution(300);
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Device;
+    target.printer = printer;
+    chooseTarget(target);
+    print([](QDialog& d) {
+        d.findChild<QLineEdit*>("4002")->setText("20");
+        d.findChild<QCheckBox*>("4013")->setChecked(false);
+        d.findChild<QLineEdit*>("4001")->setText("10");
+    });
+    EXPECT_EQ(choices, 1);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
+    const std::string ppm = dir.file("page.ppm");
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw "
+                                 "-r300 -sOutputFile=" +
+                                     ppm + " " + dir.file("out.pdf"));
+    std::ifstream f(ppm, std::ios::binary);
+    std::string magic;
+    uint32_t pw = 0, ph = 0;
+    int maxval = 0;
+    f >> magic;
+    while (f >> std::ws && f.peek() == '#') f.ignore(1 << 20, '\n');
+    f >> pw >> ph >> maxval;
+    f.get();
+    std::vector<uint8_t> page(size_t{pw} * ph * 3);
+    f.read(reinterpret_cast<char*>(page.data()), std::streamsize(page.size()));
+    ASSERT_TRUE(f);
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &page[(size_t{y} * pw + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    // Box (118, 118), 224 x 118 device pixels: each picture pixel 112 wide.
+    EXPECT_EQ(rgb(150, 170), 0xFF0000);
+    EXPECT_EQ(rgb(300, 170), 0x0000FF);
+    EXPECT_EQ(rgb(100, 170), 0xFFFFFF);
+    EXPECT_EQ(rgb(150, 250), 0xFFFFFF);
+}
+
+}  // namespace
