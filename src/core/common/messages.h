@@ -64,4 +64,8 @@ inline constexpr const char* kOpenPicture = "Bild öffnen";
 inline constexpr const char* kSavePicture = "Bild speichern";
 inline constexpr const char* kTiffCompressionCaption = "TIFF Dateikompression";
 
+// Drawing tool and drawing files.
+inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
+inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
+
 }  // namespace vistarel::msg
