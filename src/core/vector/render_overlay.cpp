@@ -34,7 +34,7 @@ void FeedbackBackend::polyline(std::span<const DevicePoint> points) {
         xy_.push_back(c.x);
         xy_.push_back(c.y);
     }
-    feedback_.xorPolyline(xy_, dotted_);
+    feedback_.xorPolyline(xy_, dotted_, colour_);
 }
 
 void FeedbackBackend::polygon(std::span<const DevicePoint> points) {

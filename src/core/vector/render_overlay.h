@@ -26,7 +26,10 @@ CanvasPoint deviceToCanvas(const display::DrawingTransform& t, DevicePoint p);
 class FeedbackBackend : public RenderBackend {
 public:
     FeedbackBackend(tools::Feedback& f, const tools::CanvasMapping& m);
-    void setStyle(const RenderStyle& style) override { dotted_ = style.dotted; }
+    void setStyle(const RenderStyle& style) override {
+        dotted_ = style.dotted;
+        colour_ = style.penColour;
+    }
     void polyline(std::span<const DevicePoint> points) override;
     void polygon(std::span<const DevicePoint> points) override;
 
@@ -34,6 +37,7 @@ private:
     tools::Feedback& feedback_;
     display::DrawingTransform transform_;
     bool dotted_ = false;
+    uint32_t colour_ = kOverlayRed;
     std::vector<int> xy_;
 };
 

@@ -25,6 +25,7 @@
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/brush_dialogs.h"
+#include "gui/render/drawing_commands.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 
@@ -143,6 +144,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
     installPaintTools(*this);
+    installDrawing(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {
