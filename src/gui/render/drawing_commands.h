@@ -22,7 +22,6 @@ void installDrawing(MainWindow& w);
 
 // "Parameter": pen width, rotation and rounding as edits, the fill switch as a check box.
 class ParameterDialog : public QDialog {
-    Q_OBJECT
 public:
     ParameterDialog(QWidget* parent, AppState& state);
     // The text of an edit as a number; a text that is not a number reads as 0.
