@@ -163,6 +163,7 @@ TEST_F(DrawingFixture, MarksAreExclusiveOrOverlaysAndMatchARepaint) {
         white.fill(Qt::white);
         return white;
     }());
+    w->canvas()->requestFullRepaint();  // a rebuild pending when the marks are drawn
     w->dispatch(1011);
     EXPECT_EQ(state.drawing.selectedCount, 2);
     const QImage marked = w->canvas()->framebufferForFeedback().copy();

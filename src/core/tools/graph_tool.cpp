@@ -130,8 +130,11 @@ bool GraphTool::append(ToolContext& ctx) {
     auto& d = ctx.drawing;
     auto o = d.currentObject;
     o.selected = 0;
-    if (!d.appendObject(o)) return false;
+    if (!d.hasRoomFor(1)) return false;
+    // Shown before it joins the table: should the canvas be rebuilt on the way, the rebuild
+    // must not already hold the object that the exclusive-or drawing then would remove.
     vector::showObjectOverlay(ctx.feedback, ctx.mapping, d, o, vector::kModeNormal, setup_.render);
+    d.appendObject(o);
     return true;
 }
 

@@ -178,6 +178,9 @@ void setMarks(MainWindow& w, bool mark) {
     AppState& st = w.state();
     auto& d = st.drawing;
     CanvasFeedback fb(w.canvas());
+    // Bring the canvas up to date before any flag changes, so a pending rebuild cannot draw
+    // marks that the overlay then removes again.
+    w.canvas()->framebufferForFeedback();
     const auto m = mappingOf(st);
     const auto rs = renderSettingsOf(st);
     for (int i = 0; i < d.objectCount(); ++i) {
@@ -197,6 +200,7 @@ void cmdApplyParameters(MainWindow& w) {
     syncDrawingParameters(st);
     if (!st.view.previewMode) {
         CanvasFeedback fb(w.canvas());
+        w.canvas()->framebufferForFeedback();
         tools::applyParameters(st.drawing, fb, mappingOf(st), renderSettingsOf(st), false);
         setDrawingModified(st, true);
     }
