@@ -95,4 +95,8 @@ inline constexpr const char* kPrintTooSmall = "Das Bild ist für den Druck zu kl
 // The print job could not be handed to the printer.
 inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
 
+// Drawing tool and drawing files.
+inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
+inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
+
 }  // namespace vistarel::msg

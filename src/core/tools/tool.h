@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     // The picture under a canvas rectangle changed: convert it again (picture pixels).
     virtual void pictureChanged(int px0, int py0, int px1, int py1) = 0;
     virtual void fullRepaint() = 0;
+    // An exclusive-or polyline through canvas points (x, y pairs), solid or dotted, in a pen
+    // colour 0x00BBGGRR. Drawn twice it cancels out.
+    virtual void xorPolyline(std::span<const int> xy, bool dotted, uint32_t colour) {
+        (void)dotted;
+        (void)colour;
+        for (size_t i = 2; i + 1 < xy.size(); i += 2) xorLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
+    }
 };
 
 // Records feedback; a shape drawn twice cancels out, so after a complete interaction the
@@ -62,6 +70,12 @@ public:
     void xorEllipse(int x0, int y0, int x1, int y1) override { toggle({'E', x0, y0, x1, y1}); }
     void pictureChanged(int, int, int, int) override { ++pictureChanges; }
     void fullRepaint() override { ++fullRepaints; }
+    // Each segment is kept on its own, dotted ones as 'D'.
+    void xorPolyline(std::span<const int> xy, bool dotted, uint32_t) override {
+        if (xy.size() == 2) toggle({dotted ? 'd' : 'p', xy[0], xy[1], xy[0], xy[1]});
+        for (size_t i = 2; i + 1 < xy.size(); i += 2)
+            toggle({dotted ? 'D' : 'L', xy[i - 2], xy[i - 1], xy[i], xy[i + 1]});
+    }
 
 private:
     void toggle(const Shape& s) {

@@ -32,6 +32,7 @@
 #include "gui/shell/ui_services.h"
 #include "gui/print/print_service.h"
 #include "gui/tools/brush_dialogs.h"
+#include "gui/render/drawing_commands.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 #include "gui/video/video_window.h"
@@ -157,6 +158,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installPictureCommands(*this);
     installMask(*this);
     installPrint(*this);
+    installDrawing(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->onEnded = [this](int button) {

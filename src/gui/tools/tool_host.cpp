@@ -44,6 +44,25 @@ void CanvasFeedback::xorEllipse(int x0, int y0, int x1, int y1) {
                             QPoint(std::max(x0, x1), std::max(y0, y1))));
     });
 }
+void CanvasFeedback::xorPolyline(std::span<const int> xy, bool dotted, uint32_t colour) {
+    QImage& fb = canvas_->framebufferForFeedback();
+    if (fb.isNull() || xy.size() < 2) return;
+    QPainter p(&fb);
+    // The same pen as the drawing's wire frame on a full repaint, so the two meet exactly.
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)), 0,
+             dotted ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPolygon poly;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) poly << QPoint(xy[i], xy[i + 1]);
+    if (poly.size() == 1)
+        p.drawPoint(poly[0]);
+    else
+        p.drawPolyline(poly);
+    p.end();
+    canvas_->update();
+}
 void CanvasFeedback::pictureChanged(int, int, int, int) { canvas_->requestFullRepaint(); }
 void CanvasFeedback::fullRepaint() { canvas_->requestFullRepaint(); }
 

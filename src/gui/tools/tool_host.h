@@ -26,6 +26,7 @@ public:
     void xorEllipse(int x0, int y0, int x1, int y1) override;
     void pictureChanged(int px0, int py0, int px1, int py1) override;
     void fullRepaint() override;
+    void xorPolyline(std::span<const int> xy, bool dotted, uint32_t colour) override;
 
 private:
     CanvasWidget* canvas_;

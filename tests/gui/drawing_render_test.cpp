@@ -1,0 +1,252 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/shell/commands.h"
+#include "core/vector/vmg.h"
+#include "gui/canvas/canvas_widget.h"
+#include "gui/render/canvas_renderer.h"
+#include "gui/render/drawing_commands.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
+#include "gui/tools/tool_palette.h"
+
+using namespace vistarel;
+using namespace vistarel::gui;
+using vector::ObjectKind;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "gui_test";
+char* argv[] = {arg0, nullptr};
+
+void app() {
+    if (qApp) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
+vector::VectorObject line(float x0, float y0, float x1, float y1) {
+    vector::VectorObject o;
+    o.kind = int16_t(ObjectKind::Line);
+    o.pointCount = 2;
+    o.points[0] = {x0, y0};
+    o.points[1] = {x1, y1};
+    return o;
+}
+
+struct DrawingFixture : ::testing::Test {
+    AppState state;
+    ScriptedUiServices ui;
+    std::unique_ptr<MainWindow> w;
+    std::filesystem::path dir;
+    void SetUp() override {
+        app();
+        dir = std::filesystem::temp_directory_path() /
+              ("vistarel_render_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        state.settings.drawingDirectory = dir.string();
+        w = std::make_unique<MainWindow>(state, ui);
+        w->resize(900, 700);
+        w->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        w.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::string file(const char* name) const { return (dir / name).string(); }
+    QImage freshFrame() {
+        w->canvas()->requestFullRepaint();
+        return w->canvas()->framebufferForFeedback().copy();
+    }
+    void event(tools::ToolEvent::Kind k, int x, int y,
+               tools::MouseButton b = tools::MouseButton::None, int key = 0) {
+        tools::ToolEvent e;
+        e.kind = k;
+        e.x = x;
+        e.y = y;
+        e.button = b;
+        e.key = key;
+        w->toolHost().deliver(e);
+    }
+};
+
+}  // namespace
+
+TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
+    state.drawing.appendObject(line(10, 10, 100, 50));
+    state.drawing.appendObject(line(20, 30, 40, 90));
+    state.drawing.objectAt(1).selected = 1;
+    state.drawing.recountSelected();
+    state.drawing.drawingModified = state.picture.drawingModified = true;
+    w->updateMenuState();
+
+    ui.files = {QString::fromStdString(file("a.vmg"))};
+    w->dispatch(1010);
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].kinds, 0x081Cu);
+    EXPECT_EQ(ui.fileRequests[0].directory.toStdString(), dir.string());
+    EXPECT_EQ(std::filesystem::file_size(file("a.vmg")), 2u + 2 * 208);
+    EXPECT_FALSE(state.drawing.drawingModified);
+    EXPECT_FALSE(state.picture.drawingModified);
+
+    // Overwrite refused: nothing written.
+    state.drawing.appendObject(line(1, 1, 2, 2));
+    ui.files = {QString::fromStdString(file("a.vmg"))};
+    ui.answers = {false};
+    w->dispatch(1010);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kOverwrite));
+    EXPECT_EQ(std::filesystem::file_size(file("a.vmg")), 2u + 2 * 208);
+
+    // Open: the question, cancelled, keeps the drawing; confirmed, replaces it.
+    ui.files = {QString::fromStdString(file("a.vmg"))};
+    ui.answers = {false};
+    w->dispatch(1009);
+    EXPECT_EQ(ui.fileRequests.back().kinds, 0x0004u);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kDeleteDrawing));
+    EXPECT_EQ(state.drawing.objectCount(), 3);
+    ui.files = {QString::fromStdString(file("a.vmg"))};
+    ui.answers = {true};
+    w->dispatch(1009);
+    ASSERT_EQ(state.drawing.objectCount(), 2);
+    EXPECT_EQ(state.drawing.selectedCount, 0);
+
+    // Merge: appended and selected, the drawing counts as changed.
+    ui.files = {QString::fromStdString(file("a.vmg"))};
+    w->dispatch(1023);
+    EXPECT_EQ(state.drawing.objectCount(), 4);
+    EXPECT_EQ(state.drawing.selectedCount, 2);
+    EXPECT_TRUE(state.drawing.drawingModified);
+
+    // Save the selection.
+    ui.files = {QString::fromStdString(file("sel.vmg"))};
+    w->dispatch(1024);
+    EXPECT_EQ(std::filesystem::file_size(file("sel.vmg")), 2u + 2 * 208);
+
+    // An unreadable file: message, drawing kept.
+    { std::ofstream(file("bad.vmg"), std::ios::binary) << "\x05\x00garbage"; }
+    ui.files = {QString::fromStdString(file("bad.vmg"))};
+    ui.answers = {true};
+    const size_t before = ui.messages.size();
+    w->dispatch(1009);
+    ASSERT_GT(ui.messages.size(), before);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    EXPECT_EQ(state.drawing.objectCount(), 4);
+    ui.files = {QString::fromStdString(file("bad.vmg"))};
+    w->dispatch(1023);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    EXPECT_EQ(state.drawing.objectCount(), 4);
+}
+
+TEST_F(DrawingFixture, MarksAreExclusiveOrOverlaysAndMatchARepaint) {
+    state.drawing.appendObject(line(10, 10, 300, 200));
+    auto r = line(0, 0, 0, 0);
+    r.kind = int16_t(ObjectKind::Rectangle);
+    r.points[0] = {200, 150};
+    r.points[1] = {80, 40};
+    r.rotation = 20;
+    state.drawing.appendObject(r);
+    w->updateMenuState();
+    const QImage plain = freshFrame();
+    EXPECT_NE(plain, [&] {
+        QImage white(plain.size(), plain.format());
+        white.fill(Qt::white);
+        return white;
+    }());
+    w->canvas()->requestFullRepaint();  // a rebuild pending when the marks are drawn
+    w->dispatch(1011);
+    EXPECT_EQ(state.drawing.selectedCount, 2);
+    const QImage marked = w->canvas()->framebufferForFeedback().copy();
+    EXPECT_NE(marked, plain);
+    EXPECT_EQ(marked, freshFrame());  // the overlay put the marks where a repaint puts them
+    w->dispatch(1013);
+    EXPECT_EQ(state.drawing.selectedCount, 0);
+    EXPECT_EQ(w->canvas()->framebufferForFeedback(), plain);
+}
+
+TEST_F(DrawingFixture, PainterBackendDrawnTwiceRestoresTheImage) {
+    QImage img(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+    const QImage before = img.copy();
+    vector::Drawing d;
+    d.appendObject(line(5, 5, 180, 140));
+    auto e = line(0, 0, 0, 0);
+    e.kind = int16_t(ObjectKind::Ellipse);
+    e.points[0] = {100, 70};
+    e.points[1] = {60, 30};
+    e.selected = 1;
+    d.appendObject(e);
+    display::View v;
+    v.zoom = 8;
+    for (int pass = 0; pass < 2; ++pass) {
+        PainterBackend b(img, v);
+        vector::drawDrawing(b, d, {});
+    }
+    EXPECT_EQ(img, before);
+}
+
+TEST_F(DrawingFixture, LineToolDrawsOverThePictureLikeARepaint) {
+    const QImage empty = freshFrame();
+    w->palette().click(button::Line, false);
+    ASSERT_TRUE(w->toolHost().running());
+    using K = tools::ToolEvent::Kind;
+    for (auto [x, y] : {std::pair{50, 60}, std::pair{250, 160}}) {
+        event(K::Move, x, y);
+        event(K::DoubleClick, x, y, tools::MouseButton::Left);
+    }
+    event(K::Move, 300, 300);
+    event(K::Key, 0, 0, tools::MouseButton::None, tools::key::Escape);
+    EXPECT_FALSE(w->toolHost().running());
+    EXPECT_FALSE(w->palette().pressed(button::Line));
+    ASSERT_EQ(state.drawing.objectCount(), 1);
+    const QImage shown = w->canvas()->framebufferForFeedback().copy();
+    EXPECT_NE(shown, empty);
+    EXPECT_EQ(shown, freshFrame());
+    // Preview mode: the drawing buttons do nothing.
+    state.view.previewMode = true;
+    w->palette().click(button::Rectangle, false);
+    EXPECT_FALSE(w->toolHost().running());
+}
+
+TEST_F(DrawingFixture, ParameterDialogReadsNumbersAndApplyWritesThem) {
+    QString shownWidth;
+    ui.dialogHandler = [&](QDialog& d) {
+        shownWidth = d.findChild<QLineEdit*>("6000")->text();
+        d.findChild<QLineEdit*>("6000")->setText("0.5");
+        d.findChild<QLineEdit*>("6001")->setText("abc");
+        d.findChild<QLineEdit*>("6002")->setText("2");
+        d.findChild<QCheckBox*>("6005")->setChecked(true);
+        d.accept();
+        return d.result();
+    };
+    state.drawing.parameters.rotationDeg = 12;
+    w->palette().click(button::Parameters, false);
+    EXPECT_EQ(shownWidth, QString("0.35 "));
+    EXPECT_FLOAT_EQ(state.penWidthMm, 0.5f);
+    EXPECT_FLOAT_EQ(state.drawing.parameters.rotationDeg, 0);
+    EXPECT_FLOAT_EQ(state.drawing.parameters.roundingMm, 2);
+    EXPECT_EQ(state.fillShapes, 1);
+    EXPECT_FALSE(w->palette().pressed(button::Parameters));
+
+    auto o = line(10, 10, 50, 50);
+    o.selected = 1;
+    state.drawing.appendObject(o);
+    state.drawing.recountSelected();
+    w->updateMenuState();
+    w->palette().click(button::Apply, false);
+    EXPECT_FLOAT_EQ(state.drawing.objectAt(0).lineWidth, 50.0f);
+    EXPECT_EQ(state.drawing.objectAt(0).cornerRadius, 20);
+    EXPECT_EQ(state.drawing.objectAt(0).filled, 1);
+    EXPECT_FALSE(w->palette().pressed(button::Apply));
+}
