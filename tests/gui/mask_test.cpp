@@ -95,7 +95,7 @@ TEST_F(MaskFixture, WandMakesAMaskThatInvertAndClearChange) {
     newGreyPicture();
     EXPECT_FALSE(enabled(1043));
     EXPECT_FALSE(enabled(1044));
-    EXPECT_FALSE(enabled(1039)) << "no outline renderer: greyed";
+    EXPECT_TRUE(enabled(1039)) << "the renderer draws the outlines";
     state.picture.pictureRow(2)[0] = 0;  // one dark pixel the wand leaves out
     clickButton(button::Wand);
     ASSERT_TRUE(w->toolHost().running());
@@ -244,4 +244,20 @@ TEST_F(MaskFixture, EscStopsTheWandBetweenGenerations) {
     EXPECT_EQ(countBits(state.picture), 36);
     QTest::mouseClick(w->canvas(), Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_FALSE(w->toolHost().running());
+}
+
+TEST_F(MaskFixture, MaskCommandDrawsTheDrawingsOwnOutlines) {
+    newGreyPicture();
+    // A line across the 6x6 picture from (0, 3) to (5, 3), drawn by the renderer.
+    vector::VectorObject line;
+    line.kind = 1;
+    line.pointCount = 2;
+    line.points[0] = {0.0f, 3.0f};
+    line.points[1] = {5.0f, 3.0f};
+    state.drawing.appendObject(line);
+    w->dispatch(1039);
+    ASSERT_TRUE(w->toolHost().running());
+    EXPECT_EQ(countBits(state.picture), 6) << "one row of outline";
+    clickAt(1, 1);  // fills the part above the line
+    EXPECT_EQ(countBits(state.picture), 6 + 18);
 }

@@ -18,6 +18,8 @@ class UiServices;
 
 // Commands 1043 and 1044 and palette buttons 23 (wand) and 24 (mask brush).
 void installMask(MainWindow& window);
+// 1039 with the drawing renderer's outlines.
+void installRendererMaskOutlines(MainWindow& window);
 
 // Makes command 1039 live: it needs the renderer that draws the drawing's outlines into the
 // mask. Until this is called 1039 stays greyed.
