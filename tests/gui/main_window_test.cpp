@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -270,4 +271,50 @@ TEST_F(Fixture, CalibrationStoresAtLeastTenAndCancelKeeps) {
     };
     w->dispatch(1064);
     EXPECT_EQ(state.settings.screenGamma[2], 160);
+}
+
+TEST_F(Fixture, SavingAsJpegAsksTheQualityAndWritesAFileOthersRead) {
+    answerNewPicture("16", "8", "14008");
+    w->dispatch(1001);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-jpeg";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "bild.jpg";
+    ui.files = {QString::fromStdString(path.string())};
+    ui.dialogHandler = [](QDialog& d) {
+        EXPECT_EQ(d.objectName(), QString("JPGPARAM"));
+        d.findChild<QPushButton*>("30")->click();
+        return d.result();
+    };
+    state.picture.pictureModified = true;
+    w->dispatch(1004);
+    EXPECT_FALSE(state.picture.pictureModified);
+    EXPECT_EQ(std::system(("/usr/bin/djpeg " + path.string() + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(w->windowTitle(), QString("Vistarel: bild.jpg"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Fixture, SavingAsTiffPreselectsByTypeAndOpensAgain) {
+    answerNewPicture("9", "5", "14005");
+    w->dispatch(1001);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-tiff";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "bild.TIF";
+    ui.files = {QString::fromStdString(path.string())};
+    ui.dialogHandler = [](QDialog& d) {
+        EXPECT_EQ(d.objectName(), QString("DATKOMP"));
+        EXPECT_TRUE(d.findChild<QRadioButton*>("packbits")->isChecked());  // black-and-white
+        d.accept();
+        return d.result();
+    };
+    w->dispatch(1004);
+    EXPECT_EQ(std::system(("/usr/bin/tiffinfo " + path.string() + " > /dev/null 2>&1").c_str()), 0);
+    ui.dialogHandler = nullptr;
+    ui.files = {QString::fromStdString(path.string())};
+    ui.answers = {true};
+    state.picture.pixels[0] = 0;  // so that reading back shows in the pixels
+    w->dispatch(1003);
+    EXPECT_EQ(state.picture.pictureType, PictureType::BlackWhite);
+    EXPECT_EQ(state.picture.width(), 9u);
+    EXPECT_EQ(state.picture.storageRow(0)[0] & 0x80, 0x80);
+    std::filesystem::remove_all(dir);
 }

@@ -20,6 +20,7 @@
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
 #include "core/display/view.h"
+#include "core/formats/jpeg_encoder.h"
 #include "core/formats/registry.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
@@ -131,6 +132,34 @@ private:
     QRadioButton* none_;
     QRadioButton* lzw_;
     QRadioButton* packbits_;
+};
+
+// "JPEG-Dateikompression": three buttons, each ends the dialog with its quality.
+class JpegQualityDialog : public QDialog {
+public:
+    explicit JpegQualityDialog(QWidget* parent) : QDialog(parent) {
+        setObjectName("JPGPARAM");
+        setWindowTitle(msg::kJpegQualityTitle);
+        auto* layout = new QVBoxLayout(this);
+        const std::pair<const char*, int> buttons[] = {
+            {msg::kJpegHighCompression, formats::kJpegQualityHigh},
+            {msg::kJpegMediumCompression, formats::kJpegQualityMedium},
+            {msg::kJpegLowCompression, formats::kJpegQualityLow},
+        };
+        for (const auto& [text, quality] : buttons) {
+            auto* b = new QPushButton(QString::fromUtf8(text));
+            b->setObjectName(QString::number(quality));
+            const int q = quality;
+            connect(b, &QPushButton::clicked, this, [this, q] { done(q); });
+            layout->addWidget(b);
+            if (q == formats::kJpegQualityMedium) {
+                b->setDefault(true);
+                b->setFocus();
+            }
+        }
+    }
+    // The dialog has no cancel: closing it keeps the default.
+    void reject() override { done(formats::kJpegQualityMedium); }
 };
 
 }  // namespace
@@ -573,6 +602,12 @@ void MainWindow::cmdSavePicture() {
         }
         options.tiffCompression = dlg.choice();
         pic.descriptor.compression = static_cast<uint16_t>(options.tiffCompression);
+    } else if (ext == ".JPG") {
+        JpegQualityDialog dlg(this);
+        const int q = ui_.runDialog(dlg);
+        options.jpegQuality = (q == formats::kJpegQualityHigh || q == formats::kJpegQualityLow)
+                                  ? q
+                                  : formats::kJpegQualityMedium;
     }
     if (common::fileExists(*path) &&
         !ui_.message(msg::kOverwrite, BoxIcon::Question, BoxButtons::OkCancel)) {
@@ -583,13 +618,26 @@ void MainWindow::cmdSavePicture() {
     std::vector<uint8_t> out;
     bool ok = false;
     busy_ = true;
+    bool cancelled = false;
     try {
-        ok = writer(pic, state_.drawing, options, out, progress_);
+        if (ext == ".JPG") {
+            // The JPEG writer tells a cancel (Esc) apart from a failure.
+            const auto r = formats::encodeJpegPicture(pic, options.jpegQuality, out, progress_);
+            ok = r == formats::JpegWriteResult::Written;
+            cancelled = r == formats::JpegWriteResult::Cancelled;
+        } else {
+            ok = writer(pic, state_.drawing, options, out, progress_);
+        }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     progress_.close();
     busy_ = false;
+    if (cancelled) {
+        QApplication::restoreOverrideCursor();
+        setStatusText("");
+        return;
+    }
     if (ok) ok = common::writeFileAtomically(*path, out);
     QApplication::restoreOverrideCursor();
     if (ok) {
