@@ -174,6 +174,22 @@ def cursors():
                     '#ooo####', '#o#o#', '## #o#', '   #o#', '    ##'], BLACK)
     c.bitmap(14, 8, [' #### ', '##  ##', '    ##', '   ## ', '  ##  ', '  ##  ', '      ', '  ##  '], BLUE)
     c.save(os.path.join(HERE, 'cursors', 'HelpCursor.png'))
+    # Brush: a small circle with a dot at the hot spot (15, 15).
+    c = Canvas(32, CLEAR)
+    c.ellipse(15, 15, 6, 6, BLACK)
+    c.ellipse(15, 15, 7, 7, WHITE)
+    c.set(15, 15, BLACK)
+    c.line(15, 2, 15, 7, BLACK); c.line(15, 23, 15, 28, BLACK)
+    c.line(2, 15, 7, 15, BLACK); c.line(23, 15, 28, 15, BLACK)
+    c.save(os.path.join(HERE, 'cursors', 'malencursor.png'))
+    # Magnifier: lens centred on the hot spot (11, 11), handle to the lower right.
+    c = Canvas(32, CLEAR)
+    c.ellipse(11, 11, 8, 8, WHITE, filled=True)
+    c.ellipse(11, 11, 8, 8, BLACK)
+    c.ellipse(11, 11, 7, 7, BLACK)
+    c.line(17, 17, 27, 27, BLACK, 3)
+    c.line(8, 11, 14, 11, BLACK); c.line(11, 8, 11, 14, BLACK)
+    c.save(os.path.join(HERE, 'cursors', 'lupencursor.png'))
 
 
 if __name__ == '__main__':

@@ -191,3 +191,13 @@ TEST_F(PaletteFixture, BrushPaintsWithUndoAndSetsModified) {
     clickButton(button::Undo);
     EXPECT_EQ(state.picture.pictureRow(0)[0], 0xFF);
 }
+
+TEST_F(PaletteFixture, ToolsShowTheirCursorOverTheCanvas) {
+    newGreyPicture();
+    clickButton(button::Magnifier);
+    ASSERT_TRUE(w->toolHost().running());
+    EXPECT_EQ(w->canvas()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(w->canvas()->cursor().hotSpot(), QPoint(11, 11));
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_EQ(w->canvas()->cursor().shape(), Qt::ArrowCursor);
+}

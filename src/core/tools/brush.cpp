@@ -192,6 +192,7 @@ void BrushTool::handle(const ToolEvent& e, ToolContext& ctx) {
             x_ = static_cast<int>(std::floor(ctx.mapping.pictureX(e.x)));
             y_ = static_cast<int>(std::floor(ctx.mapping.pictureY(e.y)));
             ctx.setCursorPos(float(x_), float(y_));
+            if (e.leftHeld) ctx.requestAutoScroll(e.x, e.y);
             if (e.leftHeld && e.shift) paintPath(ctx, xPrev, yPrev, true);
             else if (e.leftHeld && armed_) paintPath(ctx, xPrev, yPrev, false);
             break;

@@ -62,6 +62,7 @@ class BrushTool : public Tool {
 public:
     BrushTool(const BrushSettings& s, SprayRandom& random, uint32_t paintColour);
     const char* className() const override { return "brush"; }
+    const char* cursorName() const override { return "malencursor"; }
     bool setsToolActive() const override { return true; }
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;

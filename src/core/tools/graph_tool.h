@@ -30,6 +30,7 @@ class GraphTool : public Tool {
 public:
     explicit GraphTool(GraphToolSetup setup) : setup_(std::move(setup)) {}
     const char* className() const override { return "graph"; }
+    const char* cursorName() const override { return "cursor"; }
     bool wantsDoubleClicks() const override { return true; }
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;

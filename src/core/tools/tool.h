@@ -115,6 +115,14 @@ struct ToolContext {
         statusText = std::move(s);
         statusChanged = true;
     }
+    // A dragging tool near the canvas edge asks the canvas to scroll (canvas pixels).
+    bool autoScrollRequested = false;
+    int autoScrollX = 0, autoScrollY = 0;
+    void requestAutoScroll(int canvasX, int canvasY) {
+        autoScrollRequested = true;
+        autoScrollX = canvasX;
+        autoScrollY = canvasY;
+    }
     void setCursorPos(float x, float y) {
         cursorPosX = x;
         cursorPosY = y;
@@ -131,6 +139,9 @@ public:
     virtual bool wantsDoubleClicks() const { return false; }
     // Palette button that stays pressed while the tool runs (-1 for none).
     int button = -1;
+    // The cursor shown over the canvas while the tool runs ("malencursor", ...), or null for
+    // the arrow.
+    virtual const char* cursorName() const { return nullptr; }
     // Whether the raster tool sets toolActive (menu rules stop while it is set).
     virtual bool setsToolActive() const { return false; }
 

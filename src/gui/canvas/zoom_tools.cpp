@@ -15,6 +15,7 @@ class MagnifierTool : public tools::Tool {
 public:
     explicit MagnifierTool(MainWindow& w) : w_(w) {}
     const char* className() const override { return "zoom"; }
+    const char* cursorName() const override { return "lupencursor"; }
     void handle(const tools::ToolEvent& e, tools::ToolContext& ctx) override {
         if (e.kind == tools::ToolEvent::Kind::Move) {
             x_ = ctx.mapping.pictureX(e.x);

@@ -191,6 +191,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installRendererMaskOutlines(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
+    toolHost_->uiScale = uiScale_;
     toolHost_->onEnded = [this](int button) {
         palette_->releaseButton(button);
         updateMenuState();

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QCursor>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
+#include "core/display/view.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/app_state.h"
 
@@ -25,6 +28,22 @@ void xorShape(CanvasWidget* canvas, const std::function<void(QPainter&)>& draw) 
     draw(p);
     p.end();
     canvas->update();
+}
+
+// Tool cursors are our own 32x32 pictures; the hot spot is where the tool acts.
+void setToolCursor(QWidget* canvas, const char* name) {
+    if (!name) {
+        canvas->unsetCursor();
+        return;
+    }
+    const std::string n = name;
+    const QPixmap pm(QString(":/cursors/%1.png").arg(name));
+    if (pm.isNull()) {
+        canvas->unsetCursor();
+        return;
+    }
+    const QPoint hot = n == "lupencursor" ? QPoint(11, 11) : n == "handcursor" ? QPoint(8, 2) : QPoint(15, 15);
+    canvas->setCursor(QCursor(pm, hot.x(), hot.y()));
 }
 
 }  // namespace
@@ -86,6 +105,7 @@ void ToolHost::start(std::unique_ptr<tools::Tool> tool) {
     endTool();
     tool_ = std::move(tool);
     state_.view.toolActive = tool_->setsToolActive();
+    setToolCursor(canvas_, tool_->cursorName());
     auto ctx = context();
     inHandler_ = true;
     tool_->start(ctx);
@@ -105,6 +125,7 @@ void ToolHost::endTool() {
     auto ctx = context();
     std::unique_ptr<tools::Tool> t = std::move(tool_);
     t->end(ctx);
+    canvas_->unsetCursor();
     state_.view.toolActive = false;
     const int button = t->button;
     t.reset();
@@ -121,6 +142,13 @@ void ToolHost::deliver(const ToolEvent& e) {
     tool_->handle(e, ctx);
     inHandler_ = false;
     if (onContext) onContext(ctx);
+    if (ctx.autoScrollRequested && tool_ && !tool_->finished()) {
+        const int r = display::rulerOffset(state_.view);
+        const display::CanvasRect client{0, 0, canvas_->clientWidth(), canvas_->clientHeight()};
+        const display::AutoScroll a = display::autoScroll(
+            state_.view, ctx.autoScrollX - r, ctx.autoScrollY - r, client, uiScale);
+        if (a.requested) canvas_->scroll(a.axis, a.code);
+    }
     if (ends || tool_->finished() || endRequested_) {
         endRequested_ = false;
         endTool();

@@ -49,6 +49,8 @@ public:
     // Called after each event with the status and cursor position the tool set.
     std::function<void(const tools::ToolContext&)> onContext;
 
+    // Layout scale of the main window (the auto-scroll margins grow with it).
+    int uiScale = 1;
     // Feeds one event (tests use this directly; the event filter uses it for Qt events).
     void deliver(const tools::ToolEvent& e);
 
