@@ -328,6 +328,9 @@ TEST(EpsWriter, GhostscriptFindsEveryMarkInsideTheBox) {
         el.lineWidth = 200;
         auto flatEllipse = frame(ObjectKind::Ellipse, 100, 600, 0, 50);
         auto flat = frame(ObjectKind::Rectangle, 100, 700, 0, 0);
+        auto square = frame(ObjectKind::Rectangle, 400, 100, 20, 20, 10);  // radius = half side
+        square.rounded = 1;
+        square.cornerRadius = 50;
         VectorObject f;
         f.kind = int16_t(ObjectKind::FreeForm);
         f.lineWidth = 100;
@@ -336,7 +339,7 @@ TEST(EpsWriter, GhostscriptFindsEveryMarkInsideTheBox) {
         f.points[1] = {150, 800};
         f.points[2] = {250, 1000};
         f.points[3] = {350, 900};
-        drawings.push_back(drawingOf({r, el, flatEllipse, flat, f, makeLine(-40, -30, 20, 10)}));
+        drawings.push_back(drawingOf({r, el, flatEllipse, flat, square, f, makeLine(-40, -30, 20, 10)}));
     }
     TempDir dir;
     int k = 0;
