@@ -24,9 +24,8 @@ double epsAspect(const document::Picture& picture);
 // Grey level of a colour 0x00BBGGRR, at most 1.
 double epsGrey(uint32_t colour);
 
-// The whole file in `out`. `path` is named in the title comment. Cancelling in the progress
-// window ends the object loop early and still gives a complete, shorter file, so this only
-// returns false when memory runs out (as an exception) — it returns true otherwise.
+// The whole file in `out`; `path` is named in the title comment. Always true: cancelling in
+// the progress window ends the object loop early and still gives a complete, shorter file.
 bool writeEps(const vector::Drawing& drawing, const document::Picture& picture,
               const std::string& path, std::vector<uint8_t>& out, common::Progress& progress);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -364,6 +365,32 @@ TEST(EpsWriter, GhostscriptFindsEveryMarkInsideTheBox) {
         EXPECT_LE(std::stoi(found[3]), std::stoi(declared[3])) << out << e.text.substr(0, 200);
         EXPECT_LE(std::stoi(found[4]), std::stoi(declared[4])) << out << e.text.substr(0, 200);
     }
+}
+
+// Records from files may carry any float: nothing that is not a number may reach the text,
+// and the interpreter must still run it.
+TEST(EpsWriter, HostileNumbersStayReadable) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto a = makeLine(nan, 10, 20, inf);
+    a.lineWidth = inf;
+    auto b = frame(ObjectKind::Ellipse, 50, 50, nan, 20, inf);
+    b.arcEnd = nan;
+    auto c = frame(ObjectKind::Rectangle, 3e38f, 50, -10, 20, nan);
+    c.rounded = 1;
+    c.cornerRadius = -5;
+    auto d = vector::testing::polyline({{1, 1}, {5, 5}});
+    d.pointCount = 500;
+    auto e = d;
+    e.kind = int16_t(ObjectKind::FreeForm);
+    e.nextLink = 77;  // leaves the table
+    const Eps out = write(drawingOf({a, b, c, d, e}));
+    EXPECT_EQ(out.text.find("nan"), std::string::npos);
+    EXPECT_EQ(out.text.find("inf"), std::string::npos);
+    TempDir dir;
+    save(dir.file("h.eps"), out.text);
+    const std::string gs = run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + dir.file("h.eps"));
+    EXPECT_EQ(gs.find("rror"), std::string::npos) << gs;
 }
 
 class EscapeAfterFirst : public common::ProgressBackend {
