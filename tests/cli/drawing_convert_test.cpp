@@ -10,6 +10,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
 using namespace vistarel;
@@ -108,4 +109,18 @@ TEST_F(DrawingConvert, RefusalsLeaveNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(file("out.xyz"))) << c.args;
         EXPECT_FALSE(std::filesystem::exists(file("out.tif"))) << c.args;
     }
+}
+
+TEST_F(DrawingConvert, VmgToEpsWritesTheExport) {
+    ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), sampleVmg()));
+    const ConvertResult r = convert(file("in.vmg") + " " + file("out.EPS"), file("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(common::readWholeFile(file("out.EPS"), out));
+    vector::Drawing d;
+    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d));
+    std::vector<uint8_t> expected;
+    common::Progress progress;
+    exporting::writeEpsBytes(d, 1.0, file("out.EPS"), expected, progress);
+    EXPECT_EQ(out, expected);
 }

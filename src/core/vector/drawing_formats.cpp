@@ -1,6 +1,7 @@
 #include "core/vector/drawing_formats.h"
 
 #include "core/common/file_io.h"
+#include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
 namespace vistarel::vector {
@@ -15,6 +16,7 @@ bool writeWholeVmg(const Drawing& drawing, const document::Picture&, const std::
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true},
+    {".EPS", exporting::writeEps, false},
 };
 
 }  // namespace
