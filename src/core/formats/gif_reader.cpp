@@ -267,14 +267,7 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
 }  // namespace
 
 bool readGifPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
-    bool ok = false;
-    try {
-        ok = decode(file, out.picture, progress);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok) document::freePicture(out.picture);
-    return ok;
+    return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 
 }  // namespace vistarel::formats

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ struct FormatEntry {
     PictureReader reader;   // null when the format is not read
     PictureWriter writer;   // null when the format is not written
 };
+
+// Runs a decoder into out.picture: a failure, or running out of memory, leaves no picture.
+template <class Decode>
+bool decodeInto(PictureFile& out, Decode&& decode) {
+    bool ok = false;
+    try {
+        ok = decode(out.picture);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) document::freePicture(out.picture);
+    return ok;
+}
 
 // Null when no format handles the extension in that direction.
 PictureReader findReader(const std::string& upperExtension);
