@@ -277,7 +277,7 @@ TEST(EpsWriter, FreeFormIsSampledFromItsOwnSpline) {
 }
 
 TEST(EpsWriter, BoxTitleAndScale) {
-    // The spec'd extent for a plain line: maxX = 35, maxY = 45.
+    // The documented extent for a plain line: maxX = 35, maxY = 45.
     Eps e = write(drawingOf({makeLine(10, 20, 30, 40)}));
     EXPECT_EQ(line(3, e.text), "%%BoundingBox: 0 779 10 792");
     // A rotated rectangle with a thick pen reaches past the unrotated extent.
