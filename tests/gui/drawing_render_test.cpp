@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -24,15 +26,7 @@ using vector::ObjectKind;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
-
-void app() {
-    if (qApp) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
+void app() { vistarel::testing::guiApplication(); }
 
 vector::VectorObject line(float x0, float y0, float x1, float y1) {
     vector::VectorObject o;

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include <filesystem>
 
 #include "core/common/messages.h"
@@ -22,18 +24,7 @@ using document::PictureType;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
-
-QApplication& app() {
-    if (qApp) return *qApp;
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return vistarel::testing::guiApplication(); }
 
 struct Fixture : ::testing::Test {
     AppState state;

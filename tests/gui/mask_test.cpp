@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,10 +22,6 @@ using namespace vistarel;
 using namespace vistarel::gui;
 
 namespace {
-
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
 
 int countBits(const document::Picture& p) {
     int n = 0;
@@ -49,10 +47,7 @@ struct MaskFixture : ::testing::Test {
     ScriptedUiServices ui;
     std::unique_ptr<MainWindow> w;
     void SetUp() override {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
+        vistarel::testing::guiApplication();
         w = std::make_unique<MainWindow>(state, ui);
         w->resize(900, 700);
         w->show();

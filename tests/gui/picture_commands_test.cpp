@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include "core/display/view.h"
 #include "gui/canvas/canvas_widget.h"
 
@@ -43,10 +45,6 @@ using document::Picture;
 using document::PictureType;
 
 namespace {
-
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
 
 // Bytes of a row that hold pixels (the padding is left out of comparisons).
 size_t usedRowBytes(const Picture& p) {
@@ -95,10 +93,7 @@ struct PictureFixture : ::testing::Test {
     common::Progress quiet;
 
     void SetUp() override {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
+        vistarel::testing::guiApplication();
         QGuiApplication::clipboard()->clear();
         w = std::make_unique<MainWindow>(state, ui);
         w->resize(900, 700);

@@ -1,6 +1,8 @@
 // "Bild drucken": the dialog, the printer targets (PostScript file, PDF, lp) and the abort
 // window, without a printer: the print dialog is replaced by a scripted choice.
 #include <gtest/gtest.h>
+
+#include "gui/gui_app.h"
 #include <sys/stat.h>
 
 #include <QAction>
@@ -29,10 +31,6 @@ using processing::test::TempDir;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
-
 std::string readText(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -49,10 +47,7 @@ struct PrintFixture : ::testing::Test {
     int choices = 0;
 
     void SetUp() override {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
+        vistarel::testing::guiApplication();
         w = std::make_unique<MainWindow>(state, ui);
         service = w->findChild<PrintService*>("printService");
         ASSERT_NE(service, nullptr);

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
@@ -15,10 +17,6 @@ using namespace vistarel;
 using namespace vistarel::gui;
 
 namespace {
-
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
 
 // A tool that records what reaches it and draws one XOR rectangle while it runs.
 struct ProbeTool : tools::Tool {
@@ -40,10 +38,7 @@ struct PaletteFixture : ::testing::Test {
     ScriptedUiServices ui;
     std::unique_ptr<MainWindow> w;
     void SetUp() override {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
+        vistarel::testing::guiApplication();
         w = std::make_unique<MainWindow>(state, ui);
         w->resize(900, 700);
         w->show();

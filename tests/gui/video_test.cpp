@@ -1,6 +1,8 @@
 // The video window on the simulated capture board.
 #include <gtest/gtest.h>
 
+#include "gui/gui_app.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -20,18 +22,7 @@ using document::PictureType;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "gui_test";
-char* argv[] = {arg0, nullptr};
-
-QApplication& app() {
-    if (qApp) return *qApp;
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return vistarel::testing::guiApplication(); }
 
 class TempDir {
 public:
