@@ -42,31 +42,7 @@ struct SquareOutline : tools::OutlineRasteriser {
     }
 };
 
-struct MaskFixture : ::testing::Test {
-    AppState state;
-    ScriptedUiServices ui;
-    std::unique_ptr<MainWindow> w;
-    void SetUp() override {
-        vistarel::testing::guiApplication();
-        w = std::make_unique<MainWindow>(state, ui);
-        w->resize(900, 700);
-        w->show();
-        QApplication::processEvents();
-    }
-    void clickButton(int index, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::mouseClick(w->palette().widget(index), Qt::LeftButton, mods, QPoint(5, 5));
-    }
-    void newGreyPicture() {
-        ui.dialogHandler = [](QDialog& d) {
-            d.findChild<QLineEdit*>("14004")->setText("6");
-            d.findChild<QLineEdit*>("14002")->setText("6");
-            d.findChild<QRadioButton*>("14006")->setChecked(true);
-            d.accept();
-            return d.result();
-        };
-        w->dispatch(1001);
-        ui.dialogHandler = nullptr;
-    }
+struct MaskFixture : vistarel::testing::WindowFixture {
     // A left click at picture pixel (x, y) through the tool host.
     void clickAt(int x, int y, bool shift = false) {
         const int zoom = state.view.zoom;

@@ -247,7 +247,11 @@ void sampleRow32(const DisplaySource& s, const View& v, int row, int x0, int x1,
     }
 }
 
-void sampleRow24(const DisplaySource& s, const View& v, int row, int x0, int x1, uint8_t* bgr) {
+namespace {
+
+// sampleRow32 in chunks, written out as blue, green, red triplets of T.
+template <class T>
+void sampleTriplets(const DisplaySource& s, const View& v, int row, int x0, int x1, T* bgr) {
     uint32_t chunk[512];
     for (int64_t x = x0; x < x1;) {
         const int n = static_cast<int>(std::min<int64_t>(x1 - x, 512));
@@ -261,18 +265,14 @@ void sampleRow24(const DisplaySource& s, const View& v, int row, int x0, int x1,
     }
 }
 
+}  // namespace
+
+void sampleRow24(const DisplaySource& s, const View& v, int row, int x0, int x1, uint8_t* bgr) {
+    sampleTriplets(s, v, row, x0, x1, bgr);
+}
+
 void sampleRow(const DisplaySource& s, const View& v, int row, int x0, int x1, int16_t* bgr) {
-    uint32_t chunk[512];
-    for (int64_t x = x0; x < x1;) {
-        const int n = static_cast<int>(std::min<int64_t>(x1 - x, 512));
-        sampleRow32(s, v, row, static_cast<int>(x), static_cast<int>(x + n), chunk);
-        for (int i = 0; i < n; ++i, bgr += 3) {
-            bgr[0] = blueOf(chunk[i]);
-            bgr[1] = greenOf(chunk[i]);
-            bgr[2] = redOf(chunk[i]);
-        }
-        x += n;
-    }
+    sampleTriplets(s, v, row, x0, x1, bgr);
 }
 
 namespace {
