@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static constexpr int kQualities[] = {30, 75, 100};
     const int quality = kQualities[(size ? data[size - 1] : 0) % 3];
-    std::vector<uint8_t> file;
+    vistarel::common::ByteBlock file;
     if (formats::encodeJpegPicture(p, quality, file, progress) != formats::JpegWriteResult::Written)
         __builtin_trap();
     formats::PictureFile back;

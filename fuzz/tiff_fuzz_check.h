@@ -36,7 +36,7 @@ inline void checkTiff(const uint8_t* data, size_t size) {
                                               formats::TiffCompression::Lzw,
                                               formats::TiffCompression::PackBits};
     options.tiffCompression = kinds[((mode >> 1) & 3) % 3];
-    std::vector<uint8_t> written;
+    vistarel::common::ByteBlock written;
     if (!formats::writeTiffPicture(in.picture, drawing, options, written, progress)) std::abort();
     formats::PictureFile back;
     if (!formats::readTiffFile(written, back, progress)) std::abort();
@@ -58,7 +58,8 @@ inline void checkLzw(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> in(data + 1, size - 1);
     if (formats::lzwDecode(in, out) == formats::LzwStatus::Ok) {
         // Whatever decodes must survive our own coding.
-        std::vector<uint8_t> code, again(out.size());
+        vistarel::common::ByteBlock code;
+        std::vector<uint8_t> again(out.size());
         formats::lzwStrip(out, code);
         if (formats::lzwDecode(code, again) != formats::LzwStatus::Ok || again != out) std::abort();
     }
@@ -71,7 +72,8 @@ inline void checkPackBits(const uint8_t* data, size_t size) {
     size_t pos = 0;
     while (formats::packBitsDecodeRow(in, pos, row)) {
         if (pos > in.size()) std::abort();
-        std::vector<uint8_t> code, again(row.size());
+        vistarel::common::ByteBlock code;
+        std::vector<uint8_t> again(row.size());
         formats::packBitsRow(row, code);
         size_t p = 0;
         if (!formats::packBitsDecodeRow(code, p, again) || again != row || p > code.size()) std::abort();

@@ -74,7 +74,7 @@ int runConvert(const std::vector<std::string>& args) {
         const std::string inExt = common::upperExtension(files[0]);
         const formats::PictureReader reader = formats::findReader(inExt);
         if (!reader) return refuse(msg::kCannotRead);
-        std::vector<uint8_t> bytes;
+        common::ByteBlock bytes;
         if (!common::readWholeFile(files[0], bytes)) return refuse(msg::kCannotRead);
         formats::PictureFile in;
         if (!reader(bytes, in, job.progress) || !in.picture.hasPicture)
@@ -100,7 +100,7 @@ int runConvert(const std::vector<std::string>& args) {
         if (!writer) return refuse(msg::kSaveFailed);
         const std::string notWritable = prepareOutput(job, outExt);
         if (!notWritable.empty()) return refuse(notWritable.c_str());
-        std::vector<uint8_t> out;
+        common::ByteBlock out;
         if (!writer(job.picture, job.drawing, job.writeOptions, out, job.progress))
             return refuse(msg::kSaveFailed);
         if (!common::writeFileAtomically(files[1], out)) return refuse(msg::kSaveFailed);

@@ -75,10 +75,10 @@ protected:
                 p.pictureRow(y)[i] = static_cast<uint8_t>((i * 13 + y * 5) ^ (i / 7));
         formats::WriteOptions o;
         o.tiffCompression = formats::TiffCompression::None;
-        std::vector<uint8_t> out;
+        vistarel::common::ByteBlock out;
         common::Progress progress;
         EXPECT_TRUE(formats::writeTiffPicture(p, {}, o, out, progress));
-        put(path(name), out);
+        put(path(name), {out.begin(), out.end()});
         return path(name);
     }
 

@@ -28,7 +28,7 @@ ConvertResult convert(const std::string& args, const std::string& errFile) {
     ConvertResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::vector<uint8_t> bytes;
+    vistarel::common::ByteBlock bytes;
     if (common::readWholeFile(errFile, bytes)) r.err.assign(bytes.begin(), bytes.end());
     return r;
 }
@@ -78,9 +78,9 @@ TEST_F(DrawingConvert, VmgToVmgKeepsEveryByte) {
     ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), bytes));
     const ConvertResult r = convert(file("in.vmg") + " " + file("out.VMG"), file("err"));
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     ASSERT_TRUE(common::readWholeFile(file("out.VMG"), out));
-    EXPECT_EQ(out, bytes);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bytes);
 }
 
 TEST_F(DrawingConvert, RefusalsLeaveNoOutput) {
@@ -115,12 +115,12 @@ TEST_F(DrawingConvert, VmgToEpsWritesTheExport) {
     ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), sampleVmg()));
     const ConvertResult r = convert(file("in.vmg") + " " + file("out.EPS"), file("err"));
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     ASSERT_TRUE(common::readWholeFile(file("out.EPS"), out));
     vector::Drawing d;
     ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d));
     std::vector<uint8_t> expected;
     common::Progress progress;
     exporting::writeEpsBytes(d, 1.0, file("out.EPS"), expected, progress);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
 }

@@ -483,7 +483,7 @@ TEST_F(PictureFixture, ForeignImagesPasteAsTheNearestPictureType) {
 TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {
     makePicture(PictureType::Grey, 4, 4);
     const Picture original = state.picture;
-    std::vector<uint8_t> block;
+    vistarel::common::ByteBlock block;
     ASSERT_TRUE(document::packPicture(original, block));
     common::putLE16(block.data() + 14, 32);  // 32 bits a pixel: the rows are far too short
     auto* data = new QMimeData;

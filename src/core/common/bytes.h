@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_block.h"
 #include "core/common/endian.h"
 
 namespace vistarel::common {
@@ -103,11 +104,12 @@ public:
     size_t size() const { return buf_.size(); }
     void patchLE32(size_t at, uint32_t v) { putLE32(&buf_[at], v); }
     void patchLE16(size_t at, uint16_t v) { putLE16(&buf_[at], v); }
-    std::vector<uint8_t>& buffer() { return buf_; }
-    const std::vector<uint8_t>& buffer() const { return buf_; }
+    void reserve(size_t n) { buf_.reserve(n); }
+    ByteBlock& buffer() { return buf_; }
+    const ByteBlock& buffer() const { return buf_; }
 
 private:
-    std::vector<uint8_t> buf_;
+    ByteBlock buf_;
 };
 
 }  // namespace vistarel::common

@@ -11,7 +11,7 @@
 
 namespace vistarel::common {
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+bool readWholeFile(const std::string& path, ByteBlock& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -20,7 +20,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
         ::close(fd);
         return false;
     }
-    std::vector<uint8_t> data;
+    ByteBlock data;
     try {
         data.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {

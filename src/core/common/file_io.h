@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_block.h"
+
 namespace vistarel::common {
 
 // Upper limit of a file we read whole (larger files are refused).
 inline constexpr uint64_t kMaxInputFileBytes = uint64_t{1} << 31;
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+bool readWholeFile(const std::string& path, ByteBlock& out);
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
 bool fileExists(const std::string& path);
 

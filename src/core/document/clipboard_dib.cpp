@@ -313,7 +313,7 @@ bool decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
     return ok;
 }
 
-bool packPicture(const Picture& picture, std::vector<uint8_t>& block) {
+bool packPicture(const Picture& picture, common::ByteBlock& block) {
     if (!picture.hasPicture) return false;
     const uint64_t rowsBytes = uint64_t{picture.stride()} * picture.height();
     if (rowsBytes > picture.pixels.size()) return false;

@@ -20,7 +20,7 @@ namespace vistarel::document {
 // and palette pictures, none for true colour), then the rows as they are in memory. The
 // header is written from the picture itself, not copied, so stale or foreign fields in
 // bitmapInfo never reach other programs. False when there is no picture.
-bool packPicture(const Picture& picture, std::vector<uint8_t>& block);
+bool packPicture(const Picture& picture, common::ByteBlock& block);
 
 // Replaces `out` by the picture in a packed block (pixel rows right behind the palette).
 // False, with `out` left without a picture, for anything we do not read.

@@ -155,7 +155,7 @@ bool allocatePicture(Picture& p) {
     if (!pixelBlockSize(p.descriptor, bytes)) return false;
     const uint64_t maskBytes = maskStrideFor(p.descriptor.width) * (uint64_t{p.descriptor.height} + 1);
     try {
-        std::vector<uint8_t> pixels(bytes);
+        common::ByteBlock pixels(bytes);
         UndoBytes undo(bytes);
         std::vector<uint8_t> mask(maskBytes);
         p.pixels = std::move(pixels);
@@ -176,7 +176,7 @@ bool allocatePicture(Picture& p) {
 void freePicture(Picture& p) {
     // Freeing also drops the undo copy: an undo after a cut or a failed read would
     // otherwise copy bytes of a picture that no longer exists.
-    std::vector<uint8_t>().swap(p.pixels);
+    common::ByteBlock().swap(p.pixels);
     UndoBytes().swap(p.undoPixels);
     std::vector<uint8_t>().swap(p.maskBits);
     p.undoValid = false;
@@ -239,7 +239,7 @@ bool expandFourBit(Picture& p) {
     const uint64_t newBytes = uint64_t{newStride} * h;
     const uint64_t blockBytes = (uint64_t{h} + 15) * (uint64_t{w} + 18) + 4;
     if (newBytes > kMaxPixelBytes || oldStride * h > p.pixels.size()) return false;
-    std::vector<uint8_t> pixels;
+    common::ByteBlock pixels;
     UndoBytes undo;
     try {
         pixels.resize(blockBytes);

@@ -22,30 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_block.h"
+
 namespace vistarel::document {
 
-// A byte block whose elements are left uninitialised on growth. The undo copy uses it: it is
-// written in full by saveUndo before anything reads it, and leaving it untouched until then
-// keeps a freshly read picture from paying for a second block it may never need.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using UndoBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+// The undo copy is written in full by saveUndo before anything reads it; leaving it untouched
+// until then keeps a freshly read picture from paying for a second block it may never need.
+using UndoBytes = common::UninitialisedByteBlock;
 
 enum class PictureType : uint16_t { BlackWhite = 1, Grey = 2, Palette = 3, TrueColour = 4 };
 
@@ -107,7 +90,7 @@ struct Picture {
     PictureType pictureType = PictureType::TrueColour;
     ImageDescriptor descriptor;
     ImageDescriptor maskDescriptor;
-    std::vector<uint8_t> pixels;
+    common::ByteBlock pixels;
     UndoBytes undoPixels;
     bool undoValid = false;
     std::array<uint8_t, kBitmapInfoSize> bitmapInfo{};

@@ -21,9 +21,9 @@ bool readBmpPicture(std::span<const uint8_t> file, PictureFile& out, common::Pro
 }
 
 bool writeBmpPicture(const document::Picture& picture, const vector::Drawing&, const WriteOptions&,
-                     std::vector<uint8_t>& out, common::Progress& progress) {
+                     common::ByteBlock& out, common::Progress& progress) {
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
-    std::vector<uint8_t> block;
+    common::ByteBlock block;
     if (!document::packPicture(picture, block)) return false;
     const uint64_t fileSize = kFileHeaderSize + uint64_t{block.size()};
     if (fileSize > 0xFFFFFFFFu) return false;

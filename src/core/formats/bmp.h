@@ -13,7 +13,7 @@ bool readBmpPicture(std::span<const uint8_t> file, PictureFile& out, common::Pro
 // Writes the 14-byte file header and the picture's packed bitmap (40-byte header, palette,
 // bottom-up rows).
 bool writeBmpPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                     const WriteOptions& options, std::vector<uint8_t>& out,
+                     const WriteOptions& options, common::ByteBlock& out,
                      common::Progress& progress);
 
 }  // namespace vistarel::formats

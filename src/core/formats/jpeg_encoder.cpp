@@ -228,7 +228,7 @@ bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes
 }  // namespace
 
 JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
-                                  std::vector<uint8_t>& out, common::Progress& progress) {
+                                  common::ByteBlock& out, common::Progress& progress) {
     out.clear();
     if (!picture.hasPicture || picture.width() == 0 || picture.height() == 0 ||
         (picture.pictureType != document::PictureType::Grey &&
@@ -250,7 +250,7 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
     BitWriter w(out);
     writeHeaders(w, s);
     if (!codePlanes(w, s, planes, progress)) {
-        std::vector<uint8_t>().swap(out);
+        common::ByteBlock().swap(out);
         return JpegWriteResult::Cancelled;
     }
     w.finish();
@@ -261,7 +261,7 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
 }
 
 bool writeJpegPicture(const document::Picture& picture, const vector::Drawing&,
-                      const WriteOptions& options, std::vector<uint8_t>& out,
+                      const WriteOptions& options, common::ByteBlock& out,
                       common::Progress& progress) {
     return encodeJpegPicture(picture, options.jpegQuality, out, progress) ==
            JpegWriteResult::Written;

@@ -23,11 +23,11 @@ enum class JpegWriteResult { Written, Cancelled, Failed };
 // Encodes the picture into out. Grey and true-colour pictures only (Failed otherwise). On
 // Esc the result is Cancelled and out is left empty, so no partial file is ever written.
 JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
-                                  std::vector<uint8_t>& out, common::Progress& progress);
+                                  common::ByteBlock& out, common::Progress& progress);
 
 // The registry's form: true when out holds the whole file.
 bool writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                      const WriteOptions& options, std::vector<uint8_t>& out,
+                      const WriteOptions& options, common::ByteBlock& out,
                       common::Progress& progress);
 
 }  // namespace vistarel::formats

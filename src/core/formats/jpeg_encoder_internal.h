@@ -5,6 +5,7 @@
 //   jpeg_encoder.cpp          tables, markers, the two phases
 #pragma once
 
+#include "core/common/byte_block.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ void buildEncodeTable(const HuffmanCounts& source, EncodeTable& out);
 // every 0xFF.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit BitWriter(common::ByteBlock& out) : out_(out) {}
     // Room for n more bytes.
     void reserve(size_t n) {
         if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n));
@@ -63,7 +64,7 @@ public:
 
 private:
     void drain();
-    std::vector<uint8_t>& out_;
+    common::ByteBlock& out_;
     size_t pos_ = 0;
     uint64_t acc_ = 0;
     int count_ = 0;

@@ -165,7 +165,7 @@ namespace {
 
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit BitWriter(common::ByteBlock& out) : out_(out) {}
     void put(uint32_t code, int width) {
         acc_ = (acc_ << width) | code;
         bits_ += width;
@@ -180,7 +180,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t>& out_;
+    common::ByteBlock& out_;
     uint64_t acc_ = 0;
     int bits_ = 0;
 };
@@ -190,12 +190,12 @@ private:
 LzwEncoder::LzwEncoder() : map_(std::make_unique<StringMap>()) {}
 LzwEncoder::~LzwEncoder() = default;
 
-size_t lzwStrip(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
+size_t lzwStrip(std::span<const uint8_t> data, common::ByteBlock& out) {
     LzwEncoder e;
     return e.encode(data, out);
 }
 
-size_t LzwEncoder::encode(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
+size_t LzwEncoder::encode(std::span<const uint8_t> data, common::ByteBlock& out) {
     const size_t start = out.size();
     BitWriter bw(out);
     int width = 9;

@@ -2,6 +2,7 @@
 // 256 = Clear, 257 = End of Information, new strings from 258.
 #pragma once
 
+#include "core/common/byte_block.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,7 +56,7 @@ public:
     LzwEncoder(const LzwEncoder&) = delete;
     LzwEncoder& operator=(const LzwEncoder&) = delete;
     // As lzwStrip.
-    size_t encode(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+    size_t encode(std::span<const uint8_t> data, common::ByteBlock& out);
 
 private:
     class StringMap;
@@ -65,6 +66,6 @@ private:
 // Codes data as one stream (Clear first, End of Information last, zero bits to the byte
 // boundary) and appends it to out. Returns the number of bytes appended. The table is cleared
 // when the next free code would reach 4095.
-size_t lzwStrip(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+size_t lzwStrip(std::span<const uint8_t> data, common::ByteBlock& out);
 
 }  // namespace vistarel::formats

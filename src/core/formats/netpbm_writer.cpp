@@ -24,7 +24,7 @@ bool usable(const Picture& p) {
            p.pixels.size() >= p.stride() * p.height();
 }
 
-bool writeNetpbm(const Picture& p, Kind kind, std::vector<uint8_t>& out) {
+bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
     const PictureType t = p.pictureType;
     if (!usable(p)) return false;
     if (kind == Kind::Bitmap && t != PictureType::BlackWhite) return false;
@@ -35,7 +35,7 @@ bool writeNetpbm(const Picture& p, Kind kind, std::vector<uint8_t>& out) {
     if (kind != Kind::Bitmap) head += "255\n";
     const size_t channels = kind == Kind::Colour ? 3 : 1;
     const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
-    std::vector<uint8_t> buf(head.size() + rowBytes * h);
+    common::ByteBlock buf(head.size() + rowBytes * h);
     std::copy(head.begin(), head.end(), buf.begin());
     uint8_t* dst = buf.data() + head.size();
     uint8_t rgb[256][3];
@@ -89,15 +89,15 @@ bool writeNetpbm(const Picture& p, Kind kind, std::vector<uint8_t>& out) {
 }  // namespace
 
 bool writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              std::vector<uint8_t>& out, common::Progress&) {
+              common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Bitmap, out);
 }
 bool writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              std::vector<uint8_t>& out, common::Progress&) {
+              common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Grey, out);
 }
 bool writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              std::vector<uint8_t>& out, common::Progress&) {
+              common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Colour, out);
 }
 

@@ -16,10 +16,10 @@ namespace vistarel::formats {
 bool netpbmAccepts(const std::string& upperExtension, document::PictureType type);
 
 bool writePbm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
 bool writePgm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
 bool writePpm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, std::vector<uint8_t>& out, common::Progress& progress);
+              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
 
 }  // namespace vistarel::formats

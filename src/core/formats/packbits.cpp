@@ -35,7 +35,7 @@ namespace {
 constexpr size_t kMaxLiterals = 71;
 constexpr size_t kRunWindow = 71;
 
-void flushLiterals(const uint8_t* lit, size_t count, std::vector<uint8_t>& out) {
+void flushLiterals(const uint8_t* lit, size_t count, common::ByteBlock& out) {
     if (count == 0) return;
     out.push_back(static_cast<uint8_t>(count - 1));
     out.insert(out.end(), lit, lit + count);
@@ -43,7 +43,7 @@ void flushLiterals(const uint8_t* lit, size_t count, std::vector<uint8_t>& out) 
 
 }  // namespace
 
-size_t packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
+size_t packBitsRow(std::span<const uint8_t> row, common::ByteBlock& out) {
     const size_t start = out.size();
     const size_t length = row.size();
     const uint8_t* b = row.data();

@@ -1,6 +1,7 @@
 // PackBits (compression 32773), one row at a time.
 #pragma once
 
+#include "core/common/byte_block.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,6 @@ bool packBitsDecodeRow(std::span<const uint8_t> in, size_t& pos, std::span<uint8
 // result gets the no-op byte 128). Runs are looked for only while the run would end within
 // the first 72 bytes of the row, and literal chunks hold at most 71 bytes; files written so
 // far have exactly this coding.
-size_t packBitsRow(std::span<const uint8_t> row, std::vector<uint8_t>& out);
+size_t packBitsRow(std::span<const uint8_t> row, common::ByteBlock& out);
 
 }  // namespace vistarel::formats

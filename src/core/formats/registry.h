@@ -36,7 +36,7 @@ struct WriteOptions {
 using PictureReader = bool (*)(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress);
 using PictureWriter = bool (*)(const document::Picture& picture, const vector::Drawing& drawing,
-                               const WriteOptions& options, std::vector<uint8_t>& out,
+                               const WriteOptions& options, common::ByteBlock& out,
                                common::Progress& progress);
 
 struct FormatEntry {

@@ -41,7 +41,7 @@ void fileRow(const Picture& p, uint32_t y, size_t bytesPerRow, bool rgb, uint8_t
 }  // namespace
 
 bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const WriteOptions& options,
-                      std::vector<uint8_t>& out, common::Progress& progress) {
+                      common::ByteBlock& out, common::Progress& progress) {
     if (!p.hasPicture || p.width() == 0 || p.height() == 0) return false;
     const PictureType type = p.pictureType;
     const uint32_t samples = document::samplesFor(type);
@@ -157,7 +157,7 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
     }
     if (several) w.fill(0, 8 * size_t{stripCount});
 
-    std::vector<uint8_t>& buf = w.buffer();
+    common::ByteBlock& buf = w.buffer();
     buf.reserve(buf.size() + bytesPerRow * height + bytesPerRow * height / 8 +
                 ((size_t{width} + 7) / 8) * height + 4096);
     std::vector<uint8_t> row(bytesPerRow);

@@ -17,7 +17,7 @@ TiffCompression defaultTiffCompression(document::PictureType type);
 // Codes the picture, its mask and every object of the drawing into out. False when there is
 // no picture or the file would exceed 4 GiB.
 bool writeTiffPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                      const WriteOptions& options, std::vector<uint8_t>& out,
+                      const WriteOptions& options, common::ByteBlock& out,
                       common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -48,13 +48,13 @@ bool readVidPicture(std::span<const uint8_t> file, PictureFile& out, common::Pro
 }
 
 bool writeVidPicture(const document::Picture& picture, const vector::Drawing&, const WriteOptions&,
-                     std::vector<uint8_t>& out, common::Progress& progress) {
+                     common::ByteBlock& out, common::Progress& progress) {
     if (!picture.hasPicture || picture.pictureType != document::PictureType::Grey ||
         picture.width() < kWriteWidth || picture.height() < kWriteHeight ||
         uint64_t{picture.stride()} * picture.height() > picture.pixels.size())
         return false;
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
-    std::vector<uint8_t> bytes(size_t{kWriteWidth} * kWriteHeight);
+    common::ByteBlock bytes(size_t{kWriteWidth} * kWriteHeight);
     for (uint32_t y = 0; y < kWriteHeight; ++y) {
         std::memcpy(bytes.data() + size_t{y} * kWriteWidth, picture.pictureRow(y), kWriteWidth);
         scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / picture.height()));

@@ -11,7 +11,7 @@ bool readVidPicture(std::span<const uint8_t> file, PictureFile& out, common::Pro
 // Writes exactly 576 rows of 640 bytes: the top-left 640 x 576 pixels of a grey picture at
 // least that large. Any other picture is refused.
 bool writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                     const WriteOptions& options, std::vector<uint8_t>& out,
+                     const WriteOptions& options, common::ByteBlock& out,
                      common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -73,7 +73,8 @@ OpResult rotatePicture(Picture& p, common::Progress& progress) {
             (uint64_t{d.height} + 15) +
         4;
     const uint64_t maskBytes = document::maskStrideFor(d.width) * (uint64_t{d.height} + 1);
-    std::vector<uint8_t> pixels, mask;
+    common::ByteBlock pixels;
+    std::vector<uint8_t> mask;
     document::UndoBytes undo;
     try {
         pixels.assign(blockBytes, 0);

@@ -183,7 +183,7 @@ std::string settingsDirectory() {
 std::string settingsFilePath() { return settingsDirectory() + "/VISTAREL.INI"; }
 
 IniFile loadIniFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
+    common::ByteBlock bytes;
     if (!common::readWholeFile(path, bytes) || bytes.size() > (1u << 20)) return IniFile{};
     return IniFile::parse(std::string(bytes.begin(), bytes.end()));
 }

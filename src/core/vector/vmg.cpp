@@ -158,12 +158,12 @@ bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out) {
 }
 
 bool loadVmgFile(const std::string& path, Drawing& drawing) {
-    std::vector<uint8_t> bytes;
+    common::ByteBlock bytes;
     return common::readWholeFile(path, bytes) && readVmg(bytes, drawing);
 }
 
 bool mergeVmgFile(const std::string& path, Drawing& drawing) {
-    std::vector<uint8_t> bytes;
+    common::ByteBlock bytes;
     return common::readWholeFile(path, bytes) && mergeVmg(bytes, drawing);
 }
 

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kBmpMimeType = "image/bmp";
 constexpr size_t kFileHeaderSize = 14;
 
-QByteArray bytesOf(const std::vector<uint8_t>& v) {
+QByteArray bytesOf(std::span<const uint8_t> v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
 }
 std::span<const uint8_t> spanOf(const QByteArray& a) {
@@ -37,7 +37,7 @@ std::span<const uint8_t> spanOf(const QByteArray& a) {
 }
 
 // A BMP file around a packed block: the 14-byte file header in front.
-QByteArray bmpFileOf(const std::vector<uint8_t>& block, PictureType type) {
+QByteArray bmpFileOf(std::span<const uint8_t> block, PictureType type) {
     const uint32_t entries =
         type == PictureType::BlackWhite ? 2 : type == PictureType::TrueColour ? 0 : 256;
     QByteArray file(qsizetype(kFileHeaderSize + block.size()), '\0');
@@ -225,12 +225,12 @@ bool clipboardOffersPicture() {
 }
 
 bool copyPictureToClipboard(const Picture& pic) {
-    std::vector<uint8_t> block;
+    common::ByteBlock block;
     if (!document::packPicture(pic, block)) return false;
     auto* data = new QMimeData;
     data->setData(kPictureMimeType, bytesOf(block));
     data->setData(kBmpMimeType, bmpFileOf(block, pic.pictureType));
-    std::vector<uint8_t>().swap(block);
+    common::ByteBlock().swap(block);
     const QImage img = imageOfPicture(pic);
     if (!img.isNull()) data->setImageData(img);
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -137,7 +137,7 @@ void cmdMergeDrawing(MainWindow& w) {
     st.dialogDirectory = st.settings.drawingDirectory;
     const auto path = chooseDrawingFile(w, "Grafik zuladen", shell::kinds::Vmg, shell::DialogMode::Open);
     if (path) {
-        std::vector<uint8_t> bytes;
+        vistarel::common::ByteBlock bytes;
         std::vector<vector::VectorObject> objects;
         bool readable;
         {

@@ -527,7 +527,7 @@ bool MainWindow::openPictureFile(const std::string& path) {
     formats::PictureFile in;
     bool ok = false;
     const auto reader = formats::findReader(common::upperExtension(path));
-    std::vector<uint8_t> bytes;
+    common::ByteBlock bytes;
     if (reader && common::readWholeFile(path, bytes)) {
         busy_ = true;
         canvas_->setBusy(true);
@@ -616,7 +616,7 @@ void MainWindow::cmdSavePicture() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<uint8_t> out;
+    common::ByteBlock out;
     bool ok = false;
     busy_ = true;
     bool cancelled = false;

@@ -45,7 +45,7 @@ TEST(ClipboardDib, EveryTypeRoundTripsAtOddWidths) {
         for (uint32_t w : {1u, 3u, 5u, 33u}) {
             SCOPED_TRACE(testing::Message() << int(t) << " " << w);
             const Picture p = sample(t, w, 4);
-            std::vector<uint8_t> b;
+            vistarel::common::ByteBlock b;
             ASSERT_TRUE(packPicture(p, b));
             const size_t palette = t == PictureType::BlackWhite ? 8 : t == PictureType::TrueColour ? 0 : 1024;
             ASSERT_EQ(b.size(), 40 + palette + p.stride() * 4);
@@ -55,7 +55,7 @@ TEST(ClipboardDib, EveryTypeRoundTripsAtOddWidths) {
             EXPECT_EQ(q.width(), w);
             EXPECT_EQ(0, std::memcmp(q.pixels.data(), p.pixels.data(), p.imageBytes()));
             EXPECT_EQ(0, std::memcmp(q.bitmapInfo.data() + 40, p.bitmapInfo.data() + 40, palette));
-            std::vector<uint8_t> again;
+            vistarel::common::ByteBlock again;
             ASSERT_TRUE(packPicture(q, again));
             EXPECT_EQ(again, b);
         }
@@ -72,7 +72,7 @@ TEST(ClipboardDib, PackWritesACleanHeaderWhateverBitmapInfoHolds) {
     foreign.imageSize = 5;
     foreign.xPixelsPerMetre = 0;
     writeBitmapHeader(p.bitmapInfo, foreign);
-    std::vector<uint8_t> b;
+    vistarel::common::ByteBlock b;
     ASSERT_TRUE(packPicture(p, b));
     EXPECT_EQ(getLE32(&b[0]), 40u);
     EXPECT_EQ(getLE32(&b[16]), 0u);
@@ -136,7 +136,7 @@ TEST(ClipboardDib, HostileBlocksAreRefusedAndThePictureKept) {
         EXPECT_EQ(current.pictureType, PictureType::TrueColour);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), current.pixels.begin())) << i;
     }
-    std::vector<uint8_t> good;
+    vistarel::common::ByteBlock good;
     ASSERT_TRUE(packPicture(sample(PictureType::Palette, 3, 3), good));
     for (size_t n = 0; n < good.size(); ++n) {
         Picture p;

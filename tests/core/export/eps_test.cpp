@@ -427,9 +427,9 @@ TEST(EpsWriter, SavedThroughTheDrawingTableAndWriteErrorsReported) {
     const std::string path = dir.file("zeich.EPS");
     ASSERT_EQ(vector::saveDrawingAs(path, d, noPicture, progress), vector::SaveResult::Saved);
     EXPECT_TRUE(d.drawingModified);  // an export leaves the drawing unsaved
-    std::vector<uint8_t> bytes;
+    vistarel::common::ByteBlock bytes;
     ASSERT_TRUE(common::readWholeFile(path, bytes));
-    EXPECT_EQ(bytes, write(d, 1.0, path).bytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), write(d, 1.0, path).bytes);
     EXPECT_EQ(vector::saveDrawingAs(dir.file("fehlt/zeich.eps"), d, noPicture, progress),
               vector::SaveResult::Failed);
 }

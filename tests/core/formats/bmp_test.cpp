@@ -45,11 +45,11 @@ Picture pictureOf(const Rgb& img, PictureType t) {
 }
 
 std::vector<uint8_t> writeBmp(const Picture& p) {
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     vistarel::vector::Drawing drawing;
     vistarel::common::Progress progress;
     EXPECT_TRUE(writeBmpPicture(p, drawing, {}, out, progress));
-    return out;
+    return {out.begin(), out.end()};
 }
 
 bool readBmp(const std::vector<uint8_t>& file, PictureFile& out) {

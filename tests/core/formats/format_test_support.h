@@ -229,7 +229,7 @@ inline Rgb greyOf(const Rgb& img) {
 }
 
 // Runs a reader on bytes; the picture or failure.
-inline bool readWith(vistarel::formats::PictureReader reader, const std::vector<uint8_t>& bytes,
+inline bool readWith(vistarel::formats::PictureReader reader, std::span<const uint8_t> bytes,
                      vistarel::formats::PictureFile& out) {
     vistarel::common::Progress progress;
     return reader(bytes, out, progress);

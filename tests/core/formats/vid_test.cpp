@@ -39,7 +39,7 @@ TEST(Vid, WritesTheTopLeftFrameOfLargeGreyPicturesOnly) {
     ASSERT_TRUE(vistarel::document::newPicture(p, PictureType::Grey, 700, 600));
     for (uint32_t y = 0; y < 600; ++y)
         for (uint32_t x = 0; x < 700; ++x) p.pictureRow(y)[x] = static_cast<uint8_t>(x * 7 + y);
-    std::vector<uint8_t> file;
+    vistarel::common::ByteBlock file;
     vistarel::vector::Drawing drawing;
     vistarel::common::Progress progress;
     ASSERT_TRUE(writeVidPicture(p, drawing, {}, file, progress));
@@ -57,10 +57,10 @@ TEST(Vid, WritesTheTopLeftFrameOfLargeGreyPicturesOnly) {
     for (const auto& r : refused) {
         Picture q;
         ASSERT_TRUE(vistarel::document::newPicture(q, r.t, r.w, r.h));
-        std::vector<uint8_t> out;
+        vistarel::common::ByteBlock out;
         EXPECT_FALSE(writeVidPicture(q, drawing, {}, out, progress));
     }
     Picture none;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     EXPECT_FALSE(writeVidPicture(none, drawing, {}, out, progress));
 }

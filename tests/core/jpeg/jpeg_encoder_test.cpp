@@ -19,9 +19,9 @@ namespace {
 std::vector<uint8_t> encode(const document::Picture& p, int quality,
                             common::ProgressBackend* backend = nullptr) {
     common::Progress progress(backend);
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     EXPECT_EQ(formats::encodeJpegPicture(p, quality, out, progress), JpegWriteResult::Written);
-    return out;
+    return {out.begin(), out.end()};
 }
 
 // Every segment from SOI up to and including SOS, by marker, in file order; the entropy-coded
@@ -233,7 +233,7 @@ TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
     const auto picture = toPicture(photoLike(40, 300, 3));
     ScriptedProgress full;
     common::Progress fullProgress(&full);
-    std::vector<uint8_t> written;
+    vistarel::common::ByteBlock written;
     EXPECT_EQ(formats::encodeJpegPicture(picture, 75, written, fullProgress),
               JpegWriteResult::Written);
     EXPECT_EQ(full.titles, (std::vector<std::string>{"Farb-Konvertierung (ESC zum Abbrechen)",
@@ -251,7 +251,7 @@ TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
     for (int escapeAt : escapes) {
         ScriptedProgress backend(escapeAt);
         common::Progress progress(&backend);
-        std::vector<uint8_t> out{1, 2, 3};
+        vistarel::common::ByteBlock out{1, 2, 3};
         EXPECT_EQ(formats::encodeJpegPicture(picture, 75, out, progress),
                   JpegWriteResult::Cancelled)
             << escapeAt;
@@ -264,7 +264,7 @@ TEST(JpegEncoder, RefusesOtherPictureTypes) {
     document::Picture p;
     ASSERT_TRUE(document::newPicture(p, document::PictureType::Palette, 8, 8));
     common::Progress progress;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     EXPECT_EQ(formats::encodeJpegPicture(p, 75, out, progress), JpegWriteResult::Failed);
     document::Picture none;
     EXPECT_EQ(formats::encodeJpegPicture(none, 75, out, progress), JpegWriteResult::Failed);

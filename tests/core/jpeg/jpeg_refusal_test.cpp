@@ -66,7 +66,7 @@ std::vector<uint8_t> codeSymbols(int dcSymbol, std::initializer_list<int> acSymb
     EncodeTable dc, ac;
     buildEncodeTable(kLuminanceDc, dc);
     buildEncodeTable(kLuminanceAc, ac);
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     BitWriter w(out);
     w.reserve(256);
     w.put(dc.code[dcSymbol], dc.length[dcSymbol]);
@@ -76,7 +76,7 @@ std::vector<uint8_t> codeSymbols(int dcSymbol, std::initializer_list<int> acSymb
     }
     w.finish();
     w.close();
-    return out;
+    return {out.begin(), out.end()};
 }
 
 }  // namespace

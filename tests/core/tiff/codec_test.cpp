@@ -23,7 +23,7 @@ std::vector<uint8_t> mixedBytes(size_t n, uint32_t seed) {
 }
 
 // Decodes a whole stream and says whether it ended with End of Information.
-std::vector<uint8_t> lzwDecodeAll(const std::vector<uint8_t>& code, size_t expected, bool& ended) {
+std::vector<uint8_t> lzwDecodeAll(std::span<const uint8_t> code, size_t expected, bool& ended) {
     std::vector<uint8_t> out(expected + 1);
     LzwDecoder d(code);
     const LzwStatus s = d.read(out);
@@ -41,7 +41,7 @@ TEST(Lzw, RoundTripsAndEndsWithEndOfInformation) {
     for (const auto& data : {std::vector<uint8_t>{}, std::vector<uint8_t>{42}, widening,
                              std::vector<uint8_t>(5000, 9), mixedBytes(100000, 3),
                              mixedBytes(777, 11)}) {
-        std::vector<uint8_t> code;
+        vistarel::common::ByteBlock code;
         lzwStrip(data, code);
         bool ended = false;
         const auto out = lzwDecodeAll(code, data.size(), ended);
@@ -55,7 +55,7 @@ TEST(Lzw, EndCodeWidensLikeTheDecoder) {
     for (size_t n : {252u, 253u, 254u, 255u, 256u, 508u, 509u, 510u, 766u}) {
         std::vector<uint8_t> data(n);
         for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
-        std::vector<uint8_t> code;
+        vistarel::common::ByteBlock code;
         lzwStrip(data, code);
         bool ended = false;
         lzwDecodeAll(code, n, ended);
@@ -65,7 +65,7 @@ TEST(Lzw, EndCodeWidensLikeTheDecoder) {
 
 TEST(Lzw, DecoderStopsAtTheOutputAndRefusesBadCodes) {
     const auto data = mixedBytes(3000, 5);
-    std::vector<uint8_t> code;
+    vistarel::common::ByteBlock code;
     lzwStrip(data, code);
     // Short output: exactly the bytes asked for, in pieces of any size.
     LzwDecoder d(code);
@@ -135,14 +135,14 @@ TEST(PackBits, CodesRowsAsTheFileFormatFixes) {
         {hundred, hundredCoded},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> out;
+        vistarel::common::ByteBlock out;
         EXPECT_EQ(packBitsRow(c.row, out), c.coded.size());
-        EXPECT_EQ(out, c.coded) << c.row.size();
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.coded) << c.row.size();
     }
 }
 
 TEST(PackBits, RoundTripsRowsOfEveryLengthAndDecodesRowByRow) {
-    std::vector<uint8_t> stream;
+    vistarel::common::ByteBlock stream;
     std::vector<std::vector<uint8_t>> rows;
     for (size_t len = 1; len <= 300; len += 7) {
         auto row = mixedBytes(len, static_cast<uint32_t>(len));

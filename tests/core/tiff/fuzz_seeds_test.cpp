@@ -41,7 +41,7 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
     const std::filesystem::path root(dir);
     for (const char* sub : {"tiff", "lzw", "packbits", "ccitt"}) std::filesystem::create_directories(root / sub);
     auto put = [&](const std::string& sub, const std::string& name, uint8_t mode,
-                   const std::vector<uint8_t>& bytes) {
+                   std::span<const uint8_t> bytes) {
         std::vector<uint8_t> v{mode};
         v.insert(v.end(), bytes.begin(), bytes.end());
         tifftest::writeFile((root / sub / name).string(), v);
@@ -59,7 +59,7 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
             o.tiffCompression = c == 0 ? formats::TiffCompression::None
                                 : c == 1 ? formats::TiffCompression::Lzw
                                          : formats::TiffCompression::PackBits;
-            std::vector<uint8_t> f;
+            vistarel::common::ByteBlock f;
             common::Progress progress;
             ASSERT_TRUE(formats::writeTiffPicture(p, d, o, f, progress));
             put("tiff", std::string(typeNames[int(t)]) + "-" + compNames[c] + ".tif",
@@ -97,13 +97,13 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
     // Codec seeds: the first bytes size the output.
     std::vector<uint8_t> data(600);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i < 300 ? i / 9 : i * 71);
-    std::vector<uint8_t> lzw;
+    vistarel::common::ByteBlock lzw;
     formats::lzwStrip(data, lzw);
     put("lzw", "mixed.lzw", 6, lzw);
     lzw.clear();
     formats::lzwStrip(std::vector<uint8_t>(200, 7), lzw);
     put("lzw", "run.lzw", 2, lzw);
-    std::vector<uint8_t> pb;
+    vistarel::common::ByteBlock pb;
     formats::packBitsRow({data.begin(), data.begin() + 100}, pb);
     formats::packBitsRow({data.begin() + 100, data.begin() + 200}, pb);
     put("packbits", "rows.pb", 99, pb);

@@ -70,10 +70,10 @@ Rgb parsePnm(const std::vector<uint8_t>& f) {
 }
 
 Rgb pictureRgb(const document::Picture& p) {
-    std::vector<uint8_t> ppm;
+    vistarel::common::ByteBlock ppm;
     common::Progress progress;
     EXPECT_TRUE(formats::writePpm(p, {}, {}, ppm, progress));
-    return parsePnm(ppm);
+    return parsePnm({ppm.begin(), ppm.end()});
 }
 
 std::vector<uint8_t> save(const document::Picture& p, TiffCompression c, int objects = 0) {
@@ -82,12 +82,12 @@ std::vector<uint8_t> save(const document::Picture& p, TiffCompression c, int obj
     formats::WriteOptions opt;
     opt.tiffCompression = c;
     common::Progress progress;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     EXPECT_TRUE(formats::writeTiffPicture(p, d, opt, out, progress));
-    return out;
+    return {out.begin(), out.end()};
 }
 
-bool load(const std::vector<uint8_t>& file, formats::PictureFile& out) {
+bool load(std::span<const uint8_t> file, formats::PictureFile& out) {
     common::Progress progress;
     return formats::readTiffFile(file, out, progress);
 }
@@ -182,7 +182,7 @@ TEST(TiffReferee, WeReadWhatImageMagickWrites) {
     auto p = tifftest::testPicture(PictureType::TrueColour, 61, 17, 4);
     for (uint32_t y = 0; y < 17; ++y)
         for (size_t i = 0; i < 61 * 3; ++i) p.pictureRow(y)[i] &= 0xC0;
-    std::vector<uint8_t> ppm;
+    vistarel::common::ByteBlock ppm;
     common::Progress progress;
     ASSERT_TRUE(formats::writePpm(p, {}, {}, ppm, progress));
     tifftest::writeFile(src, ppm);
@@ -223,7 +223,7 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
     const auto bw = tifftest::testPicture(PictureType::BlackWhite, 40, 20);
     tifftest::writeFile(plain, save(bw, TiffCompression::None));
     const auto tc = tifftest::testPicture(PictureType::TrueColour, 40, 20);
-    std::vector<uint8_t> ppm;
+    vistarel::common::ByteBlock ppm;
     common::Progress progress;
     ASSERT_TRUE(formats::writePpm(tc, {}, {}, ppm, progress));
     tifftest::writeFile(src, ppm);

@@ -72,7 +72,7 @@ private:
 };
 
 std::vector<uint8_t> readFile(const std::string& path);
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void writeFile(const std::string& path, std::span<const uint8_t> bytes);
 // Runs a shell command; returns its exit status, stdout in out (when given).
 int run(const std::string& command, std::string* out = nullptr);
 

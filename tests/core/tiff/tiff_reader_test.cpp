@@ -17,7 +17,7 @@ using tifftest::TiffBuilder;
 
 namespace {
 
-bool load(const std::vector<uint8_t>& file, formats::PictureFile& out, int existing = 0) {
+bool load(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
     common::Progress progress;
     return formats::readTiffPicture(file, out, progress, {existing});
 }
@@ -401,7 +401,7 @@ TEST(TiffReader, StoredObjects) {
     for (const auto& o : tifftest::testObjects(4)) d.appendObject(o);
     d.objects[1].prevLink = 0;
     d.objects[1].filled = 1;
-    std::vector<uint8_t> file;
+    vistarel::common::ByteBlock file;
     common::Progress progress;
     ASSERT_TRUE(formats::writeTiffPicture(p, d, {}, file, progress));
     const uint32_t n = common::getLE16(&file[8]);
@@ -485,9 +485,9 @@ TEST(TiffReader, SurvivesTruncatedAndScrambledFiles) {
             formats::WriteOptions opt;
             opt.tiffCompression = c;
             common::Progress progress;
-            std::vector<uint8_t> f;
+            vistarel::common::ByteBlock f;
             ASSERT_TRUE(formats::writeTiffPicture(p, d, opt, f, progress));
-            files.push_back(f);
+            files.emplace_back(f.begin(), f.end());
         }
     std::vector<uint8_t> code;
     const auto rows = pattern(3 * 8);

@@ -25,12 +25,12 @@ std::vector<uint8_t> save(const document::Picture& p, TiffCompression c,
     formats::WriteOptions opt;
     opt.tiffCompression = c;
     common::Progress progress;
-    std::vector<uint8_t> out;
+    vistarel::common::ByteBlock out;
     EXPECT_TRUE(formats::writeTiffPicture(p, d, opt, out, progress));
-    return out;
+    return {out.begin(), out.end()};
 }
 
-bool load(const std::vector<uint8_t>& file, formats::PictureFile& out, int existing = 0) {
+bool load(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
     common::Progress progress;
     return formats::readTiffPicture(file, out, progress, {existing});
 }

@@ -14,7 +14,7 @@ TEST(VmgCorpus, SeedsReplayAndAreJudgedAsNamed) {
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        std::vector<uint8_t> bytes;
+        vistarel::common::ByteBlock bytes;
         ASSERT_TRUE(vistarel::common::readWholeFile(entry.path().string(), bytes)) << name;
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         vistarel::vector::Drawing d;
@@ -33,7 +33,7 @@ TEST(VmgCorpus, BrokenSeedLinksAreSplit) {
     const std::filesystem::path dir =
         std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" / "vmg";
     for (const char* name : {"ok-link-cycle.vmg", "ok-links-out-of-range.vmg"}) {
-        std::vector<uint8_t> bytes;
+        vistarel::common::ByteBlock bytes;
         ASSERT_TRUE(vistarel::common::readWholeFile((dir / name).string(), bytes)) << name;
         vistarel::vector::Drawing d;
         ASSERT_TRUE(vistarel::vector::readVmg(bytes, d)) << name;

@@ -361,15 +361,15 @@ TEST(VmgFiles, SaveClearsTheModifiedFlagOnlyWhenComplete) {
     writeFile(path, {1, 2, 3});
     ASSERT_TRUE(saveVmgFile(path, d));
     EXPECT_FALSE(d.drawingModified);
-    std::vector<uint8_t> onDisk;
+    vistarel::common::ByteBlock onDisk;
     ASSERT_TRUE(vistarel::common::readWholeFile(path, onDisk));
-    EXPECT_EQ(onDisk, bytesOf(d));
+    EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), bytesOf(d));
 
     Drawing loaded;
     ASSERT_TRUE(loadVmgFile(path, loaded));
-    EXPECT_EQ(bytesOf(loaded), onDisk);
+    EXPECT_EQ(bytesOf(loaded), std::vector<uint8_t>(onDisk.begin(), onDisk.end()));
     EXPECT_FALSE(loadVmgFile(dir.file("nothing.vmg"), loaded));
-    EXPECT_EQ(bytesOf(loaded), onDisk);
+    EXPECT_EQ(bytesOf(loaded), std::vector<uint8_t>(onDisk.begin(), onDisk.end()));
     ASSERT_TRUE(mergeVmgFile(path, loaded));
     EXPECT_EQ(loaded.objectCount(), 12);
     ASSERT_TRUE(saveSelectedVmgFile(dir.file("sel.vmg"), loaded));
@@ -389,9 +389,9 @@ TEST(VmgFiles, SaveDrawingAsChoosesTheWriterByExtension) {
     EXPECT_TRUE(d.drawingModified);
     EXPECT_EQ(saveDrawingAs(dir.file("x.Vmg"), d, picture, progress), SaveResult::Saved);
     EXPECT_FALSE(d.drawingModified);
-    std::vector<uint8_t> onDisk;
+    vistarel::common::ByteBlock onDisk;
     ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("x.Vmg"), onDisk));
-    EXPECT_EQ(onDisk, bytesOf(d));
+    EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), bytesOf(d));
 }
 
 TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {
