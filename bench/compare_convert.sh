@@ -13,10 +13,8 @@ trap 'rm -rf "$work"' EXIT
 "$magick" -seed 3 -size 4000x3000 plasma:fractal -depth 8 -compress none "$work/colour.tif"
 "$magick" "$work/colour.tif" -colorspace Gray -depth 8 -compress none "$work/grey.tif"
 
-cpu() {  # CPU seconds of one command
-    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    awk 'END {print $1 + $2}' "$work/time"
-}
+here=$(cd "$(dirname "$0")" && pwd)
+cpu() { "$here/cputime.py" 5 "$@"; }  # best CPU seconds of five runs
 
 ratio() {  # label, ours..., --, theirs...
     local label=$1; shift
@@ -27,7 +25,7 @@ ratio() {  # label, ours..., --, theirs...
     local a b
     a=$(cpu "${ours[@]}")
     b=$(cpu "${theirs[@]}")
-    awk -v l="$label" -v a="$a" -v b="$b" 'BEGIN { printf "%-28s ours %6.2f s  ImageMagick %6.2f s  ratio %5.1f\n", l, a, b, (a > 0 ? b / a : 0) }'
+    awk -v l="$label" -v a="$a" -v b="$b" 'BEGIN { printf "%-28s ours %6.3f s  ImageMagick %6.3f s  ratio %5.1f\n", l, a, b, (a > 0 ? b / a : 0) }'
 }
 
 ratio "256 colours" "$tool" --convert palette "$work/colour.tif" "$work/o.tif" -- \
