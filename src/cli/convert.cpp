@@ -79,6 +79,8 @@ int runConvert(const std::vector<std::string>& args) {
         formats::PictureFile in;
         if (!reader(bytes, in, job.progress) || !in.picture.hasPicture)
             return refuse(in.message.empty() ? msg::kCannotRead : in.message.c_str());
+        // The file's bytes are done with: giving them back now lets the output reuse the memory.
+        common::ByteBlock().swap(bytes);
         // A picture that read with a notice (a damaged fax code) is still converted.
         if (!in.message.empty()) std::fprintf(stderr, "%s\n", in.message.c_str());
         job.picture = std::move(in.picture);

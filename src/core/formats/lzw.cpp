@@ -115,18 +115,15 @@ LzwStatus lzwDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
     return d.read(out);
 }
 
-namespace {
-
-}  // namespace
-
-// Open-addressed map (prefix code, byte) -> code. A generation stamp empties it in O(1)
-// at every Clear.
+// Open-addressed map (prefix code, byte) -> code. Each slot packs the 20-bit key, the 12-bit
+// code and a generation stamp into one word, so a probe costs one load; the stamp empties the
+// map in O(1) at every Clear.
 class LzwEncoder::StringMap {
 public:
-    StringMap() { stamp_.fill(0); }
+    StringMap() { slot_.fill(0); }
     void clear() {
         if (++generation_ == 0) {  // after 2^32 clears the stamps must really go
-            stamp_.fill(0);
+            slot_.fill(0);
             generation_ = 1;
         }
     }
@@ -134,30 +131,31 @@ public:
     uint32_t find(uint32_t key, bool& found) const {
         uint32_t h = (key * 2654435761u) >> (32 - kBits);
         for (;;) {
-            if (stamp_[h] != generation_) {
+            const uint64_t e = slot_[h];
+            if (static_cast<uint32_t>(e >> 32) != generation_) {
                 found = false;
                 return h;
             }
-            if (key_[h] == key) {
+            if ((static_cast<uint32_t>(e) & kKeyMask) == key) {
                 found = true;
                 return h;
             }
             h = (h + 1) & (kSlots - 1);
         }
     }
-    uint16_t code(uint32_t slot) const { return code_[slot]; }
+    uint16_t code(uint32_t slot) const {
+        return static_cast<uint16_t>(static_cast<uint32_t>(slot_[slot]) >> kKeyBits);
+    }
     void put(uint32_t slot, uint32_t key, uint16_t code) {
-        stamp_[slot] = generation_;
-        key_[slot] = key;
-        code_[slot] = code;
+        slot_[slot] = (uint64_t{generation_} << 32) | (uint32_t{code} << kKeyBits) | key;
     }
 
 private:
-    static constexpr int kBits = 13;
-    static constexpr uint32_t kSlots = 1u << kBits;  // twice the table: short probe chains
-    std::array<uint32_t, kSlots> stamp_;
-    std::array<uint32_t, kSlots> key_{};
-    std::array<uint16_t, kSlots> code_{};
+    static constexpr int kBits = 14;
+    static constexpr uint32_t kSlots = 1u << kBits;  // four times the table: short probe chains
+    static constexpr int kKeyBits = 20;              // 12-bit prefix code and one byte
+    static constexpr uint32_t kKeyMask = (1u << kKeyBits) - 1;
+    std::array<uint64_t, kSlots> slot_;
     uint32_t generation_ = 1;
 };
 
