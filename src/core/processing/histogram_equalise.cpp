@@ -1,7 +1,9 @@
 #include "core/processing/histogram_equalise.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -17,8 +19,12 @@ namespace {
 using document::Picture;
 using document::PictureType;
 
-// Four interleaved 32-bit histograms, so that runs of equal values do not wait on one
-// counter; emptied into the 64-bit histogram before any of them could overflow.
+// Counts byte values. Unmasked rows are counted by pairs of neighbouring bytes in a
+// 65536-entry table: one increment per two pixels, and neighbours of equal value (common in
+// pictures) land on different counters than the pairs around them. Masked pixels go one by
+// one into four interleaved histograms, so that runs of equal values do not wait on one
+// counter. Everything is emptied into the 64-bit histogram before any 32-bit counter could
+// overflow.
 class Counter {
 public:
     void countRow(const uint8_t* values, const uint8_t* mask, size_t width) {
@@ -26,11 +32,15 @@ public:
         pending_ += width;
         size_t x = 0;
         if (!mask) {
-            for (; x + 4 <= width; x += 4) {
-                ++sub_[0][values[x]];
-                ++sub_[1][values[x + 1]];
-                ++sub_[2][values[x + 2]];
-                ++sub_[3][values[x + 3]];
+            if (pairs_.empty()) pairs_.resize(65536);
+            uint32_t* pairs = pairs_.data();
+            for (; x + 8 <= width; x += 8) {
+                uint64_t w;
+                std::memcpy(&w, values + x, 8);  // byte order is immaterial: both count
+                ++pairs[w & 0xFFFF];
+                ++pairs[(w >> 16) & 0xFFFF];
+                ++pairs[(w >> 32) & 0xFFFF];
+                ++pairs[w >> 48];
             }
             for (; x < width; ++x) ++sub_[0][values[x]];
             return;
@@ -44,6 +54,21 @@ public:
                 out_.counts[i] += sub[i];
                 sub[i] = 0;
             }
+        if (!pairs_.empty()) {
+            // Pair (a, b) sits at a + 256 b: a count for a and one for b.
+            std::array<uint64_t, 256> first{};
+            for (size_t b = 0; b < 256; ++b) {
+                uint64_t asSecond = 0;
+                uint32_t* row = pairs_.data() + 256 * b;
+                for (size_t a = 0; a < 256; ++a) {
+                    first[a] += row[a];
+                    asSecond += row[a];
+                    row[a] = 0;
+                }
+                out_.counts[b] += asSecond;
+            }
+            for (size_t a = 0; a < 256; ++a) out_.counts[a] += first[a];
+        }
         pending_ = 0;
     }
     Histogram& out() { return out_; }
@@ -51,6 +76,7 @@ public:
 private:
     static constexpr uint64_t kFlushAt = uint64_t{1} << 31;
     uint32_t sub_[4][256] = {};
+    std::vector<uint32_t> pairs_;  // allocated with the first unmasked row
     uint64_t pending_ = 0;
     Histogram out_;
 };
