@@ -27,12 +27,13 @@ using document::PictureType;
 // overflow.
 class Counter {
 public:
+    // The pair table is allocated here, on the calling thread, when unmasked rows will come.
+    explicit Counter(bool pairs) : pairs_(pairs ? 65536 : 0) {}
     void countRow(const uint8_t* values, const uint8_t* mask, size_t width) {
         if (pending_ + width > kFlushAt) flush();
         pending_ += width;
         size_t x = 0;
-        if (!mask) {
-            if (pairs_.empty()) pairs_.resize(65536);
+        if (!mask && !pairs_.empty()) {
             uint32_t* pairs = pairs_.data();
             for (; x + 8 <= width; x += 8) {
                 uint64_t w;
@@ -46,7 +47,7 @@ public:
             return;
         }
         for (; x < width; ++x)
-            if (bitAt(mask, x)) ++sub_[x & 3][values[x]];
+            if (!mask || bitAt(mask, x)) ++sub_[x & 3][values[x]];
     }
     void flush() {
         for (auto& sub : sub_)
@@ -76,7 +77,7 @@ public:
 private:
     static constexpr uint64_t kFlushAt = uint64_t{1} << 31;
     uint32_t sub_[4][256] = {};
-    std::vector<uint32_t> pairs_;  // allocated with the first unmasked row
+    std::vector<uint32_t> pairs_;
     uint64_t pending_ = 0;
     Histogram out_;
 };
@@ -90,7 +91,7 @@ bool countLevels(Picture& p, bool grey, Histogram& h, common::Progress& progress
     const size_t width = p.width(), height = p.height();
     const size_t threads = common::rowThreadsFor(p.imageBytes());
     // Each thread counts into its own histograms; the sum does not depend on who counted what.
-    std::vector<Counter> counters(threads);
+    std::vector<Counter> counters(threads, Counter(!p.hasMask()));
     std::vector<std::vector<uint8_t>> levels(threads, std::vector<uint8_t>(grey ? 0 : width));
     auto count = [&](size_t t, size_t first, size_t last) {
         for (size_t r = first; r < last; ++r) {
@@ -136,7 +137,8 @@ bool applyGrey(Picture& p, const std::array<uint8_t, 256>& table, common::Progre
 
 bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
                      common::Progress& progress) {
-    const equalise::ScaleFactors factors = equalise::scaleFactors(table);
+    const equalise::ScaleFactors factors =
+        equalise::scaleFactors(table, !equalise::vectorKernels());
     const size_t width = p.width(), height = p.height();
     auto apply = [&](size_t, size_t first, size_t last) {
         for (size_t r = first; r < last; ++r) {

@@ -1,5 +1,7 @@
 #include "core/processing/histogram_equalise_kernels.h"
 
+#include "core/processing/pixel_access.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VISTAREL_EQUALISE_AVX512 1
 // GCC 12 takes the deliberately undefined upper halves inside the conversion intrinsics for
@@ -12,7 +14,7 @@
 
 namespace vistarel::processing::equalise {
 
-ScaleFactors scaleFactors(const std::array<uint8_t, 256>& table) {
+ScaleFactors scaleFactors(const std::array<uint8_t, 256>& table, bool withLookup) {
     ScaleFactors f;
     f.whole[0] = 1;  // level 0: the bytes stay
     for (unsigned level = 1; level < 256; ++level) {
@@ -22,10 +24,18 @@ ScaleFactors scaleFactors(const std::array<uint8_t, 256>& table) {
         f.fractionLow[level] = static_cast<uint8_t>(k);
         f.fractionHigh[level] = static_cast<uint8_t>(k >> 8);
     }
+    if (withLookup) {
+        f.scaled.resize(256 * 256);
+        for (unsigned level = 0; level < 256; ++level)
+            for (unsigned b = 0; b < 256; ++b)
+                f.scaled[256 * level + b] =
+                    scaleByte(static_cast<uint8_t>(b), static_cast<uint8_t>(level), f);
+    }
     return f;
 }
 
-void levelRowPlain(const uint8_t* row, size_t width, uint8_t* levels) {
+VISTAREL_VECTOR_CLONES void levelRowPlain(const uint8_t* __restrict row, size_t width,
+                                          uint8_t* __restrict levels) {
     for (size_t x = 0; x < width; ++x)
         levels[x] = levelOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
 }
@@ -36,6 +46,16 @@ void mapRowPlain(uint8_t* row, size_t count, const std::array<uint8_t, 256>& tab
 }
 
 void scaleRowPlain(uint8_t* row, size_t width, const ScaleFactors& f) {
+    if (!f.scaled.empty()) {
+        for (size_t x = 0; x < width; ++x) {
+            uint8_t* px = row + 3 * x;
+            const uint8_t* s = f.scaled.data() + 256 * levelOf(px[0], px[1], px[2]);
+            px[0] = s[px[0]];
+            px[1] = s[px[1]];
+            px[2] = s[px[2]];
+        }
+        return;
+    }
     for (size_t x = 0; x < width; ++x) {
         uint8_t* px = row + 3 * x;
         const uint8_t level = levelOf(px[0], px[1], px[2]);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vistarel::processing::equalise {
 
@@ -25,12 +26,14 @@ inline uint8_t levelOf(uint8_t blue, uint8_t green, uint8_t red) {
 // fraction: the scaled byte is b * whole + ((b * fraction) >> 16). The rounding up adds less
 // than b / 65536 < 1/255 <= 1/L to the true quotient, whose fractional part is a multiple of
 // 1/L, so the integer part never changes. Level 0 keeps its bytes (factor 1).
+// Without the vector build the scaled bytes are looked up instead: scaled[256 L + b].
 struct ScaleFactors {
     std::array<uint8_t, 256> whole{};
     std::array<uint8_t, 256> fractionLow{};
     std::array<uint8_t, 256> fractionHigh{};
+    std::vector<uint8_t> scaled;  // empty unless asked for
 };
-ScaleFactors scaleFactors(const std::array<uint8_t, 256>& table);
+ScaleFactors scaleFactors(const std::array<uint8_t, 256>& table, bool withLookup);
 
 inline uint8_t scaleByte(uint8_t b, uint8_t level, const ScaleFactors& f) {
     const uint32_t fraction = f.fractionLow[level] | (uint32_t{f.fractionHigh[level]} << 8);
@@ -45,9 +48,10 @@ void levelRow(const uint8_t* row, size_t width, uint8_t* levels);
 void mapRow(uint8_t* row, size_t count, const std::array<uint8_t, 256>& table);
 
 // Scales the three bytes of each of `width` true-colour pixels by the factor of its level.
+// The plain build uses the lookup table when there is one.
 void scaleRow(uint8_t* row, size_t width, const ScaleFactors& f);
 
-// Whether the vector builds are in use on this machine.
+// Whether the vector builds are in use on this machine (and so no lookup table is needed).
 bool vectorKernels();
 
 // The plain builds, for the tests to compare against.

@@ -46,7 +46,7 @@ TEST(EqualiseKernels, ScaleFactorsGiveTheQuotientForEveryTableValueLevelAndByte)
     for (unsigned t = 0; t < 256; ++t) {
         std::array<uint8_t, 256> table;
         table.fill(static_cast<uint8_t>(t));
-        const auto f = eq::scaleFactors(table);
+        const auto f = eq::scaleFactors(table, false);
         for (unsigned b = 0; b < 256; ++b)
             ASSERT_EQ(eq::scaleByte(static_cast<uint8_t>(b), 0, f), b);
         for (unsigned level = 1; level < 256; ++level)
@@ -65,9 +65,10 @@ TEST(EqualiseKernels, ScaleRowsAgreeWithThePlainRowsForEveryColour) {
         tables[1][i] = static_cast<uint8_t>(rng());
         tables[2][i] = 255;
     }
-    std::vector<uint8_t> row(3 * 65536), fast, plain;
+    // The vector rows, the plain rows by factor and the plain rows by lookup table.
+    std::vector<uint8_t> row(3 * 65536), fast, plain, looked;
     for (const auto& table : tables) {
-        const auto f = eq::scaleFactors(table);
+        const auto f = eq::scaleFactors(table, false), withLookup = eq::scaleFactors(table, true);
         for (unsigned red = 0; red < 256; ++red) {
             for (unsigned i = 0; i < 65536; ++i) {
                 row[3 * i] = static_cast<uint8_t>(i);
@@ -75,11 +76,12 @@ TEST(EqualiseKernels, ScaleRowsAgreeWithThePlainRowsForEveryColour) {
                 row[3 * i + 2] = static_cast<uint8_t>(red);
             }
             const size_t width = 65536 - red % 33;
-            fast = row;
-            plain = row;
+            fast = plain = looked = row;
             eq::scaleRow(fast.data(), width, f);
             eq::scaleRowPlain(plain.data(), width, f);
+            eq::scaleRowPlain(looked.data(), width, withLookup);
             ASSERT_EQ(fast, plain) << "red " << red;
+            ASSERT_EQ(looked, plain) << "red " << red;
         }
     }
 }
