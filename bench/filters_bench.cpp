@@ -20,6 +20,7 @@
 #endif
 
 #include "core/common/progress.h"
+#include "core/common/row_bands.h"
 #include "core/document/picture.h"
 #include "core/processing/histogram_equalise.h"
 #include "core/processing/invert.h"
@@ -85,6 +86,26 @@ void BM_CopyFloor(benchmark::State& state) {
     setBytes(state, p);
 }
 
+// The same copy with its rows split over the cores the way the equalisation splits its
+// passes: the floor for an operation that uses every core.
+void BM_CopyFloorSplit(benchmark::State& state) {
+    Picture& p = picture(typeOf(state));
+    const size_t stride = p.stride();
+    const size_t threads = common::rowThreadsFor(p.imageBytes());
+    for (auto _ : state) {
+        startCold(state, p);
+        common::forRowBands(
+            p.height(), threads,
+            [&](size_t, size_t first, size_t last) {
+                std::memcpy(p.undoPixels.data() + first * stride, p.pixels.data() + first * stride,
+                            (last - first) * stride);
+            },
+            [](size_t) { return false; });
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, p);
+}
+
 void BM_Filter(benchmark::State& state) {
     Picture& p = picture(typeOf(state));
     const auto kind = static_cast<processing::FilterKind>(state.range(1));
@@ -142,6 +163,7 @@ void BM_Rotate(benchmark::State& state) {
 
 // range(0): bytes per pixel (1 grey, 3 true colour); range(1): filter kind or mirror axis.
 BENCHMARK(BM_CopyFloor)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyFloorSplit)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Filter)
     ->ArgsProduct({{1, 3}, {1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
