@@ -19,35 +19,28 @@ namespace {
 using document::Picture;
 using document::PictureType;
 
-// Counts byte values. Unmasked rows are counted by pairs of neighbouring bytes in a
-// 65536-entry table: one increment per two pixels, and neighbours of equal value (common in
-// pictures) land on different counters than the pairs around them. Masked pixels go one by
-// one into four interleaved histograms, so that runs of equal values do not wait on one
-// counter. Everything is emptied into the 64-bit histogram before any 32-bit counter could
-// overflow.
+// Four interleaved 32-bit histograms, so that runs of equal values do not wait on one
+// counter; emptied into the 64-bit histogram before any of them could overflow. (A table of
+// byte pairs would halve the counter updates, but its 256 KiB cost more in fresh pages per
+// run than they save.)
 class Counter {
 public:
-    // The pair table is allocated here, on the calling thread, when unmasked rows will come.
-    explicit Counter(bool pairs) : pairs_(pairs ? 65536 : 0) {}
     void countRow(const uint8_t* values, const uint8_t* mask, size_t width) {
         if (pending_ + width > kFlushAt) flush();
         pending_ += width;
         size_t x = 0;
-        if (!mask && !pairs_.empty()) {
-            uint32_t* pairs = pairs_.data();
-            for (; x + 8 <= width; x += 8) {
-                uint64_t w;
-                std::memcpy(&w, values + x, 8);  // byte order is immaterial: both count
-                ++pairs[w & 0xFFFF];
-                ++pairs[(w >> 16) & 0xFFFF];
-                ++pairs[(w >> 32) & 0xFFFF];
-                ++pairs[w >> 48];
+        if (!mask) {
+            for (; x + 4 <= width; x += 4) {
+                ++sub_[0][values[x]];
+                ++sub_[1][values[x + 1]];
+                ++sub_[2][values[x + 2]];
+                ++sub_[3][values[x + 3]];
             }
             for (; x < width; ++x) ++sub_[0][values[x]];
             return;
         }
         for (; x < width; ++x)
-            if (!mask || bitAt(mask, x)) ++sub_[x & 3][values[x]];
+            if (bitAt(mask, x)) ++sub_[x & 3][values[x]];
     }
     void flush() {
         for (auto& sub : sub_)
@@ -55,21 +48,6 @@ public:
                 out_.counts[i] += sub[i];
                 sub[i] = 0;
             }
-        if (!pairs_.empty()) {
-            // Pair (a, b) sits at a + 256 b: a count for a and one for b.
-            std::array<uint64_t, 256> first{};
-            for (size_t b = 0; b < 256; ++b) {
-                uint64_t asSecond = 0;
-                uint32_t* row = pairs_.data() + 256 * b;
-                for (size_t a = 0; a < 256; ++a) {
-                    first[a] += row[a];
-                    asSecond += row[a];
-                    row[a] = 0;
-                }
-                out_.counts[b] += asSecond;
-            }
-            for (size_t a = 0; a < 256; ++a) out_.counts[a] += first[a];
-        }
         pending_ = 0;
     }
     Histogram& out() { return out_; }
@@ -77,7 +55,6 @@ public:
 private:
     static constexpr uint64_t kFlushAt = uint64_t{1} << 31;
     uint32_t sub_[4][256] = {};
-    std::vector<uint32_t> pairs_;
     uint64_t pending_ = 0;
     Histogram out_;
 };
@@ -91,7 +68,7 @@ bool countLevels(Picture& p, bool grey, Histogram& h, common::Progress& progress
     const size_t width = p.width(), height = p.height();
     const size_t threads = common::rowThreadsFor(p.imageBytes());
     // Each thread counts into its own histograms; the sum does not depend on who counted what.
-    std::vector<Counter> counters(threads, Counter(!p.hasMask()));
+    std::vector<Counter> counters(threads);
     std::vector<std::vector<uint8_t>> levels(threads, std::vector<uint8_t>(grey ? 0 : width));
     auto count = [&](size_t t, size_t first, size_t last) {
         for (size_t r = first; r < last; ++r) {
