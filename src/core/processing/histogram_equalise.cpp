@@ -1,11 +1,15 @@
 #include "core/processing/histogram_equalise.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/common/messages.h"
+#include "core/common/row_bands.h"
+#include "core/processing/histogram_equalise_kernels.h"
 #include "core/processing/pixel_access.h"
 
 namespace vistarel::processing {
@@ -15,17 +19,10 @@ namespace {
 using document::Picture;
 using document::PictureType;
 
-// Level of each true-colour pixel of a row, (11 B + 59 G + 30 R) / 100.
-VISTAREL_VECTOR_CLONES void levelRow(const uint8_t* __restrict row, size_t width,
-                                     uint8_t* __restrict levels) {
-    for (size_t x = 0; x < width; ++x) {
-        const uint32_t weighted = 11u * row[3 * x] + 59u * row[3 * x + 1] + 30u * row[3 * x + 2];
-        levels[x] = static_cast<uint8_t>(weighted / 100u);
-    }
-}
-
 // Four interleaved 32-bit histograms, so that runs of equal values do not wait on one
-// counter; emptied into the 64-bit histogram before any of them could overflow.
+// counter; emptied into the 64-bit histogram before any of them could overflow. (A table of
+// byte pairs would halve the counter updates, but its 256 KiB cost more in fresh pages per
+// run than they save.)
 class Counter {
 public:
     void countRow(const uint8_t* values, const uint8_t* mask, size_t width) {
@@ -62,21 +59,33 @@ private:
     Histogram out_;
 };
 
-bool countLevels(Picture& p, bool grey, std::vector<uint8_t>& levels, Histogram& h,
-                 common::Progress& progress) {
+// Progress of a pass: rows done out of all, polled on the calling thread only.
+auto rowReport(common::Progress& progress, size_t height) {
+    return [&progress, height](size_t done) { return progress.poll(rowPercent(done, height)); };
+}
+
+bool countLevels(Picture& p, bool grey, Histogram& h, common::Progress& progress) {
     const size_t width = p.width(), height = p.height();
-    Counter counter;
-    for (size_t r = 0; r < height; ++r) {
-        const uint8_t* values = p.storageRow(r);
-        if (!grey) {
-            levelRow(values, width, levels.data());
-            values = levels.data();
+    const size_t threads = common::rowThreadsFor(p.imageBytes());
+    // Each thread counts into its own histograms; the sum does not depend on who counted what.
+    std::vector<Counter> counters(threads);
+    std::vector<std::vector<uint8_t>> levels(threads, std::vector<uint8_t>(grey ? 0 : width));
+    auto count = [&](size_t t, size_t first, size_t last) {
+        for (size_t r = first; r < last; ++r) {
+            const uint8_t* values = p.storageRow(r);
+            if (!grey) {
+                equalise::levelRow(values, width, levels[t].data());
+                values = levels[t].data();
+            }
+            counters[t].countRow(values, maskStorageRow(p, r), width);
         }
-        counter.countRow(values, maskStorageRow(p, r), width);
-        if (progress.poll(rowPercent(r + 1, height))) return false;
+    };
+    if (!common::forRowBands(height, threads, count, rowReport(progress, height))) return false;
+    h = Histogram{};
+    for (auto& counter : counters) {
+        counter.flush();
+        for (size_t i = 0; i < 256; ++i) h.counts[i] += counter.out().counts[i];
     }
-    counter.flush();
-    h = counter.out();
     // Levels 0, 1, 254 and 255 are counted like the others and dropped here, which keeps
     // the counting loop free of a branch.
     h.counts[0] = h.counts[1] = h.counts[254] = h.counts[255] = 0;
@@ -87,46 +96,41 @@ bool countLevels(Picture& p, bool grey, std::vector<uint8_t>& levels, Histogram&
 
 bool applyGrey(Picture& p, const std::array<uint8_t, 256>& table, common::Progress& progress) {
     const size_t width = p.width(), height = p.height();
-    for (size_t r = 0; r < height; ++r) {
-        uint8_t* row = p.storageRow(r);
-        const uint8_t* mask = maskStorageRow(p, r);
-        if (!mask) {
-            for (size_t x = 0; x < width; ++x) row[x] = table[row[x]];
-        } else {
+    auto apply = [&](size_t, size_t first, size_t last) {
+        for (size_t r = first; r < last; ++r) {
+            uint8_t* row = p.storageRow(r);
+            const uint8_t* mask = maskStorageRow(p, r);
+            if (!mask) {
+                equalise::mapRow(row, width, table);
+                continue;
+            }
             for (size_t x = 0; x < width; ++x)
                 if (bitAt(mask, x)) row[x] = table[row[x]];
         }
-        if (progress.poll(rowPercent(r + 1, height))) return false;
-    }
-    return true;
+    };
+    return common::forRowBands(height, common::rowThreadsFor(p.imageBytes()), apply,
+                               rowReport(progress, height));
 }
 
 bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
-                     std::vector<uint8_t>& levels, common::Progress& progress) {
-    // scaled[L][b] = min(255, table[L] * b / L): one division per table entry instead of three
-    // per pixel. Row 0 (level 0) keeps the bytes.
-    std::vector<uint8_t> scaled(256 * 256);
-    for (unsigned b = 0; b < 256; ++b) scaled[b] = static_cast<uint8_t>(b);
-    for (unsigned level = 1; level < 256; ++level)
-        for (unsigned b = 0; b < 256; ++b)
-            scaled[level * 256 + b] =
-                static_cast<uint8_t>(std::min(255u, table[level] * b / level));
+                     common::Progress& progress) {
+    const equalise::ScaleFactors factors =
+        equalise::scaleFactors(table, !equalise::vectorKernels());
     const size_t width = p.width(), height = p.height();
-    for (size_t r = 0; r < height; ++r) {
-        uint8_t* row = p.storageRow(r);
-        const uint8_t* mask = maskStorageRow(p, r);
-        levelRow(row, width, levels.data());
-        for (size_t x = 0; x < width; ++x) {
-            if (mask && !bitAt(mask, x)) continue;
-            const uint8_t* s = scaled.data() + levels[x] * 256;
-            uint8_t* px = row + 3 * x;
-            px[0] = s[px[0]];
-            px[1] = s[px[1]];
-            px[2] = s[px[2]];
+    auto apply = [&](size_t, size_t first, size_t last) {
+        for (size_t r = first; r < last; ++r) {
+            uint8_t* row = p.storageRow(r);
+            const uint8_t* mask = maskStorageRow(p, r);
+            if (!mask) {
+                equalise::scaleRow(row, width, factors);
+                continue;
+            }
+            for (size_t x = 0; x < width; ++x)
+                if (bitAt(mask, x)) equalise::scaleRowPlain(row + 3 * x, 1, factors);
         }
-        if (progress.poll(rowPercent(r + 1, height))) return false;
-    }
-    return true;
+    };
+    return common::forRowBands(height, common::rowThreadsFor(p.imageBytes()), apply,
+                               rowReport(progress, height));
 }
 
 OpResult cancel(Picture& p) {
@@ -156,14 +160,13 @@ OpResult equaliseHistogram(Picture& p, common::Progress& progress) {
     if (!grey && p.pictureType != PictureType::TrueColour) return OpResult::NotApplicable;
     try {
         common::ProgressScope scope(progress, msg::kHistogramProgress);
-        std::vector<uint8_t> levels(grey ? 0 : p.width());
         Histogram h;
-        if (!countLevels(p, grey, levels, h, progress)) return cancel(p);
+        if (!countLevels(p, grey, h, progress)) return cancel(p);
         // Nothing to spread: dividing by an empty total would be meaningless.
         if (h.total == 0) return OpResult::Done;
         progress.open(msg::kEqualiseProgress);  // the same window under its second title
         const auto table = equalisationTable(h);
-        if (!(grey ? applyGrey(p, table, progress) : applyTrueColour(p, table, levels, progress)))
+        if (!(grey ? applyGrey(p, table, progress) : applyTrueColour(p, table, progress)))
             return cancel(p);
     } catch (const std::bad_alloc&) {
         return OpResult::OutOfMemory;

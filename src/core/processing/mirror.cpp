@@ -9,6 +9,11 @@
 #include <vector>
 
 #if defined(__x86_64__)
+// GCC 12 takes the deliberately undefined source of the byte-permute intrinsics for an
+// uninitialised variable.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
@@ -94,13 +99,54 @@ __attribute__((target("ssse3"))) size_t mirrorTrueColourSsse3(const uint8_t* row
     return x;
 }
 
+// In place, 21 pixels (63 bytes) from each end a step: both blocks loaded, their pixel order
+// reversed by one byte permute each, and stored at the other end. Masked loads and stores
+// keep every access inside the two blocks. Returns the pixels done from each end; the
+// middle (fewer than 42 pixels) is left to the caller.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t mirrorTrueColourAvx512(uint8_t* row,
+                                                                                     size_t width) {
+    alignas(64) uint8_t order[64] = {};
+    for (unsigned j = 0; j < 21; ++j)
+        for (unsigned c = 0; c < 3; ++c) order[3 * j + c] = static_cast<uint8_t>(3 * (20 - j) + c);
+    const __m512i reverse21 = _mm512_load_si512(order);
+    const __mmask64 block = (__mmask64{1} << 63) - 1;
+    size_t i = 0;
+    for (; 2 * (i + 21) <= width; i += 21) {
+        uint8_t* left = row + 3 * i;
+        uint8_t* right = row + 3 * (width - i - 21);
+        const __m512i a = _mm512_maskz_loadu_epi8(block, left);
+        const __m512i b = _mm512_maskz_loadu_epi8(block, right);
+        _mm512_mask_storeu_epi8(left, block, _mm512_permutexvar_epi8(reverse21, b));
+        _mm512_mask_storeu_epi8(right, block, _mm512_permutexvar_epi8(reverse21, a));
+    }
+    return i;
+}
+
 bool haveSsse3() {
     static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+bool haveAvx512Vbmi() {
+    static const bool yes = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return yes;
 }
 #endif
 
 void mirrorTrueColourRow(uint8_t* row, size_t width, uint8_t* tmp) {
+#if defined(__x86_64__)
+    if (haveAvx512Vbmi()) {
+        const size_t done = mirrorTrueColourAvx512(row, width);
+        for (size_t x = done, y = width - 1 - done; x < y && y < width; ++x, --y) {
+            uint8_t* a = row + 3 * x;
+            uint8_t* b = row + 3 * y;
+            for (int c = 0; c < 3; ++c) std::swap(a[c], b[c]);
+        }
+        return;
+    }
+#endif
     size_t done = 0;
 #if defined(__x86_64__)
     if (haveSsse3()) done = mirrorTrueColourSsse3(row, width, tmp);

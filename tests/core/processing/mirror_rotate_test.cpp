@@ -31,7 +31,8 @@ TEST(Mirror, TwiceGivesThePictureBackForEveryTypeAndWidth) {
 
 TEST(Mirror, MovesEveryPixelAndKeepsPadding) {
     for (auto t : kAllTypes)
-        for (uint32_t w : {1u, 2u, 3u, 9u, 10u, 16u, 17u}) {
+        // Past 42 the true-colour rows are swapped in 21-pixel blocks from both ends.
+        for (uint32_t w : {1u, 2u, 3u, 9u, 10u, 16u, 17u, 41u, 42u, 43u, 62u, 84u, 85u, 127u}) {
             const uint32_t h = 3;
             for (auto axis : {MirrorAxis::Horizontal, MirrorAxis::Vertical}) {
                 Picture p = randomPicture(t, w, h, w * 7);
@@ -46,6 +47,14 @@ TEST(Mirror, MovesEveryPixelAndKeepsPadding) {
                         const size_t sy = axis == MirrorAxis::Vertical ? h - 1 - y : y;
                         ASSERT_EQ(pixel(p, x, y), pixel(before, sx, sy)) << int(t) << " w " << w;
                     }
+                const size_t used =
+                    t == PictureType::BlackWhite ? (w + 7) / 8 : w * bytesPerPixel(t);
+                // A horizontal mirror keeps the bytes after the pixels (whole rows swap
+                // vertically).
+                for (size_t r = 0; axis == MirrorAxis::Horizontal && r < h; ++r)
+                    for (size_t i = used; i < p.stride(); ++i)
+                        ASSERT_EQ(p.storageRow(r)[i], before.storageRow(r)[i])
+                            << int(t) << " w " << w;
                 if (axis == MirrorAxis::Horizontal && t == PictureType::BlackWhite && w % 8) {
                     // The padding bits of the last pixel byte are no pixels and stay put.
                     const size_t last = (w - 1) / 8;
