@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/common/bytes.h"
 #include "core/common/messages.h"
@@ -24,12 +25,40 @@ constexpr uint16_t kShort = 3, kLong = 4, kRational = 5, kAscii = 2;
 constexpr char kSoftware[] = "Vistarel";  // written with its terminating zero
 constexpr uint32_t kStripLimit = 32768;   // bytes of uncompressed data in one strip
 
-void entry(common::ByteWriter& w, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    w.le16(tag);
-    w.le16(type);
-    w.le32(count);
-    w.le32(value);  // a SHORT lands in the first two bytes, as TIFF wants it
-}
+struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;  // a SHORT value lands in the first two bytes, as TIFF wants it
+};
+
+// Writes a directory with its entries in ascending tag order, as TIFF requires (readers warn
+// about or refuse anything else), and the offset of the next directory. Returns where the
+// value field of each entry landed, by tag, for offsets and counts known only later.
+class WrittenDirectory {
+public:
+    WrittenDirectory(common::ByteWriter& w, std::vector<Entry> entries, uint32_t nextDirectory)
+        : entries_(std::move(entries)) {
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        w.le16(static_cast<uint16_t>(entries_.size()));
+        first_ = w.size();
+        for (const Entry& e : entries_) {
+            w.le16(e.tag);
+            w.le16(e.type);
+            w.le32(e.count);
+            w.le32(e.value);
+        }
+        w.le32(nextDirectory);
+    }
+    size_t valueField(uint16_t tag) const {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].tag == tag) return first_ + 12 * i + 8;
+        return 0;
+    }
+
+private:
+    std::vector<Entry> entries_;
+    size_t first_ = 0;
+};
 
 // Picture row y (0 = top) as the file wants it: unpadded, red before blue.
 void fileRow(const Picture& p, uint32_t y, size_t bytesPerRow, bool rgb, uint8_t* row) {
@@ -68,9 +97,11 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
     // Tag 32700 is left out for an empty drawing: other readers refuse the file over a tag
     // with no values.
     const bool hasObjects = objectCount > 0;
-    const uint32_t n = 19 + (hasObjects ? 1 : 0) + (several ? 1 : 0) + (palette ? 1 : 0);
+    // StripByteCounts is required: a single strip carries its count in the entry itself.
+    const uint32_t n = 20 + (hasObjects ? 1 : 0) + (palette ? 1 : 0);
     const uint32_t maskDirectory = 12 * n + 14;
-    const uint32_t dataStart = mask ? 12 * n + 104 : 12 * n + 14;
+    constexpr uint32_t kMaskDirectoryBytes = 2 + 12 * 8 + 4;
+    const uint32_t dataStart = mask ? maskDirectory + kMaskDirectoryBytes : maskDirectory;
     const uint32_t xResolution = dataStart;
     const uint32_t yResolution = xResolution + 8;
     const uint32_t bitsList = yResolution + 8;
@@ -90,46 +121,49 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
 
     const uint16_t photometric =
         rgb ? 2 : palette ? 3 : (p.descriptor.photometric == 0 ? 1 : 0);
-    w.le16(static_cast<uint16_t>(n));
-    entry(w, 254, kLong, 1, 0);
-    entry(w, 255, kShort, 1, 1);
-    entry(w, 256, kShort, 1, width);
-    entry(w, 257, kShort, 1, height);
-    entry(w, 277, kShort, 1, samples);
-    entry(w, 278, kLong, 1, rowsPerStrip);
-    entry(w, 259, kShort, 1, compression);
-    entry(w, 262, kShort, 1, photometric);
-    entry(w, 264, kShort, 1, 1);
-    entry(w, 265, kShort, 1, 1);
-    entry(w, 266, kShort, 1, 1);
-    entry(w, 274, kShort, 1, 1);
-    entry(w, 284, kShort, 1, 1);
-    entry(w, 296, kShort, 1, 3);
-    entry(w, 282, kRational, 1, xResolution);
-    entry(w, 283, kRational, 1, yResolution);
-    entry(w, 258, kShort, rgb ? 3 : 1, rgb ? bitsList : bits);
-    entry(w, 305, kAscii, sizeof kSoftware, software);
-    if (palette) entry(w, 320, kShort, 768, colorMap);
+    std::vector<Entry> tags = {
+        {254, kLong, 1, 0},
+        {255, kShort, 1, 1},
+        {256, kShort, 1, width},
+        {257, kShort, 1, height},
+        {277, kShort, 1, samples},
+        {278, kLong, 1, rowsPerStrip},
+        {259, kShort, 1, compression},
+        {262, kShort, 1, photometric},
+        {264, kShort, 1, 1},
+        {265, kShort, 1, 1},
+        {266, kShort, 1, 1},
+        {274, kShort, 1, 1},
+        {284, kShort, 1, 1},
+        {296, kShort, 1, 3},
+        {282, kRational, 1, xResolution},
+        {283, kRational, 1, yResolution},
+        {258, kShort, rgb ? 3u : 1u, rgb ? bitsList : bits},
+        {305, kAscii, sizeof kSoftware, software},
+        {273, kLong, stripCount, several ? static_cast<uint32_t>(arraysStart) : 0},
+    };
+    if (palette) tags.push_back({320, kShort, 768, colorMap});
     // Tag 32700 counts records, not SHORTs, and always points at them.
-    if (hasObjects) entry(w, kTagDrawingObjects, kShort, objectCount, objects);
-    const size_t stripOffsetsField = w.size() + 8;
-    entry(w, 273, kLong, stripCount, several ? static_cast<uint32_t>(arraysStart) : 0);
-    if (several) entry(w, 279, kLong, stripCount, static_cast<uint32_t>(byteCountsStart));
-    w.le32(mask ? maskDirectory : 0);
-
+    if (hasObjects) tags.push_back({kTagDrawingObjects, kShort, objectCount, objects});
+    tags.push_back({279, kLong, stripCount, several ? static_cast<uint32_t>(byteCountsStart) : 0});
+    if (tags.size() != n) return false;
+    const WrittenDirectory directory(w, std::move(tags), mask ? maskDirectory : 0);
+    const size_t stripOffsetsField = directory.valueField(273);
+    const size_t byteCountField = directory.valueField(279);
+    const size_t maskBytesPerRow = (size_t{width} + 7) / 8;
     size_t maskOffsetField = 0;
-    if (mask) {
-        w.le16(7);
-        entry(w, 256, kShort, 1, width);
-        entry(w, 257, kShort, 1, height);
-        entry(w, 259, kShort, 1, 1);
-        entry(w, 262, kShort, 1, 1);
-        entry(w, 258, kShort, 1, 1);
-        entry(w, 277, kShort, 1, 1);
-        maskOffsetField = w.size() + 8;
-        entry(w, 273, kLong, 1, 0);
-        w.le32(0);
-    }
+    if (mask)
+        maskOffsetField = WrittenDirectory(
+            w,
+            {{256, kShort, 1, width},
+             {257, kShort, 1, height},
+             {259, kShort, 1, 1},
+             {262, kShort, 1, 1},
+             {258, kShort, 1, 1},
+             {277, kShort, 1, 1},
+             {273, kLong, 1, 0},
+             {279, kLong, 1, static_cast<uint32_t>(maskBytesPerRow * height)}},
+            0).valueField(273);
 
     // Resolution in pixels per centimetre.
     const auto header = document::readBitmapHeader(p.bitmapInfo);
@@ -162,12 +196,15 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
                 ((size_t{width} + 7) / 8) * height + 4096);
     std::vector<uint8_t> row(bytesPerRow);
     if (compression == 32773) {
-        common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(buf.size()));
+        const size_t offset = buf.size();
+        common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(offset));
         for (uint32_t y = 0; y < height; ++y) {
             scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / height));
             fileRow(p, y, bytesPerRow, rgb, row.data());
             packBitsRow(row, buf);
         }
+        if (buf.size() > 0xFFFFFFFFu) return false;
+        common::putLE32(&buf[byteCountField], static_cast<uint32_t>(buf.size() - offset));
     } else {
         std::vector<uint8_t> strip;
         LzwEncoder lzw;
@@ -187,6 +224,7 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
                                 static_cast<uint32_t>(buf.size() - offset));
             } else {
                 common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(offset));
+                common::putLE32(&buf[byteCountField], static_cast<uint32_t>(buf.size() - offset));
             }
             if (j + 1 < stripCount) scope.poll(static_cast<int>((j + 1) * 100 / (stripCount - 1)));
         }
@@ -194,7 +232,6 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
 
     if (mask) {
         common::putLE32(&buf[maskOffsetField], static_cast<uint32_t>(buf.size()));
-        const size_t maskBytesPerRow = (size_t{width} + 7) / 8;
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* m = p.maskRow(y);
             buf.insert(buf.end(), m, m + maskBytesPerRow);

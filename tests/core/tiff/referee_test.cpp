@@ -127,7 +127,18 @@ TEST(TiffReferee, OthersReadWhatWeWrite) {
                 std::string info;
                 EXPECT_EQ(tifftest::run(std::string(kTiffInfo) + " '" + path + "' 2>&1", &info), 0)
                     << what << "\n" << info;
+                // No complaint either, apart from not knowing our private objects tag
+                // (libtiff warns, for one, about unsorted tags and missing byte counts).
                 EXPECT_EQ(info.find("Error"), std::string::npos) << what << "\n" << info;
+                const std::string unknownTag = "Unknown field with tag 32700";
+                size_t warnings = 0, unknown = 0;
+                for (size_t at = info.find("Warning"); at != std::string::npos;
+                     at = info.find("Warning", at + 1))
+                    ++warnings;
+                for (size_t at = info.find(unknownTag); at != std::string::npos;
+                     at = info.find(unknownTag, at + 1))
+                    ++unknown;
+                EXPECT_EQ(warnings, unknown) << what << "\n" << info;
             }
 }
 

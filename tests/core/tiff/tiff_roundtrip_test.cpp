@@ -134,8 +134,9 @@ TEST(TiffLayout, GreyWithSeveralStrips) {
     const auto f = save(p, TiffCompression::None, tifftest::testObjects(1));
     const auto dir = directory(f, 8);
     ASSERT_EQ(dir.size(), 21u);
-    const uint16_t order[] = {254, 255, 256, 257, 277, 278, 259, 262, 264, 265, 266,
-                              274, 284, 296, 282, 283, 258, 305, 32700, 273, 279};
+    // Ascending tag order, as TIFF wants it.
+    const uint16_t order[] = {254, 255, 256, 257, 258, 259, 262, 264, 265, 266, 273,
+                              274, 277, 278, 279, 282, 283, 284, 296, 305, 32700};
     for (size_t i = 0; i < dir.size(); ++i) EXPECT_EQ(dir[i].tag, order[i]);
     EXPECT_EQ(findTag(dir, 278)->value, 51u);
     const Tag* offsets = findTag(dir, 273);
@@ -151,8 +152,11 @@ TEST(TiffLayout, TrueColourSingleStripAndPaletteColourMap) {
     const auto tc = save(tifftest::testPicture(PictureType::TrueColour, 100, 100),
                          TiffCompression::None, tifftest::testObjects(1));
     const auto dir = directory(tc, 8);
-    EXPECT_EQ(dir.size(), 20u);
-    EXPECT_EQ(findTag(dir, 279), nullptr);
+    EXPECT_EQ(dir.size(), 21u);
+    // One strip: its byte count sits in the entry itself.
+    ASSERT_EQ(findTag(dir, 279)->count, 1u);
+    EXPECT_EQ(findTag(dir, 279)->value, 300u * 100);
+    EXPECT_EQ(findTag(dir, 273)->value + 300u * 100, tc.size());
     const Tag* bits = findTag(dir, 258);
     ASSERT_EQ(bits->count, 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(common::getLE16(&tc[bits->value + 2 * i]), 8u);
@@ -176,23 +180,26 @@ TEST(TiffLayout, ObjectsAndMaskDirectory) {
     const auto f = save(p, TiffCompression::PackBits, tifftest::testObjects(3));
     const auto dir = directory(f, 8);
     const uint32_t n = static_cast<uint32_t>(dir.size());
-    ASSERT_EQ(n, 20u);
+    ASSERT_EQ(n, 21u);
     const Tag* objects = findTag(dir, 32700);
     ASSERT_EQ(objects->count, 3u);
     EXPECT_EQ(objects->type, 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(common::getLE16(&f[objects->value + 208 * i + 6]), 0u);
     EXPECT_EQ(findTag(dir, 278)->value, 20u);
     EXPECT_EQ(common::getLE32(&f[8 + 2 + 12 * n]), 12 * n + 14);
-    EXPECT_EQ(findTag(dir, 282)->value, 12 * n + 104);
+    EXPECT_EQ(findTag(dir, 282)->value, 12 * n + 116);
+    const Tag* packed = findTag(dir, 279);
     const auto mask = directory(f, 12 * n + 14);
-    const uint16_t order[] = {256, 257, 259, 262, 258, 277, 273};
-    ASSERT_EQ(mask.size(), 7u);
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(mask[i].tag, order[i]);
-    EXPECT_EQ(mask[6].value + 13u * 20, f.size());  // 13 bytes a row, at the very end
+    const uint16_t order[] = {256, 257, 258, 259, 262, 273, 277, 279};
+    ASSERT_EQ(mask.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(mask[i].tag, order[i]);
+    EXPECT_EQ(mask[5].value + 13u * 20, f.size());  // 13 bytes a row, at the very end
+    EXPECT_EQ(mask[7].value, 13u * 20);
+    EXPECT_EQ(findTag(dir, 273)->value + packed->value, mask[5].value);  // the PackBits strip
 
     // An empty drawing leaves the tag out.
     const auto empty = directory(save(p, TiffCompression::PackBits), 8);
-    EXPECT_EQ(empty.size(), 19u);
+    EXPECT_EQ(empty.size(), 20u);
     EXPECT_EQ(findTag(empty, 32700), nullptr);
 }
 
