@@ -96,8 +96,9 @@ void medianRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
     }
 }
 
+// Inlined into one vector-cloned function per pixel size (clones cannot be templates).
 template <int S>
-VISTAREL_VECTOR_CLONES void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c,
+[[gnu::always_inline]] inline void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c,
                                          const uint8_t* a, uint8_t* out, size_t n,
                                          int16_t* scratch) {
     const size_t m = n + 2 * S;
@@ -181,14 +182,26 @@ OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progres
     return OpResult::Done;
 }
 
+VISTAREL_VECTOR_CLONES void filterColourRow(FilterKind kind, const uint8_t* b, const uint8_t* c,
+                                            const uint8_t* a, uint8_t* out, size_t n,
+                                            int16_t* scratch) {
+    filterRowFor<3>(kind, b, c, a, out, n, scratch);
+}
+
+VISTAREL_VECTOR_CLONES void filterByteRow(FilterKind kind, const uint8_t* b, const uint8_t* c,
+                                          const uint8_t* a, uint8_t* out, size_t n,
+                                          int16_t* scratch) {
+    filterRowFor<1>(kind, b, c, a, out, n, scratch);
+}
+
 }  // namespace
 
 void filterRow(FilterKind kind, int bytesPerPixel, const uint8_t* below, const uint8_t* centre,
                const uint8_t* above, uint8_t* out, size_t count, int16_t* scratch) {
     if (bytesPerPixel == 3)
-        filterRowFor<3>(kind, below, centre, above, out, count, scratch);
+        filterColourRow(kind, below, centre, above, out, count, scratch);
     else
-        filterRowFor<1>(kind, below, centre, above, out, count, scratch);
+        filterByteRow(kind, below, centre, above, out, count, scratch);
 }
 
 OpResult filterGreyPicture(Picture& p, FilterKind kind, common::Progress& progress) {
