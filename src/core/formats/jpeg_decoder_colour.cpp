@@ -1,75 +1,71 @@
-// YCbCr -> B,G,R of the JPEG reader, with the chroma terms taken from 256-entry tables
-// of 1024-scaled products and the clamping from one more table, so that a pixel costs
-// look-ups, additions and shifts.
+// YCbCr -> B,G,R of the JPEG reader in 1024-scaled integers:
+//   B = (1024 Y + 1815 (Cb - 128) + 512) >> 10
+//   G = (1024 Y - 352 (Cb - 128) - 731 (Cr - 128) + 512) >> 10
+//   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
+// each clamped to 0..255. Pixels go through in runs: the three planes of a run are computed
+// side by side, then interleaved, two loops the compiler turns into vector code.
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "core/formats/jpeg_decoder_internal.h"
+#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 
 namespace {
 
-struct ChromaTables {
-    std::array<int32_t, 256> cbB, cbG, crG, crR;
-    // Clamping to 0..255 by look-up: index = value + kClampOffset.
-    std::array<uint8_t, 1024> clamp;
-};
+constexpr size_t kRun = 64;
 
-// The sums lie in -227..480 after the shift.
-constexpr int kClampOffset = 384;
-
-constexpr ChromaTables makeTables() {
-    ChromaTables t{};
-    for (int i = 0; i < 256; ++i) {
-        const int32_t c = i - 128;
-        t.cbB[i] = 1815 * c + 512;
-        t.cbG[i] = -352 * c + 512;
-        t.crG[i] = -731 * c;
-        t.crR[i] = 1436 * c + 512;
-    }
-    for (int i = 0; i < 1024; ++i) {
-        const int v = i - kClampOffset;
-        t.clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-    return t;
+[[gnu::always_inline]] inline uint8_t clampSample(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-constexpr ChromaTables kTables = makeTables();
-
-inline uint8_t clampSample(int32_t v) { return kTables.clamp[v + kClampOffset]; }
+// One run of n <= kRun pixels, with chroma already at full resolution.
+[[gnu::always_inline]] inline void convertRun(const uint8_t* __restrict y,
+                                              const uint8_t* __restrict cb,
+                                              const uint8_t* __restrict cr,
+                                              uint8_t* __restrict bgr, size_t n) {
+    uint8_t b[kRun], g[kRun], r[kRun];
+    for (size_t x = 0; x < n; ++x) {
+        const int32_t luma = (int32_t{y[x]} << 10) + 512;
+        const int32_t u = int32_t{cb[x]} - 128, v = int32_t{cr[x]} - 128;
+        b[x] = clampSample((luma + 1815 * u) >> 10);
+        g[x] = clampSample((luma - 352 * u - 731 * v) >> 10);
+        r[x] = clampSample((luma + 1436 * v) >> 10);
+    }
+    for (size_t x = 0; x < n; ++x) {
+        bgr[3 * x] = b[x];
+        bgr[3 * x + 1] = g[x];
+        bgr[3 * x + 2] = r[x];
+    }
+}
 
 }  // namespace
 
-void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                     size_t width) {
-    for (size_t x = 0; x < width; ++x) {
-        const int32_t luma = int32_t{y[x]} << 10;
-        bgr[3 * x] = clampSample((luma + kTables.cbB[cb[x]]) >> 10);
-        bgr[3 * x + 1] = clampSample((luma + kTables.cbG[cb[x]] + kTables.crG[cr[x]]) >> 10);
-        bgr[3 * x + 2] = clampSample((luma + kTables.crR[cr[x]]) >> 10);
+VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                            uint8_t* bgr, size_t width) {
+    for (size_t x = 0; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        convertRun(y + x, cb + x, cr + x, bgr + 3 * x, n);
     }
 }
 
-void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                         size_t width) {
-    // Each chroma sample serves two pixels: its terms are looked up once.
-    const size_t pairs = width / 2;
-    for (size_t j = 0; j < pairs; ++j) {
-        const int32_t blue = kTables.cbB[cb[j]];
-        const int32_t green = kTables.cbG[cb[j]] + kTables.crG[cr[j]];
-        const int32_t red = kTables.crR[cr[j]];
-        const int32_t luma0 = int32_t{y[2 * j]} << 10, luma1 = int32_t{y[2 * j + 1]} << 10;
-        uint8_t* out = bgr + 6 * j;
-        out[0] = clampSample((luma0 + blue) >> 10);
-        out[1] = clampSample((luma0 + green) >> 10);
-        out[2] = clampSample((luma0 + red) >> 10);
-        out[3] = clampSample((luma1 + blue) >> 10);
-        out[4] = clampSample((luma1 + green) >> 10);
-        out[5] = clampSample((luma1 + red) >> 10);
+VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+                                                const uint8_t* cr, uint8_t* bgr, size_t width) {
+    // Each chroma sample serves two pixels: widen a run of them first.
+    uint8_t wideCb[kRun], wideCr[kRun];
+    for (size_t x = 0; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        const uint8_t* hcb = cb + x / 2;
+        const uint8_t* hcr = cr + x / 2;
+        const size_t half = (n + 1) / 2;
+        for (size_t j = 0; j < half; ++j) {
+            wideCb[2 * j] = wideCb[2 * j + 1] = hcb[j];
+            wideCr[2 * j] = wideCr[2 * j + 1] = hcr[j];
+        }
+        convertRun(y + x, wideCb, wideCr, bgr + 3 * x, n);
     }
-    if (width & 1) convertRowYCbCr(y + width - 1, cb + pairs, cr + pairs, bgr + 3 * (width - 1), 1);
 }
 
 }  // namespace vistarel::formats::jpeg

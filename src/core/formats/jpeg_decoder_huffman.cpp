@@ -53,6 +53,10 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     for (int i = 0; i < (1 << kLookBits); ++i) {
         const int length = out.fast[i] >> 8, symbol = out.fast[i] & 0xFF;
         const int size = symbol & 15;
+        if (length != 0 && symbol == 0) {
+            out.fastAc[i] = {0, kEndOfBlockRun, static_cast<uint8_t>(length)};
+            continue;
+        }
         if (length == 0 || size == 0 || length + size > kLookBits) continue;
         const auto bits =
             static_cast<uint32_t>(i >> (kLookBits - length - size)) & ((1u << size) - 1);
@@ -63,6 +67,24 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
 }
 
 void BitReader::refill() {
+    // Eight bytes at once when none of them is 0xFF (no stuffing, no marker): as many whole
+    // bytes as the buffer takes.
+    if (!ended_ && count_ <= 56 && end_ - p_ >= 8) {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
+        const uint64_t inverted = ~word;
+        const bool anyFF =
+            ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+        if (!anyFF) {
+            const int bytes = (64 - count_) >> 3;
+            const int bits = bytes * 8;
+            const uint64_t fresh = bits == 64 ? word : word >> (64 - bits);
+            bits_ |= bits == 64 ? fresh : fresh << (64 - count_ - bits);
+            count_ += bits;
+            p_ += bytes;
+            return;
+        }
+    }
     while (count_ <= 56) {
         uint32_t byte = 0;
         if (!ended_) {
@@ -125,7 +147,10 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
         if (fast.length) {
             in.skip(fast.length);
             k += fast.run;
-            if (k > 63) return -1;
+            if (k > 63) {
+                if (fast.run == kEndOfBlockRun) break;
+                return -1;
+            }
             coef[natural[k]] = static_cast<int16_t>(fast.value * t.quant[k]);
             last = k++;
             continue;

@@ -19,7 +19,7 @@ inline constexpr int kMaxBlocksPerMcu = 10;
 
 // Decoding form of one Huffman table. Codes of up to kLookBits bits are found in one step
 // through `fast`; longer ones with the smallest/largest code per length.
-inline constexpr int kLookBits = 9;
+inline constexpr int kLookBits = 10;
 
 struct HuffmanTable {
     bool defined = false;
@@ -28,7 +28,9 @@ struct HuffmanTable {
     int symbolCount = 0;
 };
 
-// An AC code and its value bits that fit in kLookBits together, decoded in one step.
+// An AC code and its value bits that fit in kLookBits together, decoded in one step. The
+// end-of-block code has run kEndOfBlockRun, which takes the index past the block at once.
+inline constexpr uint8_t kEndOfBlockRun = 64;
 struct FastAc {
     int16_t value = 0;
     uint8_t run = 0;
