@@ -24,6 +24,8 @@ namespace {
 
 using namespace jpeg;
 
+using Plane = common::UninitialisedByteBlock;
+
 struct Setup {
     bool colour = false;
     size_t width = 0, height = 0;
@@ -80,7 +82,7 @@ void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWi
 
 // Phase one: Y (or grey) at full size, Cb and Cr already reduced to half size, all padded to
 // whole MCUs by repeating the last column and row. False on Esc.
-bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>* planes,
+bool fillPlanes(const document::Picture& p, const Setup& s, Plane* planes,
                 common::Progress& progress) {
     const size_t pw = s.planeWidth, hw = pw / 2;
     // Full-size chroma of the current row pair.
@@ -119,11 +121,6 @@ bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>
             emitChroma(r, last, last);
     }
     return true;
-}
-
-void lumaBlock(const uint8_t* plane, size_t stride, int32_t block[64]) {
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) block[8 * r + c] = int32_t{plane[r * stride + c]} - 128;
 }
 
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
@@ -184,7 +181,7 @@ void writeHeaders(BitWriter& w, const Setup& s) {
 }
 
 // Phase two's entropy-coded data. False on Esc.
-bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes,
+bool codePlanes(BitWriter& w, const Setup& s, const Plane* planes,
                 common::Progress& progress) {
     Quantiser quant[2];
     makeQuantiser(s.quant[0], quant[0]);
@@ -209,16 +206,16 @@ bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes
             const size_t origin = my * s.mcuSize * pw + mx * s.mcuSize;
             for (size_t by = 0; by < v; ++by) {
                 for (size_t bx = 0; bx < v; ++bx) {
-                    lumaBlock(planes[0].data() + origin + by * 8 * pw + bx * 8, pw, block);
-                    forwardDct(block);
-                    encodeBlock(w, block, quant[0], predictors[0], dc[0], ac[0]);
+                    const uint64_t nonZero = transformBlock(
+                        planes[0].data() + origin + by * 8 * pw + bx * 8, pw, quant[0], block);
+                    encodeBlock(w, block, nonZero, predictors[0], dc[0], ac[0]);
                 }
             }
             if (!s.colour) continue;
             for (int c = 1; c < 3; ++c) {
-                lumaBlock(planes[c].data() + my * 8 * (pw / 2) + mx * 8, pw / 2, block);
-                forwardDct(block);
-                encodeBlock(w, block, quant[1], predictors[c], dc[1], ac[1]);
+                const uint64_t nonZero = transformBlock(
+                    planes[c].data() + my * 8 * (pw / 2) + mx * 8, pw / 2, quant[1], block);
+                encodeBlock(w, block, nonZero, predictors[c], dc[1], ac[1]);
             }
         }
     }
@@ -236,7 +233,8 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
         picture.pixels.size() < picture.stride() * picture.height())
         return JpegWriteResult::Failed;
     const Setup s = setupFor(picture, quality);
-    std::vector<uint8_t> planes[3];
+    // Every byte of the planes is written before it is read (the padding included).
+    Plane planes[3];
     planes[0].resize(s.planeWidth * s.planeHeight);
     if (s.colour)
         for (int c = 1; c < 3; ++c) planes[c].resize(s.planeWidth * s.planeHeight / 4);
