@@ -126,7 +126,7 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                         if (last == 0)
                             fillDcOnly(coef[0], out, stride);
                         else
-                            inverseDct(coef, out, stride);
+                            inverseDctTransposed(coef, out, stride);
                     }
                 }
             }

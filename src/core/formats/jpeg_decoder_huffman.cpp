@@ -139,7 +139,7 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
     // 16 bits at most went to the code, so s more are in the buffer.
     predictor = static_cast<int16_t>(predictor + extend(in.take(s), s));
     coef[0] = static_cast<int16_t>(predictor * t.quant[0]);
-    const uint8_t* natural = kNaturalOrder.data();
+    const uint8_t* natural = kTransposedOrder.data();
     int last = 0;
     for (int k = 1; k < 64;) {
         in.fill();

@@ -8,9 +8,9 @@
 //
 // Damaged files can carry coefficients for which 32 bits overflow, so the formula is defined
 // on 64-bit products. For inputs within +-kNarrowLimit no product or sum leaves 32 bits (the
-// largest sum, a0 + b0, stays below 1.5e9), and the 32-bit form gives the same values; every
-// valid file stays there. A pass takes the 32-bit form only after checking its inputs, so
-// hostile blocks get the 64-bit one. A row or column whose inputs past the first are all zero
+// largest sum, a +- b, stays below 1.7e9), and the 32-bit form gives the same values; the
+// files of ordinary encoders stay there. A pass takes the 32-bit form only after checking its
+// inputs, so hostile blocks get the 64-bit one. A row or column whose inputs past the first are all zero
 // (most of them, after quantisation) has eight equal outputs, which is what the full formula
 // gives too.
 
@@ -24,6 +24,11 @@ namespace vistarel::formats::jpeg {
 namespace {
 
 constexpr int32_t kNarrowLimit = 4096;  // exclusive bound on the magnitude of every input
+// Inputs below this give row results below kNarrowLimit. With M the largest input,
+// |a| <= (92682 + 85627) M, |p|, |q| <= 5.657 M + 1, the odd inputs |u|, |w| <= 9.657 M + 1 and
+// |b| <= (9102 + 13623) (9.657 M + 1), so every |a +- b| + 65536 <= 397762 M + 88261, which
+// stays below 4096 * 2^17 for every M below 1349.
+constexpr uint32_t kSmallLimit = 1349;
 
 template <class T>
 inline T roundOdd(T v) {
@@ -75,8 +80,8 @@ inline uint8_t toSample(int16_t v) {
     return static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
-// Largest magnitude of the 64 values, or more precisely an upper bound below twice of it
-// with the same highest bit, which is all the range checks need.
+// The OR of the magnitudes of the 64 values: below a power of two exactly when every
+// magnitude is.
 [[gnu::always_inline]] inline int32_t magnitudeBits(const int16_t* v) {
     int32_t bits = 0;
     for (int i = 0; i < 64; ++i) {
@@ -84,6 +89,17 @@ inline uint8_t toSample(int16_t v) {
         bits |= x < 0 ? -x : x;
     }
     return bits;
+}
+
+// The largest magnitude of the 64 values (32768 for -32768).
+[[gnu::always_inline]] inline uint32_t largestMagnitude(const int16_t* v) {
+    uint16_t largest = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int32_t x = v[i];
+        const auto magnitude = static_cast<uint16_t>(x < 0 ? -x : x);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
 }
 
 // The row pass over all eight rows; zero rows stay zero.
@@ -138,13 +154,42 @@ template <class T>
     }
 }
 
-}  // namespace
+// The row pass in 32 bits, all eight rows side by side: coefT holds the block transposed
+// (column * 8 + row), so lane r reads row r from contiguous vectors. The results go to rows
+// in natural order. Only for inputs within kNarrowLimit.
+[[gnu::always_inline]] inline void rowsNarrowTransposed(const int16_t* __restrict coefT,
+                                                        int16_t* __restrict rows) {
+    for (int r = 0; r < 8; ++r) {
+        const int32_t x0 = coefT[r], x1 = coefT[8 + r], x2 = coefT[16 + r], x3 = coefT[24 + r];
+        const int32_t x4 = coefT[32 + r], x5 = coefT[40 + r], x6 = coefT[48 + r];
+        const int32_t x7 = coefT[56 + r];
+        const int32_t A = 25080 * x6 + 60547 * x2;
+        const int32_t C = 46341 * (x0 + x4);
+        const int32_t B = 25080 * x2 - 60547 * x6;
+        const int32_t D = 46341 * (x0 - x4);
+        const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+        const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
+        const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
+        const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+        const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+        const int32_t b0 = 16069 * u1 + 3196 * u0;
+        const int32_t b3 = 3196 * u1 - 16069 * u0;
+        const int32_t b1 = 9102 * w1 + 13623 * w0;
+        const int32_t b2 = 13623 * w1 - 9102 * w0;
+        int16_t* row = rows + 8 * r;
+        row[0] = static_cast<int16_t>((a0 + b0 + 65536) >> 17);
+        row[1] = static_cast<int16_t>((a1 + b2 + 65536) >> 17);
+        row[2] = static_cast<int16_t>((a2 + b1 + 65536) >> 17);
+        row[3] = static_cast<int16_t>((a3 + b3 + 65536) >> 17);
+        row[4] = static_cast<int16_t>((a3 - b3 + 65536) >> 17);
+        row[5] = static_cast<int16_t>((a2 - b1 + 65536) >> 17);
+        row[6] = static_cast<int16_t>((a1 - b2 + 65536) >> 17);
+        row[7] = static_cast<int16_t>((a0 - b0 + 65536) >> 17);
+    }
+}
 
-VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
-    if (magnitudeBits(coef) < kNarrowLimit)
-        rows<int32_t>(coef);
-    else
-        rows<int64_t>(coef);
+// Row pass done (coef in natural order): the column pass, in 32 bits when it may.
+[[gnu::always_inline]] inline void columns(const int16_t* coef, uint8_t* out, size_t stride) {
     if (magnitudeBits(coef) < kNarrowLimit) {
         columnsNarrow(coef, out, stride);
         return;
@@ -154,6 +199,36 @@ VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t st
         transform<int64_t>(coef + c, 8, y);
         for (int i = 0; i < 8; ++i) out[i * stride + c] = toSample(y[i]);
     }
+}
+
+}  // namespace
+
+VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
+    if (magnitudeBits(coef) < kNarrowLimit)
+        rows<int32_t>(coef);
+    else
+        rows<int64_t>(coef);
+    columns(coef, out, stride);
+}
+
+VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride) {
+    alignas(32) int16_t natural[64];
+    const uint32_t largest = largestMagnitude(coef);
+    if (largest < kSmallLimit) {
+        // The usual case: the row results stay within kNarrowLimit, no second check needed.
+        rowsNarrowTransposed(coef, natural);
+        columnsNarrow(natural, out, stride);
+        return;
+    }
+    if (largest < static_cast<uint32_t>(kNarrowLimit)) {
+        rowsNarrowTransposed(coef, natural);
+    } else {
+        // Coefficients no valid file has: the 64-bit rows on the block in natural order.
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) natural[8 * r + c] = coef[8 * c + r];
+        rows<int64_t>(natural);
+    }
+    columns(natural, out, stride);
 }
 
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride) {

@@ -124,13 +124,15 @@ struct BlockTables {
     const uint16_t* quant;  // zigzag order
 };
 
-// Decodes one block into coef (natural order, dequantised, 16-bit as the transform takes
-// them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
+// Decodes one block into coef (transposed: column * 8 + row, dequantised, 16-bit as the
+// transform takes them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
 // code that is in no table or a run past the last coefficient.
 int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
 
-// Inverse DCT of coef (destroyed) to 8x8 samples with +128 and clamping.
+// Inverse DCT of coef (natural order, destroyed) to 8x8 samples with +128 and clamping.
 void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
+// The same for coefficients in transposed order (column * 8 + row), as decodeBlock gives.
+void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride);
 // The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/processing/pixel_access.h"
+
 namespace vistarel::formats {
 
 using document::Picture;
@@ -16,6 +18,16 @@ bool netpbmAccepts(const std::string& ext, PictureType type) {
 namespace {
 
 enum class Kind { Bitmap, Grey, Colour };
+
+// B,G,R -> R,G,B, in a loop the compiler turns into byte shuffles.
+VISTAREL_VECTOR_CLONES void swapRedBlue(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                        size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        dst[3 * x] = src[3 * x + 2];
+        dst[3 * x + 1] = src[3 * x + 1];
+        dst[3 * x + 2] = src[3 * x];
+    }
+}
 
 bool usable(const Picture& p) {
     return p.hasPicture && p.width() > 0 && p.height() > 0 &&
@@ -74,11 +86,7 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
                 break;
             }
             case PictureType::TrueColour:
-                for (uint32_t x = 0; x < w; ++x) {
-                    dst[3 * x] = src[3 * x + 2];
-                    dst[3 * x + 1] = src[3 * x + 1];
-                    dst[3 * x + 2] = src[3 * x];
-                }
+                swapRedBlue(src, dst, w);
                 break;
         }
     }
