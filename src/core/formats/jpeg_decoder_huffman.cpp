@@ -66,25 +66,12 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     return true;
 }
 
-void BitReader::refill() {
-    // Eight bytes at once when none of them is 0xFF (no stuffing, no marker): as many whole
-    // bytes as the buffer takes.
-    if (!ended_ && count_ <= 56 && end_ - p_ >= 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
-        const uint64_t inverted = ~word;
-        const bool anyFF =
-            ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-        if (!anyFF) {
-            const int bytes = (64 - count_) >> 3;
-            const int bits = bytes * 8;
-            const uint64_t fresh = bits == 64 ? word : word >> (64 - bits);
-            bits_ |= bits == 64 ? fresh : fresh << (64 - count_ - bits);
-            count_ += bits;
-            p_ += bytes;
-            return;
-        }
-    }
+[[gnu::noinline]] BitReader BitReader::refilled(BitReader r) {
+    r.refillBytes();
+    return r;
+}
+
+void BitReader::refillBytes() {
     while (count_ <= 56) {
         uint32_t byte = 0;
         if (!ended_) {
@@ -113,7 +100,7 @@ void BitReader::refill() {
 namespace {
 
 // Returns -1 when no code of the table matches.
-inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
+[[gnu::always_inline]] inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
     in.fill();
     const uint16_t e = t.fast[in.peek(kLookBits)];
     if (e) {
@@ -132,7 +119,11 @@ inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
 
 }  // namespace
 
-int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+namespace {
+
+// The block decoder proper, on the caller's local copy of the reader.
+[[gnu::always_inline]] inline int decodeBlockWith(BitReader& in, const BlockTables& t,
+                                                  int32_t& predictor, int16_t coef[64]) {
     std::memset(coef, 0, 64 * sizeof coef[0]);
     const int s = decodeSymbol(in, *t.dc);
     if (s < 0 || s > 15) return -1;
@@ -171,6 +162,15 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
             break;  // end of block
         }
     }
+    return last;
+}
+
+}  // namespace
+
+int decodeBlock(BitReader& reader, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+    BitReader in = reader;
+    const int last = decodeBlockWith(in, t, predictor, coef);
+    reader = in;
     return last;
 }
 

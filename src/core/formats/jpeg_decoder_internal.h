@@ -86,7 +86,8 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out);
 // Bits of the entropy-coded segment, most significant first, stuffed zero bytes removed.
 // Past the end of the data (a marker or the end of the file) it supplies zero bits and
 // counts them, so a block never reads outside the file; overrun() then tells the caller that
-// the data ended early.
+// the data ended early. A small value type: the block decoder works on a local copy, which
+// the compiler keeps in registers.
 class BitReader {
 public:
     BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
@@ -94,7 +95,21 @@ public:
     // At least 32 valid bits in the buffer afterwards.
     inline void fill() {
         if (count_ >= 32) return;
-        refill();
+        if (!ended_ && end_ - p_ >= 8) {
+            // Eight bytes at once when none of them is 0xFF (no stuffing, no marker): as many
+            // whole bytes as the buffer takes.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
+            const uint64_t inverted = ~word;
+            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+                const int bytes = (64 - count_) >> 3;
+                bits_ |= (word >> count_) & (~uint64_t{0} << ((64 - count_) & 7));
+                count_ += 8 * bytes;
+                p_ += bytes;
+                return;
+            }
+        }
+        *this = refilled(*this);
     }
     inline uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
     inline void skip(int n) {
@@ -109,10 +124,13 @@ public:
     bool overrun() const { return count_ < padded_; }
 
 private:
-    void refill();
+    // Byte by byte, with 0xFF handling and the end of the data; by value, so that the
+    // caller's copy stays in registers.
+    static BitReader refilled(BitReader r);
+    void refillBytes();
     const uint8_t* p_;
     const uint8_t* end_;
-    uint64_t bits_ = 0;  // left-aligned
+    uint64_t bits_ = 0;  // left-aligned; the bits past count_ are zero
     int count_ = 0;
     int padded_ = 0;  // zero bits added beyond the data (at the tail of bits_)
     bool ended_ = false;

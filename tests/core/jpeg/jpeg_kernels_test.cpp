@@ -215,3 +215,42 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
         }
     }
 }
+
+TEST(JpegKernels, BitReaderRemovesStuffingAndStopsAtMarkers) {
+    // Random entropy-coded data rich in 0xFF, stuffed zeros and markers, read in random steps,
+    // against the byte-by-byte rule: 0xFF 0x00 is a data 0xFF, other 0xFF runs end the data,
+    // and past the end come zero bits.
+    std::mt19937 rng(17);
+    for (int n = 0; n < 20000; ++n) {
+        std::vector<uint8_t> file(rng() % 48);
+        for (auto& b : file) {
+            const unsigned pick = rng() % 8;
+            b = pick < 2 ? 0xFF : pick == 2 ? 0x00 : pick == 3 ? 0xD9 : static_cast<uint8_t>(rng());
+        }
+        std::vector<int> bits;
+        for (size_t i = 0; i < file.size(); ++i) {
+            uint8_t byte = file[i];
+            if (byte == 0xFF) {
+                size_t j = i + 1;
+                while (j < file.size() && file[j] == 0xFF) ++j;
+                if (j >= file.size() || file[j] != 0) break;
+                i = j;
+            }
+            for (int b = 7; b >= 0; --b) bits.push_back((byte >> b) & 1);
+        }
+        formats::jpeg::BitReader in(file.data(), file.size());
+        size_t consumed = 0;
+        while (consumed < bits.size() + 64) {
+            in.fill();
+            const int step = 1 + static_cast<int>(rng() % 16);
+            uint32_t want = 0;
+            for (int b = 0; b < step; ++b) {
+                const size_t at = consumed + b;
+                want = (want << 1) | (at < bits.size() ? bits[at] : 0);
+            }
+            ASSERT_EQ(in.take(step), want) << n << " " << consumed;
+            consumed += step;
+            ASSERT_EQ(in.overrun(), consumed > bits.size()) << n << " " << consumed;
+        }
+    }
+}
