@@ -155,10 +155,12 @@ template <class T>
 }
 
 // The row pass in 32 bits, all eight rows side by side: coefT holds the block transposed
-// (column * 8 + row), so lane r reads row r from contiguous vectors. The results go to rows
-// in natural order. Only for inputs within kNarrowLimit.
+// (column * 8 + row), so lane r reads row r from contiguous vectors. The results are stored
+// transposed as well (contiguous again) and then turned into natural order in one 8x8
+// transpose, which the compiler does with shuffles. Only for inputs within kNarrowLimit.
 [[gnu::always_inline]] inline void rowsNarrowTransposed(const int16_t* __restrict coefT,
                                                         int16_t* __restrict rows) {
+    alignas(32) int16_t w[64];
     for (int r = 0; r < 8; ++r) {
         const int32_t x0 = coefT[r], x1 = coefT[8 + r], x2 = coefT[16 + r], x3 = coefT[24 + r];
         const int32_t x4 = coefT[32 + r], x5 = coefT[40 + r], x6 = coefT[48 + r];
@@ -176,16 +178,18 @@ template <class T>
         const int32_t b3 = 3196 * u1 - 16069 * u0;
         const int32_t b1 = 9102 * w1 + 13623 * w0;
         const int32_t b2 = 13623 * w1 - 9102 * w0;
-        int16_t* row = rows + 8 * r;
-        row[0] = static_cast<int16_t>((a0 + b0 + 65536) >> 17);
-        row[1] = static_cast<int16_t>((a1 + b2 + 65536) >> 17);
-        row[2] = static_cast<int16_t>((a2 + b1 + 65536) >> 17);
-        row[3] = static_cast<int16_t>((a3 + b3 + 65536) >> 17);
-        row[4] = static_cast<int16_t>((a3 - b3 + 65536) >> 17);
-        row[5] = static_cast<int16_t>((a2 - b1 + 65536) >> 17);
-        row[6] = static_cast<int16_t>((a1 - b2 + 65536) >> 17);
-        row[7] = static_cast<int16_t>((a0 - b0 + 65536) >> 17);
+        // Transposed again: output i of row r goes to w[8 * i + r], contiguous per i.
+        w[r] = static_cast<int16_t>((a0 + b0 + 65536) >> 17);
+        w[8 + r] = static_cast<int16_t>((a1 + b2 + 65536) >> 17);
+        w[16 + r] = static_cast<int16_t>((a2 + b1 + 65536) >> 17);
+        w[24 + r] = static_cast<int16_t>((a3 + b3 + 65536) >> 17);
+        w[32 + r] = static_cast<int16_t>((a3 - b3 + 65536) >> 17);
+        w[40 + r] = static_cast<int16_t>((a2 - b1 + 65536) >> 17);
+        w[48 + r] = static_cast<int16_t>((a1 - b2 + 65536) >> 17);
+        w[56 + r] = static_cast<int16_t>((a0 - b0 + 65536) >> 17);
     }
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) rows[8 * r + c] = w[8 * c + r];
 }
 
 // Row pass done (coef in natural order): the column pass, in 32 bits when it may.
