@@ -2,11 +2,12 @@
 //   B = (1024 Y + 1815 (Cb - 128) + 512) >> 10
 //   G = (1024 Y - 352 (Cb - 128) - 731 (Cr - 128) + 512) >> 10
 //   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
-// each clamped to 0..255. Pixels go through in runs: the three planes of a run are computed
-// side by side, then interleaved, two loops the compiler turns into vector code.
+// each clamped to 0..255. As 1024 Y is a whole multiple of 1024, each equals Y plus the
+// shifted chroma term alone, so the terms are worked out once per chroma sample and each
+// pixel costs one 16-bit addition and a clamp per channel. Pixels go through in runs: terms,
+// sums and the interleaving are separate loops the compiler turns into vector code.
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/formats/jpeg_decoder_internal.h"
 #include "core/processing/pixel_access.h"
@@ -17,22 +18,34 @@ namespace {
 
 constexpr size_t kRun = 64;
 
-[[gnu::always_inline]] inline uint8_t clampSample(int32_t v) {
+struct Terms {
+    int16_t blue[kRun], green[kRun], red[kRun];
+};
+
+// The chroma terms of n samples.
+[[gnu::always_inline]] inline void chromaTerms(const uint8_t* __restrict cb,
+                                               const uint8_t* __restrict cr, Terms& t, size_t n) {
+    for (size_t j = 0; j < n; ++j) {
+        const int32_t u = int32_t{cb[j]} - 128, v = int32_t{cr[j]} - 128;
+        t.blue[j] = static_cast<int16_t>((1815 * u + 512) >> 10);
+        t.green[j] = static_cast<int16_t>((-352 * u - 731 * v + 512) >> 10);
+        t.red[j] = static_cast<int16_t>((1436 * v + 512) >> 10);
+    }
+}
+
+[[gnu::always_inline]] inline uint8_t clampSample(int16_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// One run of n <= kRun pixels, with chroma already at full resolution.
-[[gnu::always_inline]] inline void convertRun(const uint8_t* __restrict y,
-                                              const uint8_t* __restrict cb,
-                                              const uint8_t* __restrict cr,
-                                              uint8_t* __restrict bgr, size_t n) {
+// n pixels of luma plus their terms, interleaved into B,G,R.
+[[gnu::always_inline]] inline void sumRun(const uint8_t* __restrict y, const Terms& t,
+                                          uint8_t* __restrict bgr, size_t n) {
     uint8_t b[kRun], g[kRun], r[kRun];
     for (size_t x = 0; x < n; ++x) {
-        const int32_t luma = (int32_t{y[x]} << 10) + 512;
-        const int32_t u = int32_t{cb[x]} - 128, v = int32_t{cr[x]} - 128;
-        b[x] = clampSample((luma + 1815 * u) >> 10);
-        g[x] = clampSample((luma - 352 * u - 731 * v) >> 10);
-        r[x] = clampSample((luma + 1436 * v) >> 10);
+        const auto luma = static_cast<int16_t>(y[x]);
+        b[x] = clampSample(static_cast<int16_t>(luma + t.blue[x]));
+        g[x] = clampSample(static_cast<int16_t>(luma + t.green[x]));
+        r[x] = clampSample(static_cast<int16_t>(luma + t.red[x]));
     }
     for (size_t x = 0; x < n; ++x) {
         bgr[3 * x] = b[x];
@@ -45,26 +58,28 @@ constexpr size_t kRun = 64;
 
 VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                             uint8_t* bgr, size_t width) {
+    Terms t;
     for (size_t x = 0; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
-        convertRun(y + x, cb + x, cr + x, bgr + 3 * x, n);
+        chromaTerms(cb + x, cr + x, t, n);
+        sumRun(y + x, t, bgr + 3 * x, n);
     }
 }
 
 VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
                                                 const uint8_t* cr, uint8_t* bgr, size_t width) {
-    // Each chroma sample serves two pixels: widen a run of them first.
-    uint8_t wideCb[kRun], wideCr[kRun];
+    // Each chroma sample serves two pixels: its terms are worked out once, then widened.
+    Terms half, wide;
     for (size_t x = 0; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
-        const uint8_t* hcb = cb + x / 2;
-        const uint8_t* hcr = cr + x / 2;
-        const size_t half = (n + 1) / 2;
-        for (size_t j = 0; j < half; ++j) {
-            wideCb[2 * j] = wideCb[2 * j + 1] = hcb[j];
-            wideCr[2 * j] = wideCr[2 * j + 1] = hcr[j];
+        const size_t pairs = (n + 1) / 2;  // only ceil(width / 2) chroma samples exist
+        chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
+        for (size_t j = 0; j < pairs; ++j) {
+            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
+            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
+            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
-        convertRun(y + x, wideCb, wideCr, bgr + 3 * x, n);
+        sumRun(y + x, wide, bgr + 3 * x, n);
     }
 }
 
