@@ -131,10 +131,12 @@ namespace {
     predictor = static_cast<int16_t>(predictor + extend(in.take(s), s));
     coef[0] = static_cast<int16_t>(predictor * t.quant[0]);
     const uint8_t* natural = kTransposedOrder.data();
+    const FastAc* fastAc = t.ac->fastAc;
+    const uint16_t* quant = t.quant;
     int last = 0;
     for (int k = 1; k < 64;) {
         in.fill();
-        const FastAc fast = t.ac->fastAc[in.peek(kLookBits)];
+        const FastAc fast = fastAc[in.peek(kLookBits)];
         if (fast.length) {
             in.skip(fast.length);
             k += fast.run;
@@ -142,7 +144,7 @@ namespace {
                 if (fast.run == kEndOfBlockRun) break;
                 return -1;
             }
-            coef[natural[k]] = static_cast<int16_t>(fast.value * t.quant[k]);
+            coef[natural[k]] = static_cast<int16_t>(fast.value * quant[k]);
             last = k++;
             continue;
         }
@@ -153,7 +155,7 @@ namespace {
             k += run;
             if (k > 63) return -1;
             const int32_t v = extend(in.take(size), size);
-            coef[natural[k]] = static_cast<int16_t>(v * t.quant[k]);
+            coef[natural[k]] = static_cast<int16_t>(v * quant[k]);
             last = k++;
         } else if (run == 15) {
             k += 16;
