@@ -133,7 +133,7 @@ namespace {
     const uint8_t* natural = kTransposedOrder.data();
     const FastAc* fastAc = t.ac->fastAc;
     const uint16_t* quant = t.quant;
-    int last = 0;
+    int32_t magnitudes = 0;
     for (int k = 1; k < 64;) {
         in.fill();
         const FastAc fast = fastAc[in.peek(kLookBits)];
@@ -144,8 +144,9 @@ namespace {
                 if (fast.run == kEndOfBlockRun) break;
                 return -1;
             }
-            coef[natural[k]] = static_cast<int16_t>(fast.value * quant[k]);
-            last = k++;
+            const auto c = static_cast<int16_t>(fast.value * quant[k++]);
+            coef[natural[k - 1]] = c;
+            magnitudes |= c < 0 ? -int32_t{c} : c;
             continue;
         }
         const int rs = decodeSymbol(in, *t.ac);
@@ -155,8 +156,9 @@ namespace {
             k += run;
             if (k > 63) return -1;
             const int32_t v = extend(in.take(size), size);
-            coef[natural[k]] = static_cast<int16_t>(v * quant[k]);
-            last = k++;
+            const auto c = static_cast<int16_t>(v * quant[k++]);
+            coef[natural[k - 1]] = c;
+            magnitudes |= c < 0 ? -int32_t{c} : c;
         } else if (run == 15) {
             k += 16;
             if (k > 64) return -1;
@@ -164,16 +166,16 @@ namespace {
             break;  // end of block
         }
     }
-    return last;
+    return magnitudes;
 }
 
 }  // namespace
 
 int decodeBlock(BitReader& reader, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
     BitReader in = reader;
-    const int last = decodeBlockWith(in, t, predictor, coef);
+    const int magnitudes = decodeBlockWith(in, t, predictor, coef);
     reader = in;
-    return last;
+    return magnitudes;
 }
 
 }  // namespace vistarel::formats::jpeg

@@ -215,8 +215,18 @@ VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t st
     columns(coef, out, stride);
 }
 
-VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride) {
+VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride,
+                                                 uint32_t magnitudeBits) {
     alignas(32) int16_t natural[64];
+    // A power of two at or below kSmallLimit: the OR of the magnitudes is below it exactly when
+    // every magnitude is.
+    constexpr uint32_t kSmallBits = 1024;
+    static_assert(kSmallBits <= kSmallLimit);
+    if (magnitudeBits < kSmallBits) {
+        rowsNarrowTransposed(coef, natural);
+        columnsNarrow(natural, out, stride);
+        return;
+    }
     const uint32_t largest = largestMagnitude(coef);
     if (largest < kSmallLimit) {
         // The usual case: the row results stay within kNarrowLimit, no second check needed.

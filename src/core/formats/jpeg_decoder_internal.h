@@ -143,14 +143,19 @@ struct BlockTables {
 };
 
 // Decodes one block into coef (transposed: column * 8 + row, dequantised, 16-bit as the
-// transform takes them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
-// code that is in no table or a run past the last coefficient.
+// transform takes them). Returns the OR of the magnitudes of the AC values stored (0: the
+// block is DC only), or -1 for a code that is in no table or a run past the last
+// coefficient.
 int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
 
 // Inverse DCT of coef (natural order, destroyed) to 8x8 samples with +128 and clamping.
 void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
 // The same for coefficients in transposed order (column * 8 + row), as decodeBlock gives.
-void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride);
+// magnitudeBits, when known, is the OR of the magnitudes of all 64 values; it saves the
+// transform its own range check for ordinary blocks.
+inline constexpr uint32_t kUnknownMagnitude = 0xFFFFFFFF;
+void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride,
+                          uint32_t magnitudeBits = kUnknownMagnitude);
 // The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
 

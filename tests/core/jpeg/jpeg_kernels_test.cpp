@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -44,13 +45,20 @@ void expectIdctExact(const int16_t natural[64], const char* what) {
     std::copy(natural, natural + 64, plain);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) transposed[8 * c + r] = natural[8 * r + c];
-    uint8_t outPlain[64], outTransposed[8 * 11];  // a stride wider than the block
+    // The magnitude hint the block decoder passes along: the OR of all magnitudes.
+    uint32_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= static_cast<uint32_t>(std::abs(int32_t{natural[i]}));
+    int16_t hinted[64];
+    std::copy(transposed, transposed + 64, hinted);
+    uint8_t outPlain[64], outTransposed[8 * 11], outHinted[64];  // 11: a wider stride
     formats::jpeg::inverseDct(plain, outPlain, 8);
     formats::jpeg::inverseDctTransposed(transposed, outTransposed, 11);
+    formats::jpeg::inverseDctTransposed(hinted, outHinted, 8, bits);
     for (int i = 0; i < 64; ++i) {
         const int want = std::clamp(ref[i] + 128, 0, 255);
         ASSERT_EQ(outPlain[i], want) << what << " " << i;
         ASSERT_EQ(outTransposed[(i / 8) * 11 + i % 8], want) << what << " " << i;
+        ASSERT_EQ(outHinted[i], want) << what << " " << i;
     }
 }
 
@@ -59,7 +67,7 @@ void expectIdctExact(const int16_t natural[64], const char* what) {
 TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
     // Random blocks of every density around the limits where the fast forms hand over.
     std::mt19937 rng(11);
-    const int ranges[] = {64, 1024, 1348, 1349, 1350, 2700, 4095, 4096, 4097, 8192, 32768};
+    const int ranges[] = {64, 1023, 1024, 1348, 1349, 1350, 2700, 4095, 4096, 4097, 8192, 32768};
     for (int range : ranges) {
         for (int n = 0; n < 3000; ++n) {
             int16_t coef[64] = {};
@@ -79,7 +87,7 @@ TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
         idctPass(unit, 1);
         for (int i = 0; i < 8; ++i) sign[i][k] = unit[i] < 0 ? -1 : 1;
     }
-    const int magnitudes[] = {1, 1348, 1349, 1350, 4095, 4096, 4097, 11388, 32767};
+    const int magnitudes[] = {1, 1023, 1024, 1348, 1349, 1350, 4095, 4096, 4097, 11388, 32767};
     for (int m : magnitudes) {
         for (int i = 0; i < 8; ++i) {
             for (int j = 0; j < 8; ++j) {
