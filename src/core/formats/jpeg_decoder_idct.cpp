@@ -10,9 +10,10 @@
 // on 64-bit products. For inputs within +-kNarrowLimit no product or sum leaves 32 bits (the
 // largest sum, a +- b, stays below 1.7e9), and the 32-bit form gives the same values; the
 // files of ordinary encoders stay there. A pass takes the 32-bit form only after checking its
-// inputs, so hostile blocks get the 64-bit one. A row or column whose inputs past the first are all zero
-// (most of them, after quantisation) has eight equal outputs, which is what the full formula
-// gives too.
+// inputs, so hostile blocks get the 64-bit one. The 32-bit passes work on all eight rows or
+// columns side by side, for the compiler's vector instructions (an AVX2 build is chosen at
+// load time where the processor has it). In the 64-bit passes a row or column whose inputs
+// past the first are all zero has eight equal outputs, which is what the full formula gives.
 
 #include <cstring>
 

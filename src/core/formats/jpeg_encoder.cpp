@@ -181,8 +181,7 @@ void writeHeaders(BitWriter& w, const Setup& s) {
 }
 
 // Phase two's entropy-coded data. False on Esc.
-bool codePlanes(BitWriter& w, const Setup& s, const Plane* planes,
-                common::Progress& progress) {
+bool codePlanes(BitWriter& w, const Setup& s, const Plane* planes, common::Progress& progress) {
     Quantiser quant[2];
     makeQuantiser(s.quant[0], quant[0]);
     makeQuantiser(s.quant[1], quant[1]);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -74,7 +74,8 @@ TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
             const unsigned density = 1 + rng() % 8;
             for (int k = 0; k < 64; ++k)
                 if (k == 0 || rng() % 8 < density)
-                    coef[k] = static_cast<int16_t>(static_cast<int>(rng() % (2 * range + 1)) - range);
+                    coef[k] =
+                        static_cast<int16_t>(static_cast<int>(rng() % (2 * range + 1)) - range);
             expectIdctExact(coef, "random");
         }
     }
@@ -95,7 +96,8 @@ TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
                     int16_t coef[64];
                     for (int r = 0; r < 8; ++r)
                         for (int k = 0; k < 8; ++k)
-                            coef[8 * r + k] = static_cast<int16_t>(flip * m * sign[j][r] * sign[i][k]);
+                            coef[8 * r + k] =
+                                static_cast<int16_t>(flip * m * sign[j][r] * sign[i][k]);
                     expectIdctExact(coef, "worst");
                 }
             }
@@ -132,7 +134,8 @@ TEST(JpegKernels, DecoderColourConversionMatchesTheFormulaForEverySample) {
     }
     // Half-width chroma: each chroma sample serves two pixels, the odd last pixel included.
     std::mt19937 rng(5);
-    for (size_t width : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{129}, size_t{256}}) {
+    for (size_t width :
+         {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{129}, size_t{256}}) {
         for (int n = 0; n < 50; ++n) {
             for (auto& s : y) s = static_cast<uint8_t>(rng());
             for (auto& s : half) s = static_cast<uint8_t>(rng());
@@ -146,7 +149,8 @@ TEST(JpegKernels, DecoderColourConversionMatchesTheFormulaForEverySample) {
             std::vector<uint8_t> exactCb(half.begin(), half.begin() + (width + 1) / 2);
             std::vector<uint8_t> exactCr(halfCr.begin(), halfCr.begin() + (width + 1) / 2);
             std::vector<uint8_t> want(3 * width), got(3 * width);
-            formats::jpeg::convertRowYCbCr(y.data(), wideCb.data(), wideCr.data(), want.data(), width);
+            formats::jpeg::convertRowYCbCr(y.data(), wideCb.data(), wideCr.data(), want.data(),
+                                           width);
             formats::jpeg::convertRowYCbCrHalf(y.data(), exactCb.data(), exactCr.data(), got.data(),
                                                width);
             ASSERT_EQ(got, want) << width;
@@ -182,7 +186,10 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
         std::array<uint8_t, 64> t{};
         const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
         for (int k = 0; k < 64; ++k)
-            t[k] = static_cast<uint8_t>(std::clamp((formats::jpeg::kLuminanceQuant[formats::jpeg::kNaturalOrder[k]] * scale + 50) / 100, 1, 255));
+            t[k] = static_cast<uint8_t>(std::clamp(
+                (formats::jpeg::kLuminanceQuant[formats::jpeg::kNaturalOrder[k]] * scale + 50) /
+                    100,
+                1, 255));
         tables.push_back(t);
     }
     std::array<uint8_t, 64> ones{}, top{}, mixed{};
@@ -201,12 +208,23 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
             for (size_t i = 0; i < plane.size(); ++i) {
                 const size_t r = i / stride, c = i % stride;
                 switch (kind) {
-                    case 0: plane[i] = static_cast<uint8_t>(rng()); break;
-                    case 1: plane[i] = 0; break;
-                    case 2: plane[i] = 255; break;
-                    case 3: plane[i] = (r + c) % 2 ? 255 : 0; break;  // largest AC values
-                    case 4: plane[i] = c < 4 ? 0 : 255; break;
-                    default: plane[i] = static_cast<uint8_t>(128 + static_cast<int>(rng() % 9) - 4);
+                    case 0:
+                        plane[i] = static_cast<uint8_t>(rng());
+                        break;
+                    case 1:
+                        plane[i] = 0;
+                        break;
+                    case 2:
+                        plane[i] = 255;
+                        break;
+                    case 3:
+                        plane[i] = (r + c) % 2 ? 255 : 0;
+                        break;  // largest AC values
+                    case 4:
+                        plane[i] = c < 4 ? 0 : 255;
+                        break;
+                    default:
+                        plane[i] = static_cast<uint8_t>(128 + static_cast<int>(rng() % 9) - 4);
                 }
             }
             int32_t block[64];
@@ -216,7 +234,8 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
             int32_t values[64];
             const uint64_t mask = formats::jpeg::transformBlock(plane.data(), stride, q, values);
             for (int k = 0; k < 64; ++k) {
-                const int32_t want = formats::jpeg::quantise(block[formats::jpeg::kNaturalOrder[k]], q, k);
+                const int32_t want =
+                    formats::jpeg::quantise(block[formats::jpeg::kNaturalOrder[k]], q, k);
                 ASSERT_EQ(values[k], want) << kind << " " << k;
                 ASSERT_EQ((mask >> k) & 1, want != 0 ? 1u : 0u) << kind << " " << k;
             }
