@@ -120,13 +120,16 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                 for (int by = 0; by < bv; ++by) {
                     uint8_t* rowStart = planes[c] + (my * bv + by) * 8 * stride;
                     for (int bx = 0; bx < bh; ++bx) {
-                        const int last = decodeBlock(in, tables[c], predictors[c], coef);
-                        if (last < 0) return Outcome::Failed;
+                        const int acBits = decodeBlock(in, tables[c], predictors[c], coef);
+                        if (acBits < 0) return Outcome::Failed;
                         uint8_t* out = rowStart + (mx * bh + bx) * 8;
-                        if (last == 0)
+                        if (acBits == 0) {
                             fillDcOnly(coef[0], out, stride);
-                        else
-                            inverseDct(coef, out, stride);
+                        } else {
+                            const int32_t dc = coef[0];
+                            const auto bits = static_cast<uint32_t>(acBits | (dc < 0 ? -dc : dc));
+                            inverseDctTransposed(coef, out, stride, bits);
+                        }
                     }
                 }
             }

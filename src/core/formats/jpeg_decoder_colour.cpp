@@ -1,75 +1,86 @@
-// YCbCr -> B,G,R of the JPEG reader, with the chroma terms taken from 256-entry tables
-// of 1024-scaled products and the clamping from one more table, so that a pixel costs
-// look-ups, additions and shifts.
+// YCbCr -> B,G,R of the JPEG reader in 1024-scaled integers:
+//   B = (1024 Y + 1815 (Cb - 128) + 512) >> 10
+//   G = (1024 Y - 352 (Cb - 128) - 731 (Cr - 128) + 512) >> 10
+//   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
+// each clamped to 0..255. As 1024 Y is a whole multiple of 1024, each equals Y plus the
+// shifted chroma term alone, so the terms are worked out once per chroma sample and each
+// pixel costs one 16-bit addition and a clamp per channel. Pixels go through in runs: terms,
+// sums and the interleaving are separate loops the compiler turns into vector code.
 
 #include <algorithm>
-#include <array>
 
 #include "core/formats/jpeg_decoder_internal.h"
+#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 
 namespace {
 
-struct ChromaTables {
-    std::array<int32_t, 256> cbB, cbG, crG, crR;
-    // Clamping to 0..255 by look-up: index = value + kClampOffset.
-    std::array<uint8_t, 1024> clamp;
+constexpr size_t kRun = 64;
+
+struct Terms {
+    int16_t blue[kRun], green[kRun], red[kRun];
 };
 
-// The sums lie in -227..480 after the shift.
-constexpr int kClampOffset = 384;
-
-constexpr ChromaTables makeTables() {
-    ChromaTables t{};
-    for (int i = 0; i < 256; ++i) {
-        const int32_t c = i - 128;
-        t.cbB[i] = 1815 * c + 512;
-        t.cbG[i] = -352 * c + 512;
-        t.crG[i] = -731 * c;
-        t.crR[i] = 1436 * c + 512;
+// The chroma terms of n samples.
+[[gnu::always_inline]] inline void chromaTerms(const uint8_t* __restrict cb,
+                                               const uint8_t* __restrict cr, Terms& t, size_t n) {
+    for (size_t j = 0; j < n; ++j) {
+        const int32_t u = int32_t{cb[j]} - 128, v = int32_t{cr[j]} - 128;
+        t.blue[j] = static_cast<int16_t>((1815 * u + 512) >> 10);
+        t.green[j] = static_cast<int16_t>((-352 * u - 731 * v + 512) >> 10);
+        t.red[j] = static_cast<int16_t>((1436 * v + 512) >> 10);
     }
-    for (int i = 0; i < 1024; ++i) {
-        const int v = i - kClampOffset;
-        t.clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-    return t;
 }
 
-constexpr ChromaTables kTables = makeTables();
+[[gnu::always_inline]] inline uint8_t clampSample(int16_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
-inline uint8_t clampSample(int32_t v) { return kTables.clamp[v + kClampOffset]; }
+// n pixels of luma plus their terms, interleaved into B,G,R.
+[[gnu::always_inline]] inline void sumRun(const uint8_t* __restrict y, const Terms& t,
+                                          uint8_t* __restrict bgr, size_t n) {
+    uint8_t b[kRun], g[kRun], r[kRun];
+    for (size_t x = 0; x < n; ++x) {
+        const auto luma = static_cast<int16_t>(y[x]);
+        b[x] = clampSample(static_cast<int16_t>(luma + t.blue[x]));
+        g[x] = clampSample(static_cast<int16_t>(luma + t.green[x]));
+        r[x] = clampSample(static_cast<int16_t>(luma + t.red[x]));
+    }
+    for (size_t x = 0; x < n; ++x) {
+        bgr[3 * x] = b[x];
+        bgr[3 * x + 1] = g[x];
+        bgr[3 * x + 2] = r[x];
+    }
+}
 
 }  // namespace
 
-void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                     size_t width) {
-    for (size_t x = 0; x < width; ++x) {
-        const int32_t luma = int32_t{y[x]} << 10;
-        bgr[3 * x] = clampSample((luma + kTables.cbB[cb[x]]) >> 10);
-        bgr[3 * x + 1] = clampSample((luma + kTables.cbG[cb[x]] + kTables.crG[cr[x]]) >> 10);
-        bgr[3 * x + 2] = clampSample((luma + kTables.crR[cr[x]]) >> 10);
+VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                            uint8_t* bgr, size_t width) {
+    Terms t;
+    for (size_t x = 0; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        chromaTerms(cb + x, cr + x, t, n);
+        sumRun(y + x, t, bgr + 3 * x, n);
     }
 }
 
-void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                         size_t width) {
-    // Each chroma sample serves two pixels: its terms are looked up once.
-    const size_t pairs = width / 2;
-    for (size_t j = 0; j < pairs; ++j) {
-        const int32_t blue = kTables.cbB[cb[j]];
-        const int32_t green = kTables.cbG[cb[j]] + kTables.crG[cr[j]];
-        const int32_t red = kTables.crR[cr[j]];
-        const int32_t luma0 = int32_t{y[2 * j]} << 10, luma1 = int32_t{y[2 * j + 1]} << 10;
-        uint8_t* out = bgr + 6 * j;
-        out[0] = clampSample((luma0 + blue) >> 10);
-        out[1] = clampSample((luma0 + green) >> 10);
-        out[2] = clampSample((luma0 + red) >> 10);
-        out[3] = clampSample((luma1 + blue) >> 10);
-        out[4] = clampSample((luma1 + green) >> 10);
-        out[5] = clampSample((luma1 + red) >> 10);
+VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+                                                const uint8_t* cr, uint8_t* bgr, size_t width) {
+    // Each chroma sample serves two pixels: its terms are worked out once, then widened.
+    Terms half, wide;
+    for (size_t x = 0; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        const size_t pairs = (n + 1) / 2;  // only ceil(width / 2) chroma samples exist
+        chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
+        for (size_t j = 0; j < pairs; ++j) {
+            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
+            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
+            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
+        }
+        sumRun(y + x, wide, bgr + 3 * x, n);
     }
-    if (width & 1) convertRowYCbCr(y + width - 1, cb + pairs, cr + pairs, bgr + 3 * (width - 1), 1);
 }
 
 }  // namespace vistarel::formats::jpeg

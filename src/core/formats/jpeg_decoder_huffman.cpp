@@ -53,6 +53,10 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     for (int i = 0; i < (1 << kLookBits); ++i) {
         const int length = out.fast[i] >> 8, symbol = out.fast[i] & 0xFF;
         const int size = symbol & 15;
+        if (length != 0 && symbol == 0) {
+            out.fastAc[i] = {0, kEndOfBlockRun, static_cast<uint8_t>(length)};
+            continue;
+        }
         if (length == 0 || size == 0 || length + size > kLookBits) continue;
         const auto bits =
             static_cast<uint32_t>(i >> (kLookBits - length - size)) & ((1u << size) - 1);
@@ -62,7 +66,12 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out) {
     return true;
 }
 
-void BitReader::refill() {
+[[gnu::noinline]] BitReader BitReader::refilled(BitReader r) {
+    r.refillBytes();
+    return r;
+}
+
+void BitReader::refillBytes() {
     while (count_ <= 56) {
         uint32_t byte = 0;
         if (!ended_) {
@@ -91,7 +100,7 @@ void BitReader::refill() {
 namespace {
 
 // Returns -1 when no code of the table matches.
-inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
+[[gnu::always_inline]] inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
     in.fill();
     const uint16_t e = t.fast[in.peek(kLookBits)];
     if (e) {
@@ -110,24 +119,34 @@ inline int decodeSymbol(BitReader& in, const DecodeTable& t) {
 
 }  // namespace
 
-int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+namespace {
+
+// The block decoder proper, on the caller's local copy of the reader.
+[[gnu::always_inline]] inline int decodeBlockWith(BitReader& in, const BlockTables& t,
+                                                  int32_t& predictor, int16_t coef[64]) {
     std::memset(coef, 0, 64 * sizeof coef[0]);
     const int s = decodeSymbol(in, *t.dc);
     if (s < 0 || s > 15) return -1;
     // 16 bits at most went to the code, so s more are in the buffer.
     predictor = static_cast<int16_t>(predictor + extend(in.take(s), s));
     coef[0] = static_cast<int16_t>(predictor * t.quant[0]);
-    const uint8_t* natural = kNaturalOrder.data();
-    int last = 0;
+    const uint8_t* natural = kTransposedOrder.data();
+    const FastAc* fastAc = t.ac->fastAc;
+    const uint16_t* quant = t.quant;
+    int32_t magnitudes = 0;
     for (int k = 1; k < 64;) {
         in.fill();
-        const FastAc fast = t.ac->fastAc[in.peek(kLookBits)];
+        const FastAc fast = fastAc[in.peek(kLookBits)];
         if (fast.length) {
             in.skip(fast.length);
             k += fast.run;
-            if (k > 63) return -1;
-            coef[natural[k]] = static_cast<int16_t>(fast.value * t.quant[k]);
-            last = k++;
+            if (k > 63) {
+                if (fast.run == kEndOfBlockRun) break;
+                return -1;
+            }
+            const auto c = static_cast<int16_t>(fast.value * quant[k++]);
+            coef[natural[k - 1]] = c;
+            magnitudes |= c < 0 ? -int32_t{c} : c;
             continue;
         }
         const int rs = decodeSymbol(in, *t.ac);
@@ -137,8 +156,9 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
             k += run;
             if (k > 63) return -1;
             const int32_t v = extend(in.take(size), size);
-            coef[natural[k]] = static_cast<int16_t>(v * t.quant[k]);
-            last = k++;
+            const auto c = static_cast<int16_t>(v * quant[k++]);
+            coef[natural[k - 1]] = c;
+            magnitudes |= c < 0 ? -int32_t{c} : c;
         } else if (run == 15) {
             k += 16;
             if (k > 64) return -1;
@@ -146,7 +166,16 @@ int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t
             break;  // end of block
         }
     }
-    return last;
+    return magnitudes;
+}
+
+}  // namespace
+
+int decodeBlock(BitReader& reader, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+    BitReader in = reader;
+    const int magnitudes = decodeBlockWith(in, t, predictor, coef);
+    reader = in;
+    return magnitudes;
 }
 
 }  // namespace vistarel::formats::jpeg

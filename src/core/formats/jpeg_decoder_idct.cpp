@@ -6,54 +6,74 @@
 // inputs scaled by 4, so both halves meet at 2^16 and one shift by 17 takes out the scale and
 // the factor 1/2 of each pass.
 //
-// The products are formed in 64 bits: damaged files can carry coefficients for which 32
-// bits overflow, and valid ones give the same results either way. A row or column whose
-// inputs past the first are all zero (most of them, after quantisation) has eight equal
-// outputs, which is what the full formula gives too.
+// Damaged files can carry coefficients for which 32 bits overflow, so the formula is defined
+// on 64-bit products. For inputs within +-kNarrowLimit no product or sum leaves 32 bits (the
+// largest sum, a +- b, stays below 1.7e9), and the 32-bit form gives the same values; the
+// files of ordinary encoders stay there. A pass takes the 32-bit form only after checking its
+// inputs, so hostile blocks get the 64-bit one. The 32-bit passes work on all eight rows or
+// columns side by side, for the compiler's vector instructions (an AVX2 build is chosen at
+// load time where the processor has it). In the 64-bit passes a row or column whose inputs
+// past the first are all zero has eight equal outputs, which is what the full formula gives.
 
 #include <cstring>
 
 #include "core/formats/jpeg_decoder_internal.h"
+#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 
 namespace {
 
-inline int64_t roundOdd(int64_t v) { return (v + 8192) >> 14; }
-inline int16_t descale(int64_t v) { return static_cast<int16_t>((v + 65536) >> 17); }
+constexpr int32_t kNarrowLimit = 4096;  // exclusive bound on the magnitude of every input
+// Inputs below this give row results below kNarrowLimit. With M the largest input,
+// |a| <= (92682 + 85627) M, |p|, |q| <= 5.657 M + 1, the odd inputs |u|, |w| <= 9.657 M + 1 and
+// |b| <= (9102 + 13623) (9.657 M + 1), so every |a +- b| + 65536 <= 397762 M + 88261, which
+// stays below 4096 * 2^17 for every M below 1349.
+constexpr uint32_t kSmallLimit = 1349;
 
-// One transform over d[0], d[step], ..., d[7 * step] into y[0..7].
+template <class T>
+inline T roundOdd(T v) {
+    return (v + 8192) >> 14;
+}
+template <class T>
+inline int16_t descale(T v) {
+    return static_cast<int16_t>((v + 65536) >> 17);
+}
+
+// One transform over d[0], d[step], ..., d[7 * step] into y[0..7], in T (int32_t only for
+// inputs within kNarrowLimit).
+template <class T>
 inline void transform(const int16_t* d, int step, int16_t y[8]) {
-    const int64_t x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step];
-    const int64_t x4 = d[4 * step], x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
+    const T x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step];
+    const T x4 = d[4 * step], x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
     if ((x1 | x2 | x3 | x4 | x5 | x6 | x7) == 0) {
-        const int16_t v = descale(46341 * x0);
+        const int16_t v = descale<T>(46341 * x0);
         for (int i = 0; i < 8; ++i) y[i] = v;
         return;
     }
-    const int64_t A = 25080 * x6 + 60547 * x2;
-    const int64_t C = 46341 * (x0 + x4);
-    const int64_t B = 25080 * x2 - 60547 * x6;
-    const int64_t D = 46341 * (x0 - x4);
-    const int64_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const T A = 25080 * x6 + 60547 * x2;
+    const T C = 46341 * (x0 + x4);
+    const T B = 25080 * x2 - 60547 * x6;
+    const T D = 46341 * (x0 - x4);
+    const T a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
 
-    const int64_t p = roundOdd(46341 * (x3 - x5));
-    const int64_t q = roundOdd(46341 * (x3 + x5));
-    const int64_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
-    const int64_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
-    const int64_t b0 = 16069 * u1 + 3196 * u0;
-    const int64_t b3 = 3196 * u1 - 16069 * u0;
-    const int64_t b1 = 9102 * w1 + 13623 * w0;
-    const int64_t b2 = 13623 * w1 - 9102 * w0;
+    const T p = roundOdd<T>(46341 * (x3 - x5));
+    const T q = roundOdd<T>(46341 * (x3 + x5));
+    const T u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+    const T u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+    const T b0 = 16069 * u1 + 3196 * u0;
+    const T b3 = 3196 * u1 - 16069 * u0;
+    const T b1 = 9102 * w1 + 13623 * w0;
+    const T b2 = 13623 * w1 - 9102 * w0;
 
-    y[0] = descale(a0 + b0);
-    y[1] = descale(a1 + b2);
-    y[2] = descale(a2 + b1);
-    y[3] = descale(a3 + b3);
-    y[4] = descale(a3 - b3);
-    y[5] = descale(a2 - b1);
-    y[6] = descale(a1 - b2);
-    y[7] = descale(a0 - b0);
+    y[0] = descale<T>(a0 + b0);
+    y[1] = descale<T>(a1 + b2);
+    y[2] = descale<T>(a2 + b1);
+    y[3] = descale<T>(a3 + b3);
+    y[4] = descale<T>(a3 - b3);
+    y[5] = descale<T>(a2 - b1);
+    y[6] = descale<T>(a1 - b2);
+    y[7] = descale<T>(a0 - b0);
 }
 
 inline uint8_t toSample(int16_t v) {
@@ -61,14 +81,45 @@ inline uint8_t toSample(int16_t v) {
     return static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
-}  // namespace
+// The OR of the magnitudes of the 64 values: below a power of two exactly when every
+// magnitude is.
+[[gnu::always_inline]] inline int32_t magnitudeBits(const int16_t* v) {
+    int32_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int32_t x = v[i];
+        bits |= x < 0 ? -x : x;
+    }
+    return bits;
+}
 
-namespace {
+// The largest magnitude of the 64 values (32768 for -32768).
+[[gnu::always_inline]] inline uint32_t largestMagnitude(const int16_t* v) {
+    uint16_t largest = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int32_t x = v[i];
+        const auto magnitude = static_cast<uint16_t>(x < 0 ? -x : x);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
+}
+
+// The row pass over all eight rows; zero rows stay zero.
+template <class T>
+[[gnu::always_inline]] inline void rows(int16_t* coef) {
+    int16_t y[8];
+    for (int r = 0; r < 8; ++r) {
+        int16_t* row = coef + 8 * r;
+        uint64_t halves[2];
+        std::memcpy(halves, row, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;
+        transform<T>(row, 1, y);
+        std::memcpy(row, y, sizeof y);
+    }
+}
 
 // The column pass in 32 bits, all eight columns side by side so that the compiler can use
-// vector instructions. Only for inputs within +-4096, where no product or sum can leave 32
-// bits (the largest sum, a0 + b0, stays below 1.5e9).
-void columnsNarrow(const int16_t* coef, uint8_t* out, size_t stride) {
+// vector instructions. Only for inputs within kNarrowLimit.
+[[gnu::always_inline]] inline void columnsNarrow(const int16_t* coef, uint8_t* out, size_t stride) {
     int32_t y[8][8];
     for (int c = 0; c < 8; ++c) {
         const int32_t x0 = coef[c], x1 = coef[8 + c], x2 = coef[16 + c], x3 = coef[24 + c];
@@ -104,37 +155,102 @@ void columnsNarrow(const int16_t* coef, uint8_t* out, size_t stride) {
     }
 }
 
-}  // namespace
-
-void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
-    int16_t y[8];
-    int32_t magnitude = 0;
+// The row pass in 32 bits, all eight rows side by side: coefT holds the block transposed
+// (column * 8 + row), so lane r reads row r from contiguous vectors. The results are stored
+// transposed as well (contiguous again) and then turned into natural order in one 8x8
+// transpose, which the compiler does with shuffles. Only for inputs within kNarrowLimit.
+[[gnu::always_inline]] inline void rowsNarrowTransposed(const int16_t* __restrict coefT,
+                                                        int16_t* __restrict rows) {
+    alignas(32) int16_t w[64];
     for (int r = 0; r < 8; ++r) {
-        int16_t* row = coef + 8 * r;
-        uint64_t halves[2];
-        std::memcpy(halves, row, sizeof halves);
-        if ((halves[0] | halves[1]) == 0) continue;  // a zero row stays zero
-        transform(row, 1, y);
-        for (int i = 0; i < 8; ++i) {
-            row[i] = y[i];
-            magnitude |= y[i] < 0 ? -int32_t{y[i]} : y[i];
-        }
+        const int32_t x0 = coefT[r], x1 = coefT[8 + r], x2 = coefT[16 + r], x3 = coefT[24 + r];
+        const int32_t x4 = coefT[32 + r], x5 = coefT[40 + r], x6 = coefT[48 + r];
+        const int32_t x7 = coefT[56 + r];
+        const int32_t A = 25080 * x6 + 60547 * x2;
+        const int32_t C = 46341 * (x0 + x4);
+        const int32_t B = 25080 * x2 - 60547 * x6;
+        const int32_t D = 46341 * (x0 - x4);
+        const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+        const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
+        const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
+        const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+        const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+        const int32_t b0 = 16069 * u1 + 3196 * u0;
+        const int32_t b3 = 3196 * u1 - 16069 * u0;
+        const int32_t b1 = 9102 * w1 + 13623 * w0;
+        const int32_t b2 = 13623 * w1 - 9102 * w0;
+        // Transposed again: output i of row r goes to w[8 * i + r], contiguous per i.
+        w[r] = static_cast<int16_t>((a0 + b0 + 65536) >> 17);
+        w[8 + r] = static_cast<int16_t>((a1 + b2 + 65536) >> 17);
+        w[16 + r] = static_cast<int16_t>((a2 + b1 + 65536) >> 17);
+        w[24 + r] = static_cast<int16_t>((a3 + b3 + 65536) >> 17);
+        w[32 + r] = static_cast<int16_t>((a3 - b3 + 65536) >> 17);
+        w[40 + r] = static_cast<int16_t>((a2 - b1 + 65536) >> 17);
+        w[48 + r] = static_cast<int16_t>((a1 - b2 + 65536) >> 17);
+        w[56 + r] = static_cast<int16_t>((a0 - b0 + 65536) >> 17);
     }
-    if (magnitude < 4096) {
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) rows[8 * r + c] = w[8 * c + r];
+}
+
+// Row pass done (coef in natural order): the column pass, in 32 bits when it may.
+[[gnu::always_inline]] inline void columns(const int16_t* coef, uint8_t* out, size_t stride) {
+    if (magnitudeBits(coef) < kNarrowLimit) {
         columnsNarrow(coef, out, stride);
         return;
     }
+    int16_t y[8];
     for (int c = 0; c < 8; ++c) {
-        transform(coef + c, 8, y);
+        transform<int64_t>(coef + c, 8, y);
         for (int i = 0; i < 8; ++i) out[i * stride + c] = toSample(y[i]);
     }
+}
+
+}  // namespace
+
+VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
+    if (magnitudeBits(coef) < kNarrowLimit)
+        rows<int32_t>(coef);
+    else
+        rows<int64_t>(coef);
+    columns(coef, out, stride);
+}
+
+VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride,
+                                                 uint32_t magnitudeBits) {
+    alignas(32) int16_t natural[64];
+    // A power of two at or below kSmallLimit: the OR of the magnitudes is below it exactly when
+    // every magnitude is.
+    constexpr uint32_t kSmallBits = 1024;
+    static_assert(kSmallBits <= kSmallLimit);
+    if (magnitudeBits < kSmallBits) {
+        rowsNarrowTransposed(coef, natural);
+        columnsNarrow(natural, out, stride);
+        return;
+    }
+    const uint32_t largest = largestMagnitude(coef);
+    if (largest < kSmallLimit) {
+        // The usual case: the row results stay within kNarrowLimit, no second check needed.
+        rowsNarrowTransposed(coef, natural);
+        columnsNarrow(natural, out, stride);
+        return;
+    }
+    if (largest < static_cast<uint32_t>(kNarrowLimit)) {
+        rowsNarrowTransposed(coef, natural);
+    } else {
+        // Coefficients no valid file has: the 64-bit rows on the block in natural order.
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) natural[8 * r + c] = coef[8 * c + r];
+        rows<int64_t>(natural);
+    }
+    columns(natural, out, stride);
 }
 
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride) {
     // The row pass turns the first row into eight equal values and leaves the others zero;
     // the column pass then sees one non-zero input in every column.
-    const int16_t row = descale(46341 * int64_t{dc});
-    const uint8_t v = toSample(descale(46341 * int64_t{row}));
+    const int16_t row = descale<int64_t>(46341 * int64_t{dc});
+    const uint8_t v = toSample(descale<int64_t>(46341 * int64_t{row}));
     for (int i = 0; i < 8; ++i) std::memset(out + i * stride, v, 8);
 }
 

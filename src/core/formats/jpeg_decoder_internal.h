@@ -19,7 +19,7 @@ inline constexpr int kMaxBlocksPerMcu = 10;
 
 // Decoding form of one Huffman table. Codes of up to kLookBits bits are found in one step
 // through `fast`; longer ones with the smallest/largest code per length.
-inline constexpr int kLookBits = 9;
+inline constexpr int kLookBits = 10;
 
 struct HuffmanTable {
     bool defined = false;
@@ -28,7 +28,9 @@ struct HuffmanTable {
     int symbolCount = 0;
 };
 
-// An AC code and its value bits that fit in kLookBits together, decoded in one step.
+// An AC code and its value bits that fit in kLookBits together, decoded in one step. The
+// end-of-block code has run kEndOfBlockRun, which takes the index past the block at once.
+inline constexpr uint8_t kEndOfBlockRun = 64;
 struct FastAc {
     int16_t value = 0;
     uint8_t run = 0;
@@ -84,7 +86,8 @@ bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out);
 // Bits of the entropy-coded segment, most significant first, stuffed zero bytes removed.
 // Past the end of the data (a marker or the end of the file) it supplies zero bits and
 // counts them, so a block never reads outside the file; overrun() then tells the caller that
-// the data ended early.
+// the data ended early. A small value type: the block decoder works on a local copy, which
+// the compiler keeps in registers.
 class BitReader {
 public:
     BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
@@ -92,7 +95,21 @@ public:
     // At least 32 valid bits in the buffer afterwards.
     inline void fill() {
         if (count_ >= 32) return;
-        refill();
+        if (!ended_ && end_ - p_ >= 8) {
+            // Eight bytes at once when none of them is 0xFF (no stuffing, no marker): as many
+            // whole bytes as the buffer takes.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
+            const uint64_t inverted = ~word;
+            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+                const int bytes = (64 - count_) >> 3;
+                bits_ |= (word >> count_) & (~uint64_t{0} << ((64 - count_) & 7));
+                count_ += 8 * bytes;
+                p_ += bytes;
+                return;
+            }
+        }
+        *this = refilled(*this);
     }
     inline uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
     inline void skip(int n) {
@@ -107,10 +124,13 @@ public:
     bool overrun() const { return count_ < padded_; }
 
 private:
-    void refill();
+    // Byte by byte, with 0xFF handling and the end of the data; by value, so that the
+    // caller's copy stays in registers.
+    static BitReader refilled(BitReader r);
+    void refillBytes();
     const uint8_t* p_;
     const uint8_t* end_;
-    uint64_t bits_ = 0;  // left-aligned
+    uint64_t bits_ = 0;  // left-aligned; the bits past count_ are zero
     int count_ = 0;
     int padded_ = 0;  // zero bits added beyond the data (at the tail of bits_)
     bool ended_ = false;
@@ -122,13 +142,20 @@ struct BlockTables {
     const uint16_t* quant;  // zigzag order
 };
 
-// Decodes one block into coef (natural order, dequantised, 16-bit as the transform takes
-// them). Returns the zigzag index of the last coefficient coded (0: DC only), or -1 for a
-// code that is in no table or a run past the last coefficient.
+// Decodes one block into coef (transposed: column * 8 + row, dequantised, 16-bit as the
+// transform takes them). Returns the OR of the magnitudes of the AC values stored (0: the
+// block is DC only), or -1 for a code that is in no table or a run past the last
+// coefficient.
 int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
 
-// Inverse DCT of coef (destroyed) to 8x8 samples with +128 and clamping.
+// Inverse DCT of coef (natural order, destroyed) to 8x8 samples with +128 and clamping.
 void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
+// The same for coefficients in transposed order (column * 8 + row), as decodeBlock gives.
+// magnitudeBits, when known, is the OR of the magnitudes of all 64 values; it saves the
+// transform its own range check for ordinary blocks.
+inline constexpr uint32_t kUnknownMagnitude = 0xFFFFFFFF;
+void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride,
+                          uint32_t magnitudeBits = kUnknownMagnitude);
 // The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
 

@@ -80,7 +80,7 @@ void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWi
 
 // Phase one: Y (or grey) at full size, Cb and Cr already reduced to half size, all padded to
 // whole MCUs by repeating the last column and row. False on Esc.
-bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>* planes,
+bool fillPlanes(const document::Picture& p, const Setup& s, uint8_t* const* planes,
                 common::Progress& progress) {
     const size_t pw = s.planeWidth, hw = pw / 2;
     // Full-size chroma of the current row pair.
@@ -91,13 +91,12 @@ bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>
     auto pad = [&](uint8_t* row) { std::memset(row + s.width, row[s.width - 1], pw - s.width); };
     auto emitChroma = [&](size_t halfRow, int a, int b) {
         for (int c = 0; c < 2; ++c)
-            averageRows(chroma[c][a].data(), chroma[c][b].data(),
-                        planes[1 + c].data() + halfRow * hw, hw);
+            averageRows(chroma[c][a].data(), chroma[c][b].data(), planes[1 + c] + halfRow * hw, hw);
     };
     for (size_t i = 0; i < s.height; ++i) {
         if (progress.poll(static_cast<int>((i + 1) * 100 / s.height))) return false;
         const uint8_t* src = p.pictureRow(i);
-        uint8_t* y = planes[0].data() + i * pw;
+        uint8_t* y = planes[0] + i * pw;
         if (!s.colour) {
             std::memcpy(y, src, s.width);
             pad(y);
@@ -111,7 +110,7 @@ bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>
         if (slot == 1) emitChroma(i / 2, 0, 1);
     }
     for (size_t i = s.height; i < s.planeHeight; ++i)
-        std::memcpy(planes[0].data() + i * pw, planes[0].data() + (s.height - 1) * pw, pw);
+        std::memcpy(planes[0] + i * pw, planes[0] + (s.height - 1) * pw, pw);
     if (s.colour) {
         // Rows past the picture repeat its last row, so every later pair is that row twice.
         const int last = static_cast<int>((s.height - 1) & 1);
@@ -119,11 +118,6 @@ bool fillPlanes(const document::Picture& p, const Setup& s, std::vector<uint8_t>
             emitChroma(r, last, last);
     }
     return true;
-}
-
-void lumaBlock(const uint8_t* plane, size_t stride, int32_t block[64]) {
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) block[8 * r + c] = int32_t{plane[r * stride + c]} - 128;
 }
 
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
@@ -184,7 +178,7 @@ void writeHeaders(BitWriter& w, const Setup& s) {
 }
 
 // Phase two's entropy-coded data. False on Esc.
-bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes,
+bool codePlanes(BitWriter& w, const Setup& s, const uint8_t* const* planes,
                 common::Progress& progress) {
     Quantiser quant[2];
     makeQuantiser(s.quant[0], quant[0]);
@@ -209,16 +203,16 @@ bool codePlanes(BitWriter& w, const Setup& s, const std::vector<uint8_t>* planes
             const size_t origin = my * s.mcuSize * pw + mx * s.mcuSize;
             for (size_t by = 0; by < v; ++by) {
                 for (size_t bx = 0; bx < v; ++bx) {
-                    lumaBlock(planes[0].data() + origin + by * 8 * pw + bx * 8, pw, block);
-                    forwardDct(block);
-                    encodeBlock(w, block, quant[0], predictors[0], dc[0], ac[0]);
+                    const uint64_t nonZero = transformBlock(
+                        planes[0] + origin + by * 8 * pw + bx * 8, pw, quant[0], block);
+                    encodeBlock(w, block, nonZero, predictors[0], dc[0], ac[0]);
                 }
             }
             if (!s.colour) continue;
             for (int c = 1; c < 3; ++c) {
-                lumaBlock(planes[c].data() + my * 8 * (pw / 2) + mx * 8, pw / 2, block);
-                forwardDct(block);
-                encodeBlock(w, block, quant[1], predictors[c], dc[1], ac[1]);
+                const uint64_t nonZero =
+                    transformBlock(planes[c] + my * 8 * (pw / 2) + mx * 8, pw / 2, quant[1], block);
+                encodeBlock(w, block, nonZero, predictors[c], dc[1], ac[1]);
             }
         }
     }
@@ -236,10 +230,14 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
         picture.pixels.size() < picture.stride() * picture.height())
         return JpegWriteResult::Failed;
     const Setup s = setupFor(picture, quality);
-    std::vector<uint8_t> planes[3];
-    planes[0].resize(s.planeWidth * s.planeHeight);
-    if (s.colour)
-        for (int c = 1; c < 3; ++c) planes[c].resize(s.planeWidth * s.planeHeight / 4);
+    // Every byte of the planes is written before it is read (the padding included). One
+    // block for all three: a large one is mapped with huge pages, which makes first touches
+    // much cheaper than the small pages of three separate allocations.
+    const size_t lumaBytes = s.planeWidth * s.planeHeight;
+    const size_t chromaBytes = s.colour ? lumaBytes / 4 : 0;
+    common::UninitialisedByteBlock block(lumaBytes + 2 * chromaBytes);
+    uint8_t* planes[3] = {block.data(), block.data() + lumaBytes,
+                          block.data() + lumaBytes + chromaBytes};
 
     common::ProgressScope scope(progress, msg::kJpegColourConversion);
     if (!fillPlanes(picture, s, planes, progress)) return JpegWriteResult::Cancelled;

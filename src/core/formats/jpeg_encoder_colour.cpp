@@ -1,43 +1,43 @@
-// B,G,R -> Y, Cb, Cr of the JPEG writer: seven 256-entry tables of 1024-scaled products
-// (the rounding and the 128 offset folded into them), so a pixel costs look-ups, additions
-// and shifts. The weights of each row add up to 1024 or 0, so no result leaves 0..255.
+// B,G,R -> Y, Cb, Cr of the JPEG writer in 1024-scaled integers, the rounding and the 128
+// offset folded into the constants:
+//   Y  = (306 R + 601 G + 117 B + 512) >> 10
+//   Cb = (-173 R - 339 G + 512 B + 131072) >> 10
+//   Cr = (512 R - 429 G - 83 B + 131072) >> 10
+// The weights of each row add up to 1024 or 0, so no result leaves 0..255. Pixels go
+// through in runs: split into three planes first, then computed side by side, two loops the
+// compiler turns into vector code.
 
-#include <array>
+#include <algorithm>
 
 #include "core/formats/jpeg_encoder_internal.h"
+#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 
 namespace {
 
-struct ColourTables {
-    std::array<int32_t, 256> rY, gY, bY, rCb, gCb, gCr, bCr;
-};
-
-constexpr ColourTables makeTables() {
-    ColourTables t{};
-    for (int i = 0; i < 256; ++i) {
-        t.rY[i] = 306 * i;
-        t.gY[i] = 601 * i;
-        t.bY[i] = 117 * i + 512;
-        t.rCb[i] = -173 * i;
-        t.gCb[i] = 131072 - 339 * i;
-        t.gCr[i] = -429 * i;
-        t.bCr[i] = 131072 - 83 * i;
-    }
-    return t;
-}
-
-constexpr ColourTables kTables = makeTables();
+constexpr size_t kRun = 64;
 
 }  // namespace
 
-void convertRowToYCbCr(const uint8_t* bgr, uint8_t* y, uint8_t* cb, uint8_t* cr, size_t width) {
-    for (size_t x = 0; x < width; ++x) {
-        const uint8_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
-        y[x] = static_cast<uint8_t>((kTables.rY[r] + kTables.gY[g] + kTables.bY[b]) >> 10);
-        cb[x] = static_cast<uint8_t>((kTables.rCb[r] + kTables.gCb[g] + (int32_t{b} << 9)) >> 10);
-        cr[x] = static_cast<uint8_t>(((int32_t{r} << 9) + kTables.gCr[g] + kTables.bCr[b]) >> 10);
+VISTAREL_VECTOR_CLONES void convertRowToYCbCr(const uint8_t* __restrict bgr, uint8_t* __restrict y,
+                                              uint8_t* __restrict cb, uint8_t* __restrict cr,
+                                              size_t width) {
+    uint8_t blue[kRun], green[kRun], red[kRun];
+    for (size_t x0 = 0; x0 < width; x0 += kRun) {
+        const size_t n = std::min(kRun, width - x0);
+        const uint8_t* in = bgr + 3 * x0;
+        for (size_t x = 0; x < n; ++x) {
+            blue[x] = in[3 * x];
+            green[x] = in[3 * x + 1];
+            red[x] = in[3 * x + 2];
+        }
+        for (size_t x = 0; x < n; ++x) {
+            const int32_t b = blue[x], g = green[x], r = red[x];
+            y[x0 + x] = static_cast<uint8_t>((306 * r + 601 * g + 117 * b + 512) >> 10);
+            cb[x0 + x] = static_cast<uint8_t>((-173 * r - 339 * g + (b << 9) + 131072) >> 10);
+            cr[x0 + x] = static_cast<uint8_t>(((r << 9) - 429 * g - 83 * b + 131072) >> 10);
+        }
     }
 }
 

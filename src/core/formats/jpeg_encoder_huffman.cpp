@@ -53,18 +53,9 @@ inline uint32_t valueBits(int32_t v, int size) {
 
 }  // namespace
 
-void encodeBlock(BitWriter& w, const int32_t coef[64], const Quantiser& q, int32_t& predictor,
+void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac) {
-    // Quantise all 64 first, noting the non-zero ones in a bit mask, so that the coding loop
-    // jumps from one non-zero value to the next.
-    const uint8_t* natural = kNaturalOrder.data();
-    int32_t values[64];
-    uint64_t nonZero = 0;
-    for (int k = 0; k < 64; ++k) {
-        const int32_t v = quantise(coef[natural[k]], q, k);
-        values[k] = v;
-        nonZero |= uint64_t{v != 0} << k;
-    }
+    // The mask lets the coding loop jump from one non-zero value to the next.
     const int32_t diff = values[0] - predictor;
     predictor = values[0];
     int size = bitSize(diff);

@@ -18,6 +18,7 @@ namespace vistarel::formats::jpeg {
 void convertRowToYCbCr(const uint8_t* bgr, uint8_t* y, uint8_t* cb, uint8_t* cr, size_t width);
 
 // Forward DCT in place: 8x8 level-shifted samples in, coefficients out (natural order).
+// The plain form of the transform, one pass after the other.
 void forwardDct(int32_t block[64]);
 
 // Divides by the quantiser with halves rounded away from zero, through a reciprocal that
@@ -26,6 +27,9 @@ struct Quantiser {
     uint16_t divisor[64];  // zigzag order
     uint64_t reciprocal[64];
     uint16_t half[64];
+    // The reciprocal in two 16-bit halves (the high one is 65536 for divisor 1), so that the
+    // division also works on 32-bit lanes; see transformBlock.
+    uint32_t reciprocalHigh[64], reciprocalLow[64], half32[64];
 };
 void makeQuantiser(const uint8_t zigzagTable[64], Quantiser& q);
 inline int32_t quantise(int32_t c, const Quantiser& q, int k) {
@@ -70,7 +74,14 @@ private:
     int count_ = 0;
 };
 
-void encodeBlock(BitWriter& w, const int32_t coef[64], const Quantiser& q, int32_t& predictor,
+// The 8x8 samples at plane (rows stride apart) through the forward DCT and the quantiser:
+// values in zigzag order, and the mask of the non-zero ones (bit k for zigzag index k).
+// Exactly forwardDct followed by quantise.
+uint64_t transformBlock(const uint8_t* plane, size_t stride, const Quantiser& q,
+                        int32_t values[64]);
+
+// Codes one block of quantised values (zigzag order) with the mask transformBlock gives.
+void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac);
 
 }  // namespace vistarel::formats::jpeg

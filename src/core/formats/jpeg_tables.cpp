@@ -56,6 +56,14 @@ static_assert(sizeof kLuminanceAcSymbols == 162 && sizeof kChrominanceAcSymbols 
 
 const std::array<uint8_t, 80> kNaturalOrder = makeNaturalOrder();
 
+const std::array<uint8_t, 80> kTransposedOrder = [] {
+    std::array<uint8_t, 80> t{};
+    const std::array<uint8_t, 80> natural = makeNaturalOrder();
+    for (std::size_t k = 0; k < t.size(); ++k)
+        t[k] = static_cast<uint8_t>((natural[k] & 7) * 8 + (natural[k] >> 3));
+    return t;
+}();
+
 const std::array<uint8_t, 64> kLuminanceQuant = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,

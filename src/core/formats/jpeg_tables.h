@@ -29,6 +29,8 @@ enum Marker : uint8_t {
 // Natural (row-major) position of each zigzag index; 16 extra entries point at 63 so that a
 // run that overshoots during decoding still lands inside the block.
 extern const std::array<uint8_t, 64 + 16> kNaturalOrder;
+// The same positions in the transposed (column-major) block: column * 8 + row.
+extern const std::array<uint8_t, 64 + 16> kTransposedOrder;
 
 // Annex K example tables, natural order.
 extern const std::array<uint8_t, 64> kLuminanceQuant;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/processing/pixel_access.h"
+
 namespace vistarel::formats {
 
 using document::Picture;
@@ -16,6 +18,16 @@ bool netpbmAccepts(const std::string& ext, PictureType type) {
 namespace {
 
 enum class Kind { Bitmap, Grey, Colour };
+
+// B,G,R -> R,G,B, in a loop the compiler turns into byte shuffles.
+VISTAREL_VECTOR_CLONES void swapRedBlue(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                        size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        dst[3 * x] = src[3 * x + 2];
+        dst[3 * x + 1] = src[3 * x + 1];
+        dst[3 * x + 2] = src[3 * x];
+    }
+}
 
 bool usable(const Picture& p) {
     return p.hasPicture && p.width() > 0 && p.height() > 0 &&
@@ -35,9 +47,11 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
     if (kind != Kind::Bitmap) head += "255\n";
     const size_t channels = kind == Kind::Colour ? 3 : 1;
     const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
-    common::ByteBlock buf(head.size() + rowBytes * h);
-    std::copy(head.begin(), head.end(), buf.begin());
-    uint8_t* dst = buf.data() + head.size();
+    // Grown row by row: each row is zeroed while it is in the cache, just before it is
+    // filled, instead of the whole block up front.
+    common::ByteBlock buf;
+    buf.reserve(head.size() + rowBytes * h);
+    buf.insert(buf.end(), head.begin(), head.end());
     uint8_t rgb[256][3];
     for (int i = 0; i < 256; ++i) {
         const auto e = p.paletteEntry(i);
@@ -45,7 +59,9 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
         rgb[i][1] = e.green;
         rgb[i][2] = e.blue;
     }
-    for (uint32_t y = 0; y < h; ++y, dst += rowBytes) {
+    for (uint32_t y = 0; y < h; ++y) {
+        buf.resize(buf.size() + rowBytes);
+        uint8_t* dst = buf.data() + buf.size() - rowBytes;
         const uint8_t* src = p.pictureRow(y);
         switch (t) {
             case PictureType::BlackWhite:
@@ -74,11 +90,7 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
                 break;
             }
             case PictureType::TrueColour:
-                for (uint32_t x = 0; x < w; ++x) {
-                    dst[3 * x] = src[3 * x + 2];
-                    dst[3 * x + 1] = src[3 * x + 1];
-                    dst[3 * x + 2] = src[3 * x];
-                }
+                swapRedBlue(src, dst, w);
                 break;
         }
     }

@@ -1,0 +1,283 @@
+// The fast kernels of the JPEG codec against the plain formulas: the 32-bit and vector forms
+// must give exactly the same bytes for every input, hostile coefficient blocks included.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/formats/jpeg_decoder_internal.h"
+#include "core/formats/jpeg_encoder_internal.h"
+#include "core/formats/jpeg_tables.h"
+
+using namespace vistarel;
+
+namespace {
+
+// One pass of the inverse transform as written down: 64-bit products, 16-bit results.
+void idctPass(int16_t* d, int step) {
+    auto R = [](int64_t v) { return (v + 8192) >> 14; };
+    auto O = [](int64_t v) { return static_cast<int16_t>((v + 65536) >> 17); };
+    const int64_t x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step], x4 = d[4 * step],
+                  x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
+    const int64_t A = 25080 * x6 + 60547 * x2, C = 46341 * (x0 + x4);
+    const int64_t B = 25080 * x2 - 60547 * x6, D = 46341 * (x0 - x4);
+    const int64_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const int64_t p = R(46341 * (x3 - x5)), q = R(46341 * (x3 + x5));
+    const int64_t u0 = 4 * x7 + p, w0 = 4 * x7 - p, u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+    const int64_t b0 = 16069 * u1 + 3196 * u0, b3 = 3196 * u1 - 16069 * u0;
+    const int64_t b1 = 9102 * w1 + 13623 * w0, b2 = 13623 * w1 - 9102 * w0;
+    const int16_t y[8] = {O(a0 + b0), O(a1 + b2), O(a2 + b1), O(a3 + b3),
+                          O(a3 - b3), O(a2 - b1), O(a1 - b2), O(a0 - b0)};
+    for (int i = 0; i < 8; ++i) d[i * step] = y[i];
+}
+
+// Checks both entry points of the inverse DCT on one block (natural order).
+void expectIdctExact(const int16_t natural[64], const char* what) {
+    int16_t ref[64];
+    std::copy(natural, natural + 64, ref);
+    for (int r = 0; r < 8; ++r) idctPass(ref + 8 * r, 1);
+    for (int c = 0; c < 8; ++c) idctPass(ref + c, 8);
+    int16_t plain[64], transposed[64];
+    std::copy(natural, natural + 64, plain);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) transposed[8 * c + r] = natural[8 * r + c];
+    // The magnitude hint the block decoder passes along: the OR of all magnitudes.
+    uint32_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= static_cast<uint32_t>(std::abs(int32_t{natural[i]}));
+    int16_t hinted[64];
+    std::copy(transposed, transposed + 64, hinted);
+    uint8_t outPlain[64], outTransposed[8 * 11], outHinted[64];  // 11: a wider stride
+    formats::jpeg::inverseDct(plain, outPlain, 8);
+    formats::jpeg::inverseDctTransposed(transposed, outTransposed, 11);
+    formats::jpeg::inverseDctTransposed(hinted, outHinted, 8, bits);
+    for (int i = 0; i < 64; ++i) {
+        const int want = std::clamp(ref[i] + 128, 0, 255);
+        ASSERT_EQ(outPlain[i], want) << what << " " << i;
+        ASSERT_EQ(outTransposed[(i / 8) * 11 + i % 8], want) << what << " " << i;
+        ASSERT_EQ(outHinted[i], want) << what << " " << i;
+    }
+}
+
+}  // namespace
+
+TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
+    // Random blocks of every density around the limits where the fast forms hand over.
+    std::mt19937 rng(11);
+    const int ranges[] = {64, 1023, 1024, 1348, 1349, 1350, 2700, 4095, 4096, 4097, 8192, 32768};
+    for (int range : ranges) {
+        for (int n = 0; n < 3000; ++n) {
+            int16_t coef[64] = {};
+            const unsigned density = 1 + rng() % 8;
+            for (int k = 0; k < 64; ++k)
+                if (k == 0 || rng() % 8 < density)
+                    coef[k] =
+                        static_cast<int16_t>(static_cast<int>(rng() % (2 * range + 1)) - range);
+            expectIdctExact(coef, "random");
+        }
+    }
+    // The worst sign patterns: every input at the same magnitude, signs chosen so that one
+    // row output and then one column output take their largest value.
+    int sign[8][8];  // sign[i][k]: sign of input k's weight in output i
+    for (int k = 0; k < 8; ++k) {
+        int16_t unit[8] = {};
+        unit[k] = 16384;
+        idctPass(unit, 1);
+        for (int i = 0; i < 8; ++i) sign[i][k] = unit[i] < 0 ? -1 : 1;
+    }
+    const int magnitudes[] = {1, 1023, 1024, 1348, 1349, 1350, 4095, 4096, 4097, 11388, 32767};
+    for (int m : magnitudes) {
+        for (int i = 0; i < 8; ++i) {
+            for (int j = 0; j < 8; ++j) {
+                for (int flip : {1, -1}) {
+                    int16_t coef[64];
+                    for (int r = 0; r < 8; ++r)
+                        for (int k = 0; k < 8; ++k)
+                            coef[8 * r + k] =
+                                static_cast<int16_t>(flip * m * sign[j][r] * sign[i][k]);
+                    expectIdctExact(coef, "worst");
+                }
+            }
+        }
+    }
+    int16_t lowest[64];
+    std::fill(lowest, lowest + 64, INT16_MIN);
+    expectIdctExact(lowest, "lowest");
+    for (int k = 0; k < 64; ++k) lowest[k] = k % 2 ? INT16_MIN : INT16_MAX;
+    expectIdctExact(lowest, "alternating");
+}
+
+TEST(JpegKernels, DecoderColourConversionMatchesTheFormulaForEverySample) {
+    auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    std::vector<uint8_t> y(256), cb(256), cr(256), half(128), bgr(3 * 256);
+    for (int u = 0; u < 256; ++u) {
+        for (int v = 0; v < 256; ++v) {
+            for (int i = 0; i < 256; ++i) {
+                y[i] = static_cast<uint8_t>(i);
+                cb[i] = static_cast<uint8_t>(u);
+                cr[i] = static_cast<uint8_t>(v);
+            }
+            // Widths that end inside a run and on an odd pixel.
+            for (size_t width : {size_t{256}, size_t{77}}) {
+                formats::jpeg::convertRowYCbCr(y.data(), cb.data(), cr.data(), bgr.data(), width);
+                for (size_t i = 0; i < width; ++i) {
+                    const int luma = (int{y[i]} << 10) + 512, du = u - 128, dv = v - 128;
+                    ASSERT_EQ(bgr[3 * i], clamp((luma + 1815 * du) >> 10)) << u << " " << v;
+                    ASSERT_EQ(bgr[3 * i + 1], clamp((luma - 352 * du - 731 * dv) >> 10));
+                    ASSERT_EQ(bgr[3 * i + 2], clamp((luma + 1436 * dv) >> 10));
+                }
+            }
+        }
+    }
+    // Half-width chroma: each chroma sample serves two pixels, the odd last pixel included.
+    std::mt19937 rng(5);
+    for (size_t width :
+         {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{129}, size_t{256}}) {
+        for (int n = 0; n < 50; ++n) {
+            for (auto& s : y) s = static_cast<uint8_t>(rng());
+            for (auto& s : half) s = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> halfCr(128), wideCb(256), wideCr(256);
+            for (auto& s : halfCr) s = static_cast<uint8_t>(rng());
+            for (size_t i = 0; i < width; ++i) {
+                wideCb[i] = half[i / 2];
+                wideCr[i] = halfCr[i / 2];
+            }
+            // Only ceil(width / 2) chroma samples exist: nothing past them may be read.
+            std::vector<uint8_t> exactCb(half.begin(), half.begin() + (width + 1) / 2);
+            std::vector<uint8_t> exactCr(halfCr.begin(), halfCr.begin() + (width + 1) / 2);
+            std::vector<uint8_t> want(3 * width), got(3 * width);
+            formats::jpeg::convertRowYCbCr(y.data(), wideCb.data(), wideCr.data(), want.data(),
+                                           width);
+            formats::jpeg::convertRowYCbCrHalf(y.data(), exactCb.data(), exactCr.data(), got.data(),
+                                               width);
+            ASSERT_EQ(got, want) << width;
+        }
+    }
+}
+
+TEST(JpegKernels, EncoderColourConversionMatchesTheFormulaForEveryColour) {
+    std::vector<uint8_t> bgr(3 * 256), y(256), cb(256), cr(256);
+    for (int b = 0; b < 256; ++b) {
+        for (int g = 0; g < 256; ++g) {
+            for (int r = 0; r < 256; ++r) {
+                bgr[3 * r] = static_cast<uint8_t>(b);
+                bgr[3 * r + 1] = static_cast<uint8_t>(g);
+                bgr[3 * r + 2] = static_cast<uint8_t>(r);
+            }
+            const size_t width = (b + g) % 2 ? 256 : 99;
+            formats::jpeg::convertRowToYCbCr(bgr.data(), y.data(), cb.data(), cr.data(), width);
+            for (size_t r = 0; r < width; ++r) {
+                const int ri = static_cast<int>(r);
+                ASSERT_EQ(y[r], (306 * ri + 601 * g + 117 * b + 512) >> 10) << b << " " << g;
+                ASSERT_EQ(cb[r], (-173 * ri - 339 * g + 512 * b + 131072) >> 10);
+                ASSERT_EQ(cr[r], (512 * ri - 429 * g - 83 * b + 131072) >> 10);
+            }
+        }
+    }
+}
+
+TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
+    std::mt19937 rng(3);
+    std::vector<std::array<uint8_t, 64>> tables;
+    for (int quality : {1, 10, 50, 75, 95, 100}) {
+        std::array<uint8_t, 64> t{};
+        const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+        for (int k = 0; k < 64; ++k)
+            t[k] = static_cast<uint8_t>(std::clamp(
+                (formats::jpeg::kLuminanceQuant[formats::jpeg::kNaturalOrder[k]] * scale + 50) /
+                    100,
+                1, 255));
+        tables.push_back(t);
+    }
+    std::array<uint8_t, 64> ones{}, top{}, mixed{};
+    ones.fill(1);
+    top.fill(255);
+    for (int k = 0; k < 64; ++k) mixed[k] = static_cast<uint8_t>(1 + rng() % 255);
+    tables.insert(tables.end(), {ones, top, mixed});
+
+    const size_t stride = 13;
+    std::vector<uint8_t> plane(8 * stride);
+    for (const auto& table : tables) {
+        formats::jpeg::Quantiser q;
+        formats::jpeg::makeQuantiser(table.data(), q);
+        for (int n = 0; n < 600; ++n) {
+            const int kind = n % 6;
+            for (size_t i = 0; i < plane.size(); ++i) {
+                const size_t r = i / stride, c = i % stride;
+                switch (kind) {
+                    case 0:
+                        plane[i] = static_cast<uint8_t>(rng());
+                        break;
+                    case 1:
+                        plane[i] = 0;
+                        break;
+                    case 2:
+                        plane[i] = 255;
+                        break;
+                    case 3:
+                        plane[i] = (r + c) % 2 ? 255 : 0;
+                        break;  // largest AC values
+                    case 4:
+                        plane[i] = c < 4 ? 0 : 255;
+                        break;
+                    default:
+                        plane[i] = static_cast<uint8_t>(128 + static_cast<int>(rng() % 9) - 4);
+                }
+            }
+            int32_t block[64];
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) block[8 * r + c] = int32_t{plane[r * stride + c]} - 128;
+            formats::jpeg::forwardDct(block);
+            int32_t values[64];
+            const uint64_t mask = formats::jpeg::transformBlock(plane.data(), stride, q, values);
+            for (int k = 0; k < 64; ++k) {
+                const int32_t want =
+                    formats::jpeg::quantise(block[formats::jpeg::kNaturalOrder[k]], q, k);
+                ASSERT_EQ(values[k], want) << kind << " " << k;
+                ASSERT_EQ((mask >> k) & 1, want != 0 ? 1u : 0u) << kind << " " << k;
+            }
+        }
+    }
+}
+
+TEST(JpegKernels, BitReaderRemovesStuffingAndStopsAtMarkers) {
+    // Random entropy-coded data rich in 0xFF, stuffed zeros and markers, read in random steps,
+    // against the byte-by-byte rule: 0xFF 0x00 is a data 0xFF, other 0xFF runs end the data,
+    // and past the end come zero bits.
+    std::mt19937 rng(17);
+    for (int n = 0; n < 20000; ++n) {
+        std::vector<uint8_t> file(rng() % 48);
+        for (auto& b : file) {
+            const unsigned pick = rng() % 8;
+            b = pick < 2 ? 0xFF : pick == 2 ? 0x00 : pick == 3 ? 0xD9 : static_cast<uint8_t>(rng());
+        }
+        std::vector<int> bits;
+        for (size_t i = 0; i < file.size(); ++i) {
+            uint8_t byte = file[i];
+            if (byte == 0xFF) {
+                size_t j = i + 1;
+                while (j < file.size() && file[j] == 0xFF) ++j;
+                if (j >= file.size() || file[j] != 0) break;
+                i = j;
+            }
+            for (int b = 7; b >= 0; --b) bits.push_back((byte >> b) & 1);
+        }
+        formats::jpeg::BitReader in(file.data(), file.size());
+        size_t consumed = 0;
+        while (consumed < bits.size() + 64) {
+            in.fill();
+            const int step = 1 + static_cast<int>(rng() % 16);
+            uint32_t want = 0;
+            for (int b = 0; b < step; ++b) {
+                const size_t at = consumed + b;
+                want = (want << 1) | (at < bits.size() ? bits[at] : 0);
+            }
+            ASSERT_EQ(in.take(step), want) << n << " " << consumed;
+            consumed += step;
+            ASSERT_EQ(in.overrun(), consumed > bits.size()) << n << " " << consumed;
+        }
+    }
+}
