@@ -27,9 +27,9 @@ size_t mappedLength(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage
 
 }  // namespace
 
-void* allocateBlock(size_t bytes) {
+void* allocateBlock(size_t bytes, bool zeroed) {
     if (mapped(bytes)) return mapBlock(bytes);
-    void* p = std::malloc(bytes ? bytes : 1);
+    void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }

@@ -155,9 +155,9 @@ bool allocatePicture(Picture& p) {
     if (!pixelBlockSize(p.descriptor, bytes)) return false;
     const uint64_t maskBytes = maskStrideFor(p.descriptor.width) * (uint64_t{p.descriptor.height} + 1);
     try {
-        common::ByteBlock pixels(bytes);
+        PixelBytes pixels(bytes);
         UndoBytes undo(bytes);
-        std::vector<uint8_t> mask(maskBytes);
+        PixelBytes mask(maskBytes);
         p.pixels = std::move(pixels);
         p.undoPixels = std::move(undo);
         p.maskBits = std::move(mask);
@@ -176,9 +176,9 @@ bool allocatePicture(Picture& p) {
 void freePicture(Picture& p) {
     // Freeing also drops the undo copy: an undo after a cut or a failed read would
     // otherwise copy bytes of a picture that no longer exists.
-    common::ByteBlock().swap(p.pixels);
+    PixelBytes().swap(p.pixels);
     UndoBytes().swap(p.undoPixels);
-    std::vector<uint8_t>().swap(p.maskBits);
+    PixelBytes().swap(p.maskBits);
     p.undoValid = false;
     p.maskState = 0;
     p.hasPicture = false;
@@ -239,7 +239,7 @@ bool expandFourBit(Picture& p) {
     const uint64_t newBytes = uint64_t{newStride} * h;
     const uint64_t blockBytes = (uint64_t{h} + 15) * (uint64_t{w} + 18) + 4;
     if (newBytes > kMaxPixelBytes || oldStride * h > p.pixels.size()) return false;
-    common::ByteBlock pixels;
+    PixelBytes pixels;
     UndoBytes undo;
     try {
         pixels.resize(blockBytes);

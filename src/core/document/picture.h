@@ -29,6 +29,9 @@ namespace vistarel::document {
 // The undo copy is written in full by saveUndo before anything reads it; leaving it untouched
 // until then keeps a freshly read picture from paying for a second block it may never need.
 using UndoBytes = common::UninitialisedByteBlock;
+// Pixel and mask blocks are sized once, when a picture is made, and arrive cleared: readers
+// that fill every row then write each byte once instead of twice.
+using PixelBytes = common::FreshZeroByteBlock;
 
 enum class PictureType : uint16_t { BlackWhite = 1, Grey = 2, Palette = 3, TrueColour = 4 };
 
@@ -90,12 +93,12 @@ struct Picture {
     PictureType pictureType = PictureType::TrueColour;
     ImageDescriptor descriptor;
     ImageDescriptor maskDescriptor;
-    common::ByteBlock pixels;
+    PixelBytes pixels;
     UndoBytes undoPixels;
     bool undoValid = false;
     std::array<uint8_t, kBitmapInfoSize> bitmapInfo{};
     uint16_t maskState = 0;  // 0 none, 1 mask in maskBits, >1 also held as a display bitmap
-    std::vector<uint8_t> maskBits;
+    PixelBytes maskBits;
     std::array<uint8_t, kBitmapInfoSize> maskInfo{};
     bool pictureModified = false;
     bool drawingModified = false;

@@ -350,7 +350,7 @@ bool readMask(const TiffFile& f, uint32_t offset, Picture& p) {
         !readStrips(f, d, l) || !plausibleSize(f, l))
         return false;
     std::vector<uint8_t> row(l.bytesPerRow);
-    std::vector<uint8_t> mask(p.maskBits.size(), 0);
+    document::PixelBytes mask(p.maskBits.size());
     const size_t stride = p.maskStride();
     StripReader strips(f, l);
     for (uint32_t y = 0; y < l.height; ++y) {

@@ -115,7 +115,7 @@ ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
     if (!document::describePicture(d, PictureType::TrueColour, w, h))
         return ConvertStatus::NoMemory;
     // Three times the data: take the new buffers first, so that a failure changes nothing.
-    common::ByteBlock pixels;
+    document::PixelBytes pixels;
     document::UndoBytes undo;
     try {
         const auto bytes = static_cast<size_t>(blockBytes(w, h, PictureType::TrueColour));

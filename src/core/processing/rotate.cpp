@@ -73,13 +73,12 @@ OpResult rotatePicture(Picture& p, common::Progress& progress) {
             (uint64_t{d.height} + 15) +
         4;
     const uint64_t maskBytes = document::maskStrideFor(d.width) * (uint64_t{d.height} + 1);
-    common::ByteBlock pixels;
-    std::vector<uint8_t> mask;
+    document::PixelBytes pixels, mask;  // fresh blocks arrive cleared
     document::UndoBytes undo;
     try {
-        pixels.assign(blockBytes, 0);
+        pixels.resize(blockBytes);
         undo.resize(blockBytes);
-        mask.assign(maskBytes, 0);
+        mask.resize(maskBytes);
     } catch (const std::bad_alloc&) {
         return OpResult::OutOfMemory;
     }

@@ -9,6 +9,7 @@
 namespace {
 
 using vistarel::common::ByteBlock;
+using vistarel::common::FreshZeroByteBlock;
 using vistarel::common::UninitialisedByteBlock;
 
 TEST(ByteBlock, MappedBlocksAreAlignedZeroedAndWritableToTheLastByte) {
@@ -42,6 +43,17 @@ TEST(ByteBlock, GrowthZeroesUnlessAskedNotTo) {
         u.resize(n);
         std::memset(u.data(), 1, n);
         EXPECT_EQ(u[n - 1], 1);
+        // Fresh storage reads as zeros even though nothing clears it, also after earlier
+        // blocks of the same size were dirtied and given back.
+        for (int round = 0; round < 3; ++round) {
+            FreshZeroByteBlock f(n);
+            EXPECT_TRUE(std::all_of(f.begin(), f.end(), [](uint8_t v) { return v == 0; }))
+                << n << " " << round;
+            std::memset(f.data(), 0xEE, n);
+            FreshZeroByteBlock g;
+            g.resize(n);
+            EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](uint8_t v) { return v == 0; }));
+        }
     }
 }
 
