@@ -12,5 +12,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTAREL_SANITIZE=ON >/dev/null
 cmake --build build/test
-cd build/test
-ctest --output-on-failure -j2 "$@"
+(cd build/test && ctest --output-on-failure -j2 "$@")
+# The same tests once more, optimised and without sanitizers: that build runs the vectorised
+# row kernels as users get them and keeps large blocks on huge-page mappings.
+cmake -S . -B build/reltest -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTAREL_GUI=OFF >/dev/null
+cmake --build build/reltest
+(cd build/reltest && ctest --output-on-failure -j2 "$@")
