@@ -12,35 +12,20 @@
 #include "core/formats/jpeg_decoder_internal.h"
 #include "core/formats/jpeg_encoder_internal.h"
 #include "core/formats/jpeg_tables.h"
+#include "idct_reference.h"
 
 using namespace vistarel;
 
 namespace {
 
-// One pass of the inverse transform as written down: 64-bit products, 16-bit results.
-void idctPass(int16_t* d, int step) {
-    auto R = [](int64_t v) { return (v + 8192) >> 14; };
-    auto O = [](int64_t v) { return static_cast<int16_t>((v + 65536) >> 17); };
-    const int64_t x0 = d[0], x1 = d[step], x2 = d[2 * step], x3 = d[3 * step], x4 = d[4 * step],
-                  x5 = d[5 * step], x6 = d[6 * step], x7 = d[7 * step];
-    const int64_t A = 25080 * x6 + 60547 * x2, C = 46341 * (x0 + x4);
-    const int64_t B = 25080 * x2 - 60547 * x6, D = 46341 * (x0 - x4);
-    const int64_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
-    const int64_t p = R(46341 * (x3 - x5)), q = R(46341 * (x3 + x5));
-    const int64_t u0 = 4 * x7 + p, w0 = 4 * x7 - p, u1 = 4 * x1 + q, w1 = 4 * x1 - q;
-    const int64_t b0 = 16069 * u1 + 3196 * u0, b3 = 3196 * u1 - 16069 * u0;
-    const int64_t b1 = 9102 * w1 + 13623 * w0, b2 = 13623 * w1 - 9102 * w0;
-    const int16_t y[8] = {O(a0 + b0), O(a1 + b2), O(a2 + b1), O(a3 + b3),
-                          O(a3 - b3), O(a2 - b1), O(a1 - b2), O(a0 - b0)};
-    for (int i = 0; i < 8; ++i) d[i * step] = y[i];
-}
+using jpegtest::referenceIdctPass;
 
 // Checks both entry points of the inverse DCT on one block (natural order).
 void expectIdctExact(const int16_t natural[64], const char* what) {
     int16_t ref[64];
     std::copy(natural, natural + 64, ref);
-    for (int r = 0; r < 8; ++r) idctPass(ref + 8 * r, 1);
-    for (int c = 0; c < 8; ++c) idctPass(ref + c, 8);
+    for (int r = 0; r < 8; ++r) referenceIdctPass(ref + 8 * r, 1);
+    for (int c = 0; c < 8; ++c) referenceIdctPass(ref + c, 8);
     int16_t plain[64], transposed[64];
     std::copy(natural, natural + 64, plain);
     for (int r = 0; r < 8; ++r)
@@ -85,7 +70,7 @@ TEST(JpegKernels, InverseDctMatchesThe64BitFormulaAtEveryRangeLimit) {
     for (int k = 0; k < 8; ++k) {
         int16_t unit[8] = {};
         unit[k] = 16384;
-        idctPass(unit, 1);
+        referenceIdctPass(unit, 1);
         for (int i = 0; i < 8; ++i) sign[i][k] = unit[i] < 0 ? -1 : 1;
     }
     const int magnitudes[] = {1, 1023, 1024, 1348, 1349, 1350, 4095, 4096, 4097, 11388, 32767};
