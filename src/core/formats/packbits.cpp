@@ -49,7 +49,7 @@ size_t packBitsRow(std::span<const uint8_t> row, common::ByteBlock& out) {
     const uint8_t* b = row.data();
     size_t literalStart = 0, literalCount = 0;
     size_t i = 0;
-    while (i < length) {
+    while (i < length && i < kRunWindow) {
         size_t j = 0;
         if (i + 1 < length && b[i + 1] == b[i]) {
             // The run stays inside the row: it covers bytes i .. i + j.
@@ -68,6 +68,18 @@ size_t packBitsRow(std::span<const uint8_t> row, common::ByteBlock& out) {
             out.push_back(b[i]);
             i += j + 1;
         }
+    }
+    // Past the window no run is looked for: the rest of the row goes out as literal chunks,
+    // the first one topping up what is pending.
+    while (i < length) {
+        if (literalCount == kMaxLiterals) {
+            flushLiterals(b + literalStart, literalCount, out);
+            literalCount = 0;
+        }
+        if (literalCount == 0) literalStart = i;
+        const size_t take = std::min(kMaxLiterals - literalCount, length - i);
+        literalCount += take;
+        i += take;
     }
     flushLiterals(b + literalStart, literalCount, out);
     if ((out.size() - start) % 2 != 0) out.push_back(128);
