@@ -117,34 +117,43 @@ template <class T>
     }
 }
 
+// One transform in 32 bits over x[0], x[8], ..., x[56] into out[0..7], descaled. Inlined
+// into loops over eight neighbouring lanes, which the compiler turns into vector code. Only
+// for inputs within kNarrowLimit.
+[[gnu::always_inline]] inline void narrowLane(const int16_t* x, int32_t out[8]) {
+    const int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24];
+    const int32_t x4 = x[32], x5 = x[40], x6 = x[48], x7 = x[56];
+    const int32_t A = 25080 * x6 + 60547 * x2;
+    const int32_t C = 46341 * (x0 + x4);
+    const int32_t B = 25080 * x2 - 60547 * x6;
+    const int32_t D = 46341 * (x0 - x4);
+    const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
+    const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
+    const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
+    const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
+    const int32_t b0 = 16069 * u1 + 3196 * u0;
+    const int32_t b3 = 3196 * u1 - 16069 * u0;
+    const int32_t b1 = 9102 * w1 + 13623 * w0;
+    const int32_t b2 = 13623 * w1 - 9102 * w0;
+    out[0] = (a0 + b0 + 65536) >> 17;
+    out[1] = (a1 + b2 + 65536) >> 17;
+    out[2] = (a2 + b1 + 65536) >> 17;
+    out[3] = (a3 + b3 + 65536) >> 17;
+    out[4] = (a3 - b3 + 65536) >> 17;
+    out[5] = (a2 - b1 + 65536) >> 17;
+    out[6] = (a1 - b2 + 65536) >> 17;
+    out[7] = (a0 - b0 + 65536) >> 17;
+}
+
 // The column pass in 32 bits, all eight columns side by side so that the compiler can use
 // vector instructions. Only for inputs within kNarrowLimit.
 [[gnu::always_inline]] inline void columnsNarrow(const int16_t* coef, uint8_t* out, size_t stride) {
     int32_t y[8][8];
     for (int c = 0; c < 8; ++c) {
-        const int32_t x0 = coef[c], x1 = coef[8 + c], x2 = coef[16 + c], x3 = coef[24 + c];
-        const int32_t x4 = coef[32 + c], x5 = coef[40 + c], x6 = coef[48 + c], x7 = coef[56 + c];
-        const int32_t A = 25080 * x6 + 60547 * x2;
-        const int32_t C = 46341 * (x0 + x4);
-        const int32_t B = 25080 * x2 - 60547 * x6;
-        const int32_t D = 46341 * (x0 - x4);
-        const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
-        const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
-        const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
-        const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
-        const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
-        const int32_t b0 = 16069 * u1 + 3196 * u0;
-        const int32_t b3 = 3196 * u1 - 16069 * u0;
-        const int32_t b1 = 9102 * w1 + 13623 * w0;
-        const int32_t b2 = 13623 * w1 - 9102 * w0;
-        y[0][c] = (a0 + b0 + 65536) >> 17;
-        y[1][c] = (a1 + b2 + 65536) >> 17;
-        y[2][c] = (a2 + b1 + 65536) >> 17;
-        y[3][c] = (a3 + b3 + 65536) >> 17;
-        y[4][c] = (a3 - b3 + 65536) >> 17;
-        y[5][c] = (a2 - b1 + 65536) >> 17;
-        y[6][c] = (a1 - b2 + 65536) >> 17;
-        y[7][c] = (a0 - b0 + 65536) >> 17;
+        int32_t t[8];
+        narrowLane(coef + c, t);
+        for (int i = 0; i < 8; ++i) y[i][c] = t[i];
     }
     for (int i = 0; i < 8; ++i) {
         uint8_t* row = out + i * stride;
@@ -163,31 +172,10 @@ template <class T>
                                                         int16_t* __restrict rows) {
     alignas(32) int16_t w[64];
     for (int r = 0; r < 8; ++r) {
-        const int32_t x0 = coefT[r], x1 = coefT[8 + r], x2 = coefT[16 + r], x3 = coefT[24 + r];
-        const int32_t x4 = coefT[32 + r], x5 = coefT[40 + r], x6 = coefT[48 + r];
-        const int32_t x7 = coefT[56 + r];
-        const int32_t A = 25080 * x6 + 60547 * x2;
-        const int32_t C = 46341 * (x0 + x4);
-        const int32_t B = 25080 * x2 - 60547 * x6;
-        const int32_t D = 46341 * (x0 - x4);
-        const int32_t a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
-        const int32_t p = (46341 * (x3 - x5) + 8192) >> 14;
-        const int32_t q = (46341 * (x3 + x5) + 8192) >> 14;
-        const int32_t u0 = 4 * x7 + p, w0 = 4 * x7 - p;
-        const int32_t u1 = 4 * x1 + q, w1 = 4 * x1 - q;
-        const int32_t b0 = 16069 * u1 + 3196 * u0;
-        const int32_t b3 = 3196 * u1 - 16069 * u0;
-        const int32_t b1 = 9102 * w1 + 13623 * w0;
-        const int32_t b2 = 13623 * w1 - 9102 * w0;
+        int32_t t[8];
+        narrowLane(coefT + r, t);
         // Transposed again: output i of row r goes to w[8 * i + r], contiguous per i.
-        w[r] = static_cast<int16_t>((a0 + b0 + 65536) >> 17);
-        w[8 + r] = static_cast<int16_t>((a1 + b2 + 65536) >> 17);
-        w[16 + r] = static_cast<int16_t>((a2 + b1 + 65536) >> 17);
-        w[24 + r] = static_cast<int16_t>((a3 + b3 + 65536) >> 17);
-        w[32 + r] = static_cast<int16_t>((a3 - b3 + 65536) >> 17);
-        w[40 + r] = static_cast<int16_t>((a2 - b1 + 65536) >> 17);
-        w[48 + r] = static_cast<int16_t>((a1 - b2 + 65536) >> 17);
-        w[56 + r] = static_cast<int16_t>((a0 - b0 + 65536) >> 17);
+        for (int i = 0; i < 8; ++i) w[8 * i + r] = static_cast<int16_t>(t[i]);
     }
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) rows[8 * r + c] = w[8 * c + r];
