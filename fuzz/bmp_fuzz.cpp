@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_limits.h"
-
 #include "core/formats/bmp.h"
+#include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz_limits::bmpTooLarge(data, size)) return 0;

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_limits.h"
-
 #include "core/document/clipboard_dib.h"
+#include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz_limits::dibTooLarge(data, size)) return 0;

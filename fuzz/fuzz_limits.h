@@ -20,12 +20,18 @@ inline uint64_t le32abs(const uint8_t* p) {
 inline bool tooLarge(uint64_t w, uint64_t h) { return w * h > kMaxPixels; }
 
 // Fixed places of width and height.
-inline bool bmpTooLarge(const uint8_t* d, size_t n) { return n >= 26 && tooLarge(le32abs(d + 18), le32abs(d + 22)); }
-inline bool dibTooLarge(const uint8_t* d, size_t n) { return n >= 12 && tooLarge(le32abs(d + 4), le32abs(d + 8)); }
+inline bool bmpTooLarge(const uint8_t* d, size_t n) {
+    return n >= 26 && tooLarge(le32abs(d + 18), le32abs(d + 22));
+}
+inline bool dibTooLarge(const uint8_t* d, size_t n) {
+    return n >= 12 && tooLarge(le32abs(d + 4), le32abs(d + 8));
+}
 inline bool pcxTooLarge(const uint8_t* d, size_t n) {
     return n >= 12 && tooLarge(le16(d + 8) - le16(d + 4) + 1u, le16(d + 10) - le16(d + 6) + 1u);
 }
-inline bool gemTooLarge(const uint8_t* d, size_t n) { return n >= 16 && tooLarge(be16(d + 12), be16(d + 14)); }
+inline bool gemTooLarge(const uint8_t* d, size_t n) {
+    return n >= 16 && tooLarge(be16(d + 12), be16(d + 14));
+}
 
 // The first image descriptor, found the way the reader finds it.
 inline bool gifTooLarge(const uint8_t* d, size_t n) {
@@ -56,7 +62,8 @@ inline bool pnmTooLarge(const uint8_t* d, size_t n) {
             else
                 ++pos;
         }
-        while (pos < n && std::isdigit(d[pos]) && x < (uint64_t{1} << 32)) x = x * 10 + (d[pos++] - '0');
+        while (pos < n && std::isdigit(d[pos]) && x < (uint64_t{1} << 32))
+            x = x * 10 + (d[pos++] - '0');
     }
     return tooLarge(v[0], v[1]);
 }

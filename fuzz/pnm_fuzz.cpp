@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_limits.h"
-
 #include "core/formats/pnm_reader.h"
+#include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz_limits::pnmTooLarge(data, size)) return 0;

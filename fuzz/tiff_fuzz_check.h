@@ -76,7 +76,8 @@ inline void checkPackBits(const uint8_t* data, size_t size) {
         std::vector<uint8_t> again(row.size());
         formats::packBitsRow(row, code);
         size_t p = 0;
-        if (!formats::packBitsDecodeRow(code, p, again) || again != row || p > code.size()) std::abort();
+        if (!formats::packBitsDecodeRow(code, p, again) || again != row || p > code.size())
+            std::abort();
     }
 }
 

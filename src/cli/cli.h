@@ -21,7 +21,7 @@ struct Job {
     std::vector<std::string> infoLines;  // filled by --info
     // Options that set parameters of an operation wherever they stand (--dither, --size).
     std::map<std::string, std::string> settings;
-    bool compressionGiven = false;       // --compression given; else the type decides
+    bool compressionGiven = false;  // --compression given; else the type decides
 };
 
 // One operation: its option name, how many arguments it takes, and what it does.

@@ -64,8 +64,8 @@ int runConvert(const std::vector<std::string>& args) {
         }
         files.push_back(a);
     }
-    const bool infoOnly = files.size() == 1 && !steps.empty() && steps.back().first->name ==
-                                                                     std::string("--info");
+    const bool infoOnly =
+        files.size() == 1 && !steps.empty() && steps.back().first->name == std::string("--info");
     if (files.size() != 2 && !infoOnly) return usage("EINGABE und AUSGABE fehlen");
     if (common::upperExtension(files[0]) == ".VMG")
         return convertDrawing(files[0], files.size() > 1 ? files[1] : "", !steps.empty());

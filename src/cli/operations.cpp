@@ -1,11 +1,10 @@
-#include "cli/cli.h"
-
 #include <cinttypes>
 #include <cstdio>
 
-#include "cli/ops_processing.h"
+#include "cli/cli.h"
 #include "cli/ops_convert.h"
 #include "cli/ops_print.h"
+#include "cli/ops_processing.h"
 #include "core/common/messages.h"
 
 namespace vistarel::cli {
@@ -45,11 +44,14 @@ std::string applyWriterOption(Job& job, const std::string& name, const std::stri
     known = true;
     if (name == "--compression") {
         job.compressionGiven = true;
-        if (value == "none") job.writeOptions.tiffCompression = formats::TiffCompression::None;
-        else if (value == "lzw") job.writeOptions.tiffCompression = formats::TiffCompression::Lzw;
+        if (value == "none")
+            job.writeOptions.tiffCompression = formats::TiffCompression::None;
+        else if (value == "lzw")
+            job.writeOptions.tiffCompression = formats::TiffCompression::Lzw;
         else if (value == "packbits")
             job.writeOptions.tiffCompression = formats::TiffCompression::PackBits;
-        else return "--compression: none, lzw oder packbits";
+        else
+            return "--compression: none, lzw oder packbits";
         return "";
     }
     if (name == "--quality") {

@@ -162,9 +162,10 @@ TEST_F(ConvertTiff, RefusedInputsAndUsage) {
     put(path("cut.tif"), file);
     put(path("junk.tif"), {'I', 'I', 43, 0});
     // Separate planes.
-    ASSERT_EQ(run("/usr/bin/tiffcp -p separate '" + makeTiff("tc.tif", PictureType::TrueColour, 8, 8) +
-                  "' '" + path("planes.tif") + "' 2>/dev/null"),
-              0);
+    ASSERT_EQ(
+        run("/usr/bin/tiffcp -p separate '" + makeTiff("tc.tif", PictureType::TrueColour, 8, 8) +
+            "' '" + path("planes.tif") + "' 2>/dev/null"),
+        0);
     struct Case {
         std::string input;
         const char* message;
@@ -177,7 +178,8 @@ TEST_F(ConvertTiff, RefusedInputsAndUsage) {
     put(path("keep.tif"), {1, 2, 3});
     for (const auto& c : cases) {
         std::string err;
-        EXPECT_EQ(convert("'" + c.input + "' '" + path("keep.tif") + "'", nullptr, &err), 1) << c.input;
+        EXPECT_EQ(convert("'" + c.input + "' '" + path("keep.tif") + "'", nullptr, &err), 1)
+            << c.input;
         EXPECT_EQ(err, c.message) << c.input;
         EXPECT_EQ(bytes(path("keep.tif")), (std::vector<uint8_t>{1, 2, 3}));  // untouched
         EXPECT_EQ(convert("'" + c.input + "' '" + path("new.tif") + "'"), 1);

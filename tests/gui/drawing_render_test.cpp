@@ -1,10 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <gtest/gtest.h>
-
-#include "gui/gui_app.h"
-
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +11,7 @@
 #include "core/shell/commands.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/gui_app.h"
 #include "gui/render/canvas_renderer.h"
 #include "gui/render/drawing_commands.h"
 #include "gui/shell/main_window.h"

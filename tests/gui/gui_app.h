@@ -18,10 +18,11 @@ inline QApplication& guiApplication() {
 
 }  // namespace vistarel::testing
 
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "gui/shell/main_window.h"

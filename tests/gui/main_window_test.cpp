@@ -1,5 +1,7 @@
 #include "gui/shell/main_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -7,15 +9,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include "gui/gui_app.h"
-
 #include <filesystem>
 
 #include "core/common/messages.h"
 #include "core/formats/registry.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/gui_app.h"
 #include "gui/shell/ui_services.h"
 
 using namespace vistarel;
@@ -235,7 +234,7 @@ TEST_F(Fixture, CanvasZoomScrollAndRulers) {
     QApplication::processEvents();
     const QImage& fb = w->canvas()->framebufferForFeedback();
     EXPECT_EQ(fb.pixel(3, 45), qRgb(255, 255, 255));
-    EXPECT_EQ(fb.pixel(19, 45), qRgb(0, 0, 0));  // the ruler line
+    EXPECT_EQ(fb.pixel(19, 45), qRgb(0, 0, 0));        // the ruler line
     EXPECT_EQ(fb.pixel(25, 25), qRgb(255, 255, 255));  // a white picture at gamma 160
     w->canvas()->zoomOut();
     EXPECT_EQ(v.zoom, 4);

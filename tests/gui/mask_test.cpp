@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "gui/gui_app.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +10,7 @@
 
 #include "core/tools/mask_brush.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/gui_app.h"
 #include "gui/mask/mask_tools.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"

@@ -1,5 +1,7 @@
 #include "gui/picture/picture_commands.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,17 +15,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-#include "gui/gui_app.h"
-
-#include "core/display/view.h"
-#include "gui/canvas/canvas_widget.h"
-
 #include <functional>
 
 #include "core/common/endian.h"
 #include "core/common/messages.h"
+#include "core/display/view.h"
 #include "core/document/clipboard_dib.h"
 #include "core/processing/colourise.h"
 #include "core/processing/convert.h"
@@ -34,6 +30,7 @@
 #include "core/processing/rotate.h"
 #include "core/processing/tone.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/gui_app.h"
 #include "gui/picture/picture_clipboard.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
@@ -49,9 +46,12 @@ namespace {
 // Bytes of a row that hold pixels (the padding is left out of comparisons).
 size_t usedRowBytes(const Picture& p) {
     switch (p.pictureType) {
-        case PictureType::BlackWhite: return (p.width() + 7) / 8;
-        case PictureType::TrueColour: return 3 * size_t(p.width());
-        default: return p.width();
+        case PictureType::BlackWhite:
+            return (p.width() + 7) / 8;
+        case PictureType::TrueColour:
+            return 3 * size_t(p.width());
+        default:
+            return p.width();
     }
 }
 
@@ -72,8 +72,8 @@ size_t usedRowBytes(const Picture& p) {
                 vb &= keep;
             }
             if (va != vb)
-                return ::testing::AssertionFailure() << "row " << y << " byte " << i << ": "
-                                                     << int(va) << " vs " << int(vb);
+                return ::testing::AssertionFailure()
+                       << "row " << y << " byte " << i << ": " << int(va) << " vs " << int(vb);
         }
     }
     if (a.pictureType == PictureType::Palette) {
@@ -135,18 +135,28 @@ TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
     // The colouring commands use the paint colour as the picture type leaves it.
     const uint32_t& paint = state.paintColour;
     const OperationCase cases[] = {
-        {1035, PictureType::Grey, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Sharpen, pr); }, true},
-        {1037, PictureType::TrueColour, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Mean, pr); }, true},
-        {1038, PictureType::Grey, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Median, pr); }, true},
-        {1036, PictureType::TrueColour, [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Edge, pr); }, true},
+        {1035, PictureType::Grey,
+         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Sharpen, pr); }, true},
+        {1037, PictureType::TrueColour,
+         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Mean, pr); }, true},
+        {1038, PictureType::Grey,
+         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Median, pr); }, true},
+        {1036, PictureType::TrueColour,
+         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Edge, pr); }, true},
         {1046, PictureType::BlackWhite, [](Picture& q, auto&) { p::invertCommand(q); }, true},
         {1046, PictureType::Palette, [](Picture& q, auto&) { p::invertCommand(q); }, false},
-        {1030, PictureType::TrueColour, [](Picture& q, auto& pr) { p::equaliseCommand(q, pr); }, true},
-        {1047, PictureType::BlackWhite, [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Horizontal); }, true},
-        {1048, PictureType::Palette, [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Vertical); }, true},
-        {1051, PictureType::TrueColour, [](Picture& q, auto& pr) { p::rotateCommand(q, pr); }, false},
-        {1045, PictureType::Grey, [&paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
-        {1050, PictureType::TrueColour, [&paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
+        {1030, PictureType::TrueColour, [](Picture& q, auto& pr) { p::equaliseCommand(q, pr); },
+         true},
+        {1047, PictureType::BlackWhite,
+         [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Horizontal); }, true},
+        {1048, PictureType::Palette,
+         [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Vertical); }, true},
+        {1051, PictureType::TrueColour, [](Picture& q, auto& pr) { p::rotateCommand(q, pr); },
+         false},
+        {1045, PictureType::Grey,
+         [&paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
+        {1050, PictureType::TrueColour,
+         [&paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -177,8 +187,8 @@ TEST_F(PictureFixture, RotationFitsTheZoomToTheTurnedPicture) {
     w->dispatch(1051);
     EXPECT_EQ(state.picture.width(), 400u);
     EXPECT_EQ(state.picture.height(), 40u);
-    EXPECT_EQ(state.view.zoom, display::fitZoom(400, 40, w->canvas()->clientWidth(),
-                                                 w->canvas()->clientHeight()));
+    EXPECT_EQ(state.view.zoom,
+              display::fitZoom(400, 40, w->canvas()->clientWidth(), w->canvas()->clientHeight()));
     EXPECT_NE(state.view.zoom, before);
 }
 
@@ -400,15 +410,18 @@ TEST_F(PictureFixture, PaletteToBlackWhiteAsksSizeAndScreen) {
 // Puts only one form of a mime block on the clipboard.
 void offerOnly(const QMimeData& from, const QString& format) {
     auto* data = new QMimeData;
-    if (format == "image") data->setImageData(from.imageData());
-    else data->setData(format, from.data(format));
+    if (format == "image")
+        data->setImageData(from.imageData());
+    else
+        data->setData(format, from.data(format));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
 TEST_F(PictureFixture, CopyThenPasteGivesThePictureBackFromEveryForm) {
-    const std::pair<PictureType, uint32_t> pictures[] = {
-        {PictureType::BlackWhite, 13}, {PictureType::Grey, 7}, {PictureType::Palette, 5},
-        {PictureType::TrueColour, 3}};
+    const std::pair<PictureType, uint32_t> pictures[] = {{PictureType::BlackWhite, 13},
+                                                         {PictureType::Grey, 7},
+                                                         {PictureType::Palette, 5},
+                                                         {PictureType::TrueColour, 3}};
     for (const auto& [type, width] : pictures) {
         makePicture(type, width, 5);
         const Picture original = state.picture;
@@ -425,7 +438,8 @@ TEST_F(PictureFixture, CopyThenPasteGivesThePictureBackFromEveryForm) {
         for (const QString& f : {QString(kPictureMimeType), QString("image/bmp")})
             saved.setData(f, copied->data(f));
         saved.setImageData(copied->imageData());
-        for (const QString& form : {QString(kPictureMimeType), QString("image/bmp"), QString("image")}) {
+        for (const QString& form :
+             {QString(kPictureMimeType), QString("image/bmp"), QString("image")}) {
             SCOPED_TRACE(form.toStdString() + " type " + std::to_string(int(type)));
             offerOnly(saved, form);
             makePicture(PictureType::Grey, 2, 2);
@@ -487,8 +501,8 @@ TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {
     ASSERT_TRUE(document::packPicture(original, block));
     common::putLE16(block.data() + 14, 32);  // 32 bits a pixel: the rows are far too short
     auto* data = new QMimeData;
-    data->setData(kPictureMimeType, QByteArray(reinterpret_cast<const char*>(block.data()),
-                                               qsizetype(block.size())));
+    data->setData(kPictureMimeType,
+                  QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     QGuiApplication::clipboard()->setMimeData(data);
     ui.answers = {true};
     w->dispatch(1033);

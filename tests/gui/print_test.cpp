@@ -1,8 +1,6 @@
 // "Bild drucken": the dialog, the printer targets (PostScript file, PDF, lp) and the abort
 // window, without a printer: the print dialog is replaced by a scripted choice.
 #include <gtest/gtest.h>
-
-#include "gui/gui_app.h"
 #include <sys/stat.h>
 
 #include <QAction>
@@ -21,6 +19,7 @@
 #include "core/print/gradation.h"
 #include "core/print/print_job.h"
 #include "core/processing/test_util.h"
+#include "gui/gui_app.h"
 #include "gui/print/print_service.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"

@@ -1,14 +1,14 @@
 #include "gui/tools/tool_palette.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include "gui/gui_app.h"
 
 #include "gui/canvas/canvas_widget.h"
+#include "gui/gui_app.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"

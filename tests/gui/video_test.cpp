@@ -1,8 +1,6 @@
 // The video window on the simulated capture board.
 #include <gtest/gtest.h>
 
-#include "gui/gui_app.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "core/common/messages.h"
+#include "gui/gui_app.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/video/video_window.h"

@@ -35,8 +35,10 @@ void* allocateBlock(size_t bytes, bool zeroed) {
 }
 
 void releaseBlock(void* block, size_t bytes) noexcept {
-    if (mapped(bytes)) unmapBlock(block, bytes);
-    else std::free(block);
+    if (mapped(bytes))
+        unmapBlock(block, bytes);
+    else
+        std::free(block);
 }
 
 void* mapBlock(size_t bytes) {

@@ -54,8 +54,10 @@ struct BlockAllocator {
 
     template <class U>
     void construct(U* p) noexcept(Growth != BlockGrowth::Zeroed) {
-        if constexpr (Growth == BlockGrowth::Zeroed) ::new (static_cast<void*>(p)) U();
-        else ::new (static_cast<void*>(p)) U;
+        if constexpr (Growth == BlockGrowth::Zeroed)
+            ::new (static_cast<void*>(p)) U();
+        else
+            ::new (static_cast<void*>(p)) U;
     }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
@@ -69,7 +71,8 @@ struct BlockAllocator {
 };
 
 using ByteBlock = std::vector<uint8_t, BlockAllocator<uint8_t>>;
-using UninitialisedByteBlock = std::vector<uint8_t, BlockAllocator<uint8_t, BlockGrowth::Uninitialised>>;
+using UninitialisedByteBlock =
+    std::vector<uint8_t, BlockAllocator<uint8_t, BlockGrowth::Uninitialised>>;
 using FreshZeroByteBlock = std::vector<uint8_t, BlockAllocator<uint8_t, BlockGrowth::FreshZero>>;
 
 }  // namespace vistarel::common

@@ -17,7 +17,8 @@ inline constexpr const char* kQuitUnsaved =
     "Grafik oder Bild wurden noch nicht gespeichert !\nProgramm wirklich beenden ?";
 inline constexpr const char* kEndSession = "Soll Vistarel abgebrochen werden ?";
 inline constexpr const char* kNoHelp = "Keine Hilfe verfügbar.";
-inline constexpr const char* kSizeRange = "Die angegebene Breite und Höhe soll zwischen 1 und 1024 liegen";
+inline constexpr const char* kSizeRange =
+    "Die angegebene Breite und Höhe soll zwischen 1 und 1024 liegen";
 inline constexpr const char* kScreenColours =
     "Bitte möglichst einen Bildschirmmodus mit 256 oder mehr Farben einstellen.";
 inline constexpr const char* kPaletteMasked =

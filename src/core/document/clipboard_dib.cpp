@@ -14,7 +14,7 @@ namespace {
 using common::getLE16;
 using common::getLE32;
 
-constexpr uint32_t kRgb = 0;        // uncompressed
+constexpr uint32_t kRgb = 0;  // uncompressed
 constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;  // uncompressed, channels given by masks
@@ -57,10 +57,10 @@ struct DibHeader {
     uint16_t bitCount = 0;
     uint32_t compression = 0;
     int32_t xPixelsPerMetre = 0, yPixelsPerMetre = 0;
-    uint32_t paletteEntries = 0;   // entries we take into the picture
-    uint64_t paletteOffset = 0;    // from the header start
-    uint64_t paletteBytes = 0;     // bytes the palette occupies in the block
-    uint32_t entrySize = 4;        // B G R 0; the old 12-byte header has B G R
+    uint32_t paletteEntries = 0;  // entries we take into the picture
+    uint64_t paletteOffset = 0;   // from the header start
+    uint64_t paletteBytes = 0;    // bytes the palette occupies in the block
+    uint32_t entrySize = 4;       // B G R 0; the old 12-byte header has B G R
     Channel red, green, blue;
 };
 
@@ -110,12 +110,19 @@ bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& 
     const uint32_t coloursUsed = getLE32(b + 32);
 
     switch (h.bitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: return false;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return false;
     }
     const bool packed = h.bitCount == 16 || h.bitCount == 32;
-    const bool rle = (h.compression == kRle8 && h.bitCount == 8) ||
-                     (h.compression == kRle4 && h.bitCount == 4);
+    const bool rle =
+        (h.compression == kRle8 && h.bitCount == 8) || (h.compression == kRle4 && h.bitCount == 4);
     if (!(h.compression == kRgb || (h.compression == kBitFields && packed) || rle)) return false;
     // Run-length data is only defined bottom-up.
     if (rle && h.topDown) return false;
@@ -199,7 +206,8 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
     auto nextRow = [&] {
         x = 0;
         ++y;
-        if (progress) progress->poll(static_cast<int>(uint64_t{std::min(y, h.height)} * 100 / h.height));
+        if (progress)
+            progress->poll(static_cast<int>(uint64_t{std::min(y, h.height)} * 100 / h.height));
     };
     while (y < h.height && data.size() - pos >= 2) {
         const uint8_t n = data[pos], v = data[pos + 1];
@@ -244,8 +252,10 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
     if (pixelOffset > dib.size() || dib.size() - pixelOffset < srcBytes) return false;
 
     PictureType type = PictureType::Palette;
-    if (h.bitCount == 1) type = PictureType::BlackWhite;
-    else if (h.bitCount > 8) type = PictureType::TrueColour;
+    if (h.bitCount == 1)
+        type = PictureType::BlackWhite;
+    else if (h.bitCount > 8)
+        type = PictureType::TrueColour;
     ImageDescriptor d;
     if (!describePicture(d, type, h.width, h.height)) return false;
     d.compression = 1;
@@ -264,8 +274,10 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
         const uint32_t fileRow = h.topDown ? h.height - 1 - r : r;
         const uint8_t* src = pixels + fileRow * srcStride;
         uint8_t* dst = p.storageRow(r);
-        if (h.bitCount == 16 || h.bitCount == 32) convertPackedRow(h, src, dst);
-        else std::memcpy(dst, src, std::min<size_t>(stride, srcStride));
+        if (h.bitCount == 16 || h.bitCount == 32)
+            convertPackedRow(h, src, dst);
+        else
+            std::memcpy(dst, src, std::min<size_t>(stride, srcStride));
         if (progress) progress->poll(static_cast<int>((uint64_t{r} + 1) * 100 / h.height));
     }
 
@@ -329,7 +341,9 @@ bool packPicture(const Picture& picture, common::ByteBlock& block) {
     h.yPixelsPerMetre = old.yPixelsPerMetre;
     if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0)
         h.xPixelsPerMetre = h.yPixelsPerMetre = kDefaultPixelsPerMetre;
-    const uint32_t entries = t == PictureType::BlackWhite ? 2 : t == PictureType::TrueColour ? 0 : 256;
+    const uint32_t entries = t == PictureType::BlackWhite   ? 2
+                             : t == PictureType::TrueColour ? 0
+                                                            : 256;
     h.coloursUsed = entries;
 
     std::array<uint8_t, kBitmapInfoSize> headerBytes{};

@@ -16,18 +16,25 @@ uint16_t samplesFor(PictureType t) { return t == PictureType::TrueColour ? 3 : 1
 uint16_t bitsFor(PictureType t) { return t == PictureType::BlackWhite ? 1 : 8; }
 uint16_t bitCountFor(PictureType t) {
     switch (t) {
-        case PictureType::BlackWhite: return 1;
-        case PictureType::TrueColour: return 24;
-        default: return 8;
+        case PictureType::BlackWhite:
+            return 1;
+        case PictureType::TrueColour:
+            return 24;
+        default:
+            return 8;
     }
 }
 
 const char* typeText(PictureType t) {
     switch (t) {
-        case PictureType::BlackWhite: return "S/W Bild";
-        case PictureType::Grey: return "8-Bit Graustufenbild";
-        case PictureType::Palette: return "8-Bit Palettenbild (Farbe)";
-        case PictureType::TrueColour: return "24-Bit Echtfarbbild";
+        case PictureType::BlackWhite:
+            return "S/W Bild";
+        case PictureType::Grey:
+            return "8-Bit Graustufenbild";
+        case PictureType::Palette:
+            return "8-Bit Palettenbild (Farbe)";
+        case PictureType::TrueColour:
+            return "24-Bit Echtfarbbild";
     }
     return "";
 }
@@ -86,7 +93,8 @@ bool pixelBlockSize(const ImageDescriptor& d, uint64_t& bytes) {
     if (d.width == 0 || d.height == 0 || d.samplesPerPixel == 0 || d.bitsPerSample == 0)
         return false;
     if (d.samplesPerPixel > 4 || d.bitsPerSample > 16) return false;
-    const uint64_t stride = rowStrideFor(uint64_t{d.width} + 15, d.samplesPerPixel, d.bitsPerSample);
+    const uint64_t stride =
+        rowStrideFor(uint64_t{d.width} + 15, d.samplesPerPixel, d.bitsPerSample);
     bytes = stride * (uint64_t{d.height} + 15) + 4;
     return bytes <= kMaxPixelBytes + (uint64_t{1} << 24);
 }
@@ -153,7 +161,8 @@ bool allocatePicture(Picture& p) {
     freePicture(p);
     uint64_t bytes = 0;
     if (!pixelBlockSize(p.descriptor, bytes)) return false;
-    const uint64_t maskBytes = maskStrideFor(p.descriptor.width) * (uint64_t{p.descriptor.height} + 1);
+    const uint64_t maskBytes =
+        maskStrideFor(p.descriptor.width) * (uint64_t{p.descriptor.height} + 1);
     try {
         PixelBytes pixels(bytes);
         UndoBytes undo(bytes);

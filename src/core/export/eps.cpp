@@ -128,7 +128,8 @@ std::vector<DevicePoint> freeFormSamples(const VectorObject& o) {
     } else if (n >= 3) {
         vector::Spline spline;
         if (!vector::buildSpline(spline, n, o.points.data(), 1)) return out;
-        out.resize(static_cast<size_t>((vector::kSplineStepsPerSegment + 1) * (vector::kMaxPoints - 1)));
+        out.resize(
+            static_cast<size_t>((vector::kSplineStepsPerSegment + 1) * (vector::kMaxPoints - 1)));
         const int count = vector::sampleSpline(spline, 1, n, 0, vector::kSplineStepsPerSegment,
                                                10.0f, 10.0f, out);
         out.resize(static_cast<size_t>(std::max(count, 0)));
@@ -224,9 +225,9 @@ void appendPreviewTiff(std::vector<uint8_t>& out, const std::vector<uint8_t>& bi
         uint32_t value;
     };
     constexpr uint16_t kShort = 3, kLong = 4;
-    const Entry entries[] = {{255, kShort, 1},   {256, kShort, 256}, {257, kShort, 256},
-                             {258, kShort, 1},   {259, kShort, 1},   {262, kShort, 1},
-                             {273, kLong, 134},  {277, kShort, 1},   {278, kShort, 256},
+    const Entry entries[] = {{255, kShort, 1},  {256, kShort, 256}, {257, kShort, 256},
+                             {258, kShort, 1},  {259, kShort, 1},   {262, kShort, 1},
+                             {273, kLong, 134}, {277, kShort, 1},   {278, kShort, 256},
                              {279, kLong, 8192}};
     put16(out, 10);
     for (const auto& e : entries) {
@@ -326,13 +327,15 @@ void writeObject(Text& ps, const vector::Drawing& drawing, const VectorObject& o
             ps.f2(o.points[1].x) << " ";
             ps.f2(o.points[1].y) << " lineto ";
             ps.f2(penGrey) << " setgray stroke\n";
-            for (int i = 0; i < 2; ++i) marks.add(o.points[size_t(i)].x, o.points[size_t(i)].y, halfPen(o));
+            for (int i = 0; i < 2; ++i)
+                marks.add(o.points[size_t(i)].x, o.points[size_t(i)].y, halfPen(o));
             return;
         }
         case ObjectKind::Polyline: {
             if (n < 1) return;
             writeFloatPath(ps, std::span<const vector::PointF>(o.points.data(), size_t(n)));
-            for (int i = 0; i < n; ++i) marks.add(o.points[size_t(i)].x, o.points[size_t(i)].y, halfPen(o));
+            for (int i = 0; i < n; ++i)
+                marks.add(o.points[size_t(i)].x, o.points[size_t(i)].y, halfPen(o));
             writePaint(ps, o, fillGrey, penGrey, false);
             return;
         }
@@ -425,8 +428,8 @@ void writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::str
     }
 
     std::vector<uint8_t> bits(size_t(kEpsPreviewSize) * (kEpsPreviewSize / 8), 0xFF);
-    vector::BitRasteriser raster(bits.data(), kEpsPreviewSize, kEpsPreviewSize,
-                                 kEpsPreviewSize / 8, false, 16.0, false);
+    vector::BitRasteriser raster(bits.data(), kEpsPreviewSize, kEpsPreviewSize, kEpsPreviewSize / 8,
+                                 false, 16.0, false);
     const double extX = std::trunc(maxX) * 10.0, extY = std::trunc(maxY) * 10.0;
     // An empty drawing, or one left of and above the origin, has no extent: the preview
     // stays white.

@@ -27,8 +27,7 @@ bool writeBmpPicture(const document::Picture& picture, const vector::Drawing&, c
     if (!document::packPicture(picture, block)) return false;
     const uint64_t fileSize = kFileHeaderSize + uint64_t{block.size()};
     if (fileSize > 0xFFFFFFFFu) return false;
-    const uint32_t rowsBytes =
-        static_cast<uint32_t>(uint64_t{picture.stride()} * picture.height());
+    const uint32_t rowsBytes = static_cast<uint32_t>(uint64_t{picture.stride()} * picture.height());
     common::ByteWriter w;
     w.buffer().reserve(static_cast<size_t>(fileSize));
     w.u8('B');

@@ -252,8 +252,10 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
             decodeRow(*lzw, p.pictureRow(y), width);
         }
     } else {
-        static constexpr struct { uint32_t start, step; int percent; } kPasses[] = {
-            {0, 8, 0}, {4, 8, 25}, {2, 4, 50}, {1, 2, 75}};
+        static constexpr struct {
+            uint32_t start, step;
+            int percent;
+        } kPasses[] = {{0, 8, 0}, {4, 8, 25}, {2, 4, 50}, {1, 2, 75}};
         for (const auto& pass : kPasses) {
             if (pass.percent) scope.poll(pass.percent);
             for (uint32_t y = pass.start; y < height; y += pass.step)

@@ -5,12 +5,12 @@
 //   jpeg_encoder.cpp          tables, markers, the two phases
 #pragma once
 
-#include "core/common/byte_block.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/common/byte_block.h"
 #include "core/formats/jpeg_tables.h"
 
 namespace vistarel::formats::jpeg {

@@ -2,12 +2,13 @@
 // 256 = Clear, 257 = End of Information, new strings from 258.
 #pragma once
 
-#include "core/common/byte_block.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "core/common/byte_block.h"
 
 namespace vistarel::formats {
 

@@ -43,7 +43,8 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
     if (kind == Kind::Grey && t != PictureType::BlackWhite && t != PictureType::Grey) return false;
     const uint32_t w = p.width(), h = p.height();
     const char* magic = kind == Kind::Bitmap ? "P4" : kind == Kind::Grey ? "P5" : "P6";
-    std::string head = std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    std::string head =
+        std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
     if (kind != Kind::Bitmap) head += "255\n";
     const size_t channels = kind == Kind::Colour ? 3 : 1;
     const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
@@ -68,7 +69,8 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
                 if (kind == Kind::Bitmap) {
                     // Netpbm's 1 is black, ours is white; the bits past the width stay 0.
                     for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-                    if ((w & 7) != 0) dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+                    if ((w & 7) != 0)
+                        dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
                 } else {
                     for (uint32_t x = 0; x < w; ++x) {
                         const uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
@@ -100,16 +102,16 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
 
 }  // namespace
 
-bool writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              common::ByteBlock& out, common::Progress&) {
+bool writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
+              common::Progress&) {
     return writeNetpbm(p, Kind::Bitmap, out);
 }
-bool writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              common::ByteBlock& out, common::Progress&) {
+bool writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
+              common::Progress&) {
     return writeNetpbm(p, Kind::Grey, out);
 }
-bool writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-              common::ByteBlock& out, common::Progress&) {
+bool writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
+              common::Progress&) {
     return writeNetpbm(p, Kind::Colour, out);
 }
 

@@ -1,11 +1,12 @@
 // PackBits (compression 32773), one row at a time.
 #pragma once
 
-#include "core/common/byte_block.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "core/common/byte_block.h"
 
 namespace vistarel::formats {
 

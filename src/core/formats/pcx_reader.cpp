@@ -70,11 +70,16 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
 
     Layout layout;
     document::PictureType type;
-    if (bits == 8 && planes == 3) layout = Layout::TrueColour, type = document::PictureType::TrueColour;
-    else if (bits == 8 && planes == 1) layout = Layout::Palette, type = document::PictureType::Palette;
-    else if (bits == 1 && planes == 1) layout = Layout::BlackWhite, type = document::PictureType::BlackWhite;
-    else if (bits == 1 && planes == 4) layout = Layout::Sixteen, type = document::PictureType::Palette;
-    else return false;
+    if (bits == 8 && planes == 3)
+        layout = Layout::TrueColour, type = document::PictureType::TrueColour;
+    else if (bits == 8 && planes == 1)
+        layout = Layout::Palette, type = document::PictureType::Palette;
+    else if (bits == 1 && planes == 1)
+        layout = Layout::BlackWhite, type = document::PictureType::BlackWhite;
+    else if (bits == 1 && planes == 4)
+        layout = Layout::Sixteen, type = document::PictureType::Palette;
+    else
+        return false;
     // A plane must hold the whole row.
     if (bytesPerLine < (uint64_t{width} * bits + 7) / 8) return false;
 
@@ -96,17 +101,21 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
             bh.coloursImportant = 2;
             break;
         case Layout::Palette:
-            if (file.size() >= kHeaderSize + kPaletteTail && file[file.size() - kPaletteTail] == 12) {
+            if (file.size() >= kHeaderSize + kPaletteTail &&
+                file[file.size() - kPaletteTail] == 12) {
                 const uint8_t* pal = file.data() + file.size() - kPaletteTail + 1;
-                for (int i = 0; i < 256; ++i) p.setPaletteEntry(i, pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]);
+                for (int i = 0; i < 256; ++i)
+                    p.setPaletteEntry(i, pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]);
             }
             bh.coloursImportant = 256;
             break;
         case Layout::Sixteen:
-            for (int i = 0; i < 16; ++i) p.setPaletteEntry(i, h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]);
+            for (int i = 0; i < 16; ++i)
+                p.setPaletteEntry(i, h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]);
             bh.coloursImportant = 16;
             break;
-        case Layout::TrueColour: break;
+        case Layout::TrueColour:
+            break;
     }
     document::writeBitmapHeader(p.bitmapInfo, bh);
 

@@ -14,7 +14,9 @@ namespace vistarel::formats {
 
 namespace {
 
-bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void skipSpaceAndComments(common::ByteReader& r) {
     while (r.has(1)) {

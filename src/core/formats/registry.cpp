@@ -3,15 +3,15 @@
 #include "core/formats/bmp.h"
 #include "core/formats/gem_img_reader.h"
 #include "core/formats/gif_reader.h"
-#include "core/formats/macpaint_reader.h"
-#include "core/formats/pcx_reader.h"
-#include "core/formats/pnm_reader.h"
-#include "core/formats/vid.h"
-#include "core/formats/netpbm_writer.h"
-#include "core/formats/tiff_reader.h"
-#include "core/formats/tiff_writer.h"
 #include "core/formats/jpeg_decoder.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/formats/macpaint_reader.h"
+#include "core/formats/netpbm_writer.h"
+#include "core/formats/pcx_reader.h"
+#include "core/formats/pnm_reader.h"
+#include "core/formats/tiff_reader.h"
+#include "core/formats/tiff_writer.h"
+#include "core/formats/vid.h"
 
 namespace vistarel::formats {
 

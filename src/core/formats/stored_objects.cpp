@@ -37,7 +37,8 @@ bool readStoredObjects(std::span<const uint8_t> file, uint64_t offset, uint32_t 
                 o.points[0].x += dx;
                 o.points[0].y += dy;
                 break;
-            default: break;
+            default:
+                break;
         }
         objects.push_back(o);
     }

@@ -24,11 +24,24 @@ namespace {
 // Field types and their element sizes (0: unknown type).
 size_t typeSize(uint16_t type) {
     switch (type) {
-        case 1: case 2: case 6: case 7: return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
-        case 3: case 8: return 2;                  // SHORT, SSHORT
-        case 4: case 9: case 11: return 4;         // LONG, SLONG, FLOAT
-        case 5: case 10: case 12: return 8;        // RATIONAL, SRATIONAL, DOUBLE
-        default: return 0;
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+            return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
+        case 3:
+        case 8:
+            return 2;  // SHORT, SSHORT
+        case 4:
+        case 9:
+        case 11:
+            return 4;  // LONG, SLONG, FLOAT
+        case 5:
+        case 10:
+        case 12:
+            return 8;  // RATIONAL, SRATIONAL, DOUBLE
+        default:
+            return 0;
     }
 }
 
@@ -43,8 +56,8 @@ struct Entry {
 struct Directory {
     uint16_t entryCount = 0;
     Entry width, height, bitsPerSample, compression, photometric, stripOffsets, samplesPerPixel,
-        rowsPerStrip, stripByteCounts, xResolution, yResolution, planar, resolutionUnit,
-        predictor, colorMap, objects;
+        rowsPerStrip, stripByteCounts, xResolution, yResolution, planar, resolutionUnit, predictor,
+        colorMap, objects;
 };
 
 class TiffFile {
@@ -53,7 +66,9 @@ public:
 
     size_t size() const { return data_.size(); }
     std::span<const uint8_t> data() const { return data_; }
-    bool has(uint64_t pos, uint64_t n) const { return pos <= data_.size() && n <= data_.size() - pos; }
+    bool has(uint64_t pos, uint64_t n) const {
+        return pos <= data_.size() && n <= data_.size() - pos;
+    }
     uint16_t u16(size_t pos) const {
         return big_ ? common::getBE16(&data_[pos]) : common::getLE16(&data_[pos]);
     }
@@ -111,23 +126,40 @@ public:
 private:
     static Entry* slotFor(Directory& d, uint16_t tag) {
         switch (tag) {
-            case 256: return &d.width;
-            case 257: return &d.height;
-            case 258: return &d.bitsPerSample;
-            case 259: return &d.compression;
-            case 262: return &d.photometric;
-            case 273: return &d.stripOffsets;
-            case 277: return &d.samplesPerPixel;
-            case 278: return &d.rowsPerStrip;
-            case 279: return &d.stripByteCounts;
-            case 282: return &d.xResolution;
-            case 283: return &d.yResolution;
-            case 284: return &d.planar;
-            case 296: return &d.resolutionUnit;
-            case 317: return &d.predictor;
-            case 320: return &d.colorMap;
-            case kTagDrawingObjects: return &d.objects;
-            default: return nullptr;
+            case 256:
+                return &d.width;
+            case 257:
+                return &d.height;
+            case 258:
+                return &d.bitsPerSample;
+            case 259:
+                return &d.compression;
+            case 262:
+                return &d.photometric;
+            case 273:
+                return &d.stripOffsets;
+            case 277:
+                return &d.samplesPerPixel;
+            case 278:
+                return &d.rowsPerStrip;
+            case 279:
+                return &d.stripByteCounts;
+            case 282:
+                return &d.xResolution;
+            case 283:
+                return &d.yResolution;
+            case 284:
+                return &d.planar;
+            case 296:
+                return &d.resolutionUnit;
+            case 317:
+                return &d.predictor;
+            case 320:
+                return &d.colorMap;
+            case kTagDrawingObjects:
+                return &d.objects;
+            default:
+                return nullptr;
         }
     }
 
@@ -211,11 +243,16 @@ bool plausibleSize(const TiffFile& f, const Layout& l) {
     for (uint32_t off : l.stripOffsets) input += f.size() - off;
     const uint64_t need = uint64_t{l.bytesPerRow} * l.height;
     switch (l.compression) {
-        case 1: return input >= need;
-        case 32773: return input * 64 >= need;
-        case 5: return input * 3641 + 4096 >= need;     // a 9-bit code yields at most 4096 bytes
-        case 2: return input >= l.height;  // a row takes a byte at least
-        default: return false;
+        case 1:
+            return input >= need;
+        case 32773:
+            return input * 64 >= need;
+        case 5:
+            return input * 3641 + 4096 >= need;  // a 9-bit code yields at most 4096 bytes
+        case 2:
+            return input >= l.height;  // a row takes a byte at least
+        default:
+            return false;
     }
 }
 
@@ -251,7 +288,8 @@ public:
                 }
                 return r.status == CcittResult::Ok ? Result::Row : Result::Failed;
             }
-            default: return Result::Failed;
+            default:
+                return Result::Failed;
         }
     }
     int ccittCode() const { return ccittCode_; }
@@ -275,11 +313,13 @@ private:
 };
 
 void undoPredictor(uint8_t* row, size_t bytes, size_t samples) {
-    for (size_t i = samples; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+    for (size_t i = samples; i < bytes; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
 }
 
 int32_t pixelsPerMetre(uint32_t unit, uint32_t num, uint32_t den) {
-    if (unit == 3) return static_cast<int32_t>(std::min<uint64_t>(uint64_t{num} * 100 / den, 0x7FFFFFFF));
+    if (unit == 3)
+        return static_cast<int32_t>(std::min<uint64_t>(uint64_t{num} * 100 / den, 0x7FFFFFFF));
     // 39.37 inches a metre, truncated. The product is taken in extended precision as the
     // program has always computed it: 300 dpi gives 11810, where a rounded double would give
     // 11811.
@@ -331,8 +371,10 @@ void writeInfoHeader(std::array<uint8_t, document::kBitmapInfoSize>& info, const
     h.height = d.height;
     h.bitCount = bitCount;
     h.imageSize = d.imageBytes;
-    h.xPixelsPerMetre = pixelsPerMetre(d.resolutionUnit, d.xResolutionNumerator, d.xResolutionDenominator);
-    h.yPixelsPerMetre = pixelsPerMetre(d.resolutionUnit, d.yResolutionNumerator, d.yResolutionDenominator);
+    h.xPixelsPerMetre =
+        pixelsPerMetre(d.resolutionUnit, d.xResolutionNumerator, d.xResolutionDenominator);
+    h.yPixelsPerMetre =
+        pixelsPerMetre(d.resolutionUnit, d.yResolutionNumerator, d.yResolutionDenominator);
     h.coloursUsed = coloursUsed;
     h.coloursImportant = coloursImportant;
     document::writeBitmapHeader(info, h);
@@ -455,8 +497,8 @@ bool readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common::Pr
     if (!f.scalar(dir.resolutionUnit, 0, unit)) return refuse(out);
     if (!readStrips(f, dir, l) || !plausibleSize(f, l)) return refuse(out);
 
-    PictureType type = l.bits == 1 ? PictureType::BlackWhite
-                       : rgb       ? PictureType::TrueColour
+    PictureType type = l.bits == 1        ? PictureType::BlackWhite
+                       : rgb              ? PictureType::TrueColour
                        : photometric == 3 ? PictureType::Palette
                                           : PictureType::Grey;
     const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);

@@ -119,8 +119,7 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
     w.le16(42);
     w.le32(8);
 
-    const uint16_t photometric =
-        rgb ? 2 : palette ? 3 : (p.descriptor.photometric == 0 ? 1 : 0);
+    const uint16_t photometric = rgb ? 2 : palette ? 3 : (p.descriptor.photometric == 0 ? 1 : 0);
     std::vector<Entry> tags = {
         {254, kLong, 1, 0},
         {255, kShort, 1, 1},
@@ -153,17 +152,18 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
     const size_t maskBytesPerRow = (size_t{width} + 7) / 8;
     size_t maskOffsetField = 0;
     if (mask)
-        maskOffsetField = WrittenDirectory(
-            w,
-            {{256, kShort, 1, width},
-             {257, kShort, 1, height},
-             {259, kShort, 1, 1},
-             {262, kShort, 1, 1},
-             {258, kShort, 1, 1},
-             {277, kShort, 1, 1},
-             {273, kLong, 1, 0},
-             {279, kLong, 1, static_cast<uint32_t>(maskBytesPerRow * height)}},
-            0).valueField(273);
+        maskOffsetField =
+            WrittenDirectory(w,
+                             {{256, kShort, 1, width},
+                              {257, kShort, 1, height},
+                              {259, kShort, 1, 1},
+                              {262, kShort, 1, 1},
+                              {258, kShort, 1, 1},
+                              {277, kShort, 1, 1},
+                              {273, kLong, 1, 0},
+                              {279, kLong, 1, static_cast<uint32_t>(maskBytesPerRow * height)}},
+                             0)
+                .valueField(273);
 
     // Resolution in pixels per centimetre.
     const auto header = document::readBitmapHeader(p.bitmapInfo);
@@ -215,8 +215,10 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
             for (uint32_t r = 0; r < rows; ++r)
                 fileRow(p, first + r, bytesPerRow, rgb, strip.data() + size_t{r} * bytesPerRow);
             const size_t offset = buf.size();
-            if (compression == 5) lzw.encode(strip, buf);
-            else buf.insert(buf.end(), strip.begin(), strip.end());
+            if (compression == 5)
+                lzw.encode(strip, buf);
+            else
+                buf.insert(buf.end(), strip.begin(), strip.end());
             if (buf.size() > 0xFFFFFFFFu) return false;
             if (several) {
                 common::putLE32(&buf[arraysStart + 4 * size_t{j}], static_cast<uint32_t>(offset));

@@ -99,8 +99,8 @@ void medianRow(const uint8_t* __restrict b, const uint8_t* __restrict c,
 // Inlined into one vector-cloned function per pixel size (clones cannot be templates).
 template <int S>
 [[gnu::always_inline]] inline void filterRowFor(FilterKind kind, const uint8_t* b, const uint8_t* c,
-                                         const uint8_t* a, uint8_t* out, size_t n,
-                                         int16_t* scratch) {
+                                                const uint8_t* a, uint8_t* out, size_t n,
+                                                int16_t* scratch) {
     const size_t m = n + 2 * S;
     switch (kind) {
         case FilterKind::Mean:

@@ -1,9 +1,10 @@
 #include "core/settings/settings.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "core/common/file_io.h"
 
@@ -27,8 +28,8 @@ double parseRealPrefix(const std::string& s) {
     size_t start = i;
     if (i < s.size() && s[i] == '+') start = ++i;
     double v = 0;
-    const auto res = std::from_chars(s.data() + start, s.data() + s.size(), v,
-                                     std::chars_format::fixed);
+    const auto res =
+        std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::fixed);
     if (res.ec != std::errc()) return 0;
     return v;
 }
@@ -70,8 +71,10 @@ BrushValues brushFrom(const IniFile& ini, const char* sec, bool withWeight, bool
         b.weight = static_cast<int16_t>(integer(ini, sec, "WEIGHT", 30, 1, 100));
         b.soft = static_cast<int16_t>(integer(ini, sec, "SOFT", 1, 0, 1));
     }
-    if (std::string(sec) != "BROWSE") b.solid = static_cast<int16_t>(integer(ini, sec, "SOLID", 0, 0, 1));
-    if (withIntensity) b.intensity = static_cast<int16_t>(integer(ini, sec, "INTENSITY", 30, 0, 100));
+    if (std::string(sec) != "BROWSE")
+        b.solid = static_cast<int16_t>(integer(ini, sec, "SOLID", 0, 0, 1));
+    if (withIntensity)
+        b.intensity = static_cast<int16_t>(integer(ini, sec, "INTENSITY", 30, 0, 100));
     return b;
 }
 
@@ -80,9 +83,13 @@ uint32_t customColour(const std::string& v) {
     int comp[3] = {0, 0, 0};
     size_t i = 0;
     for (int c = 0; c < 3; ++c) {
-        while (i < v.size() && (v[i] == ' ' || v[i] == ',' || v[i] == '\t' || v[i] == '\r' || v[i] == '\n')) ++i;
+        while (i < v.size() &&
+               (v[i] == ' ' || v[i] == ',' || v[i] == '\t' || v[i] == '\r' || v[i] == '\n'))
+            ++i;
         size_t j = i;
-        while (j < v.size() && v[j] != ' ' && v[j] != ',' && v[j] != '\t' && v[j] != '\r' && v[j] != '\n') ++j;
+        while (j < v.size() && v[j] != ' ' && v[j] != ',' && v[j] != '\t' && v[j] != '\r' &&
+               v[j] != '\n')
+            ++j;
         comp[c] = static_cast<int>(parseIntegerPrefix(v.substr(i, j - i))) & 0xFF;
         i = j;
     }
@@ -175,7 +182,8 @@ void writeSettings(const Settings& s, IniFile& ini) {
 
 std::string settingsDirectory() {
     if (const char* d = std::getenv("VISTAREL_CONFIG_DIR"); d && *d) return d;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/vistarel";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::string(x) + "/vistarel";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/vistarel";
     return ".";
 }

@@ -12,11 +12,11 @@
 namespace vistarel::settings {
 
 struct BrushValues {
-    int16_t shape = 7;  // 6 rectangle, 7 ellipse
-    int16_t size = 5;   // 1..30
+    int16_t shape = 7;    // 6 rectangle, 7 ellipse
+    int16_t size = 5;     // 1..30
     int16_t weight = 30;  // coverage 1..100
     int16_t soft = 1;
-    int16_t solid = 0;  // continuous
+    int16_t solid = 0;       // continuous
     int16_t intensity = 30;  // spray strength 0..100
 };
 
@@ -31,9 +31,9 @@ struct Settings {
     BrushValues sponge;
     uint32_t paintColour = 8421504;  // 0x00BBGGRR
     int16_t fillShapes = 0;
-    int wandError = 20;  // 0..255
-    int wandType = 0;    // 0/1
-    bool pictureBarShown = true;  // visibility to restore (BAR STATE 0 = hidden)
+    int wandError = 20;                        // 0..255
+    int wandType = 0;                          // 0/1
+    bool pictureBarShown = true;               // visibility to restore (BAR STATE 0 = hidden)
     std::array<uint32_t, 16> customColours{};  // 0x00BBGGRR
     uint32_t fillColourParam = 0xFFFFFFFFu;
     uint32_t penColourParam = 0;

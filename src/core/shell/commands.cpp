@@ -24,7 +24,12 @@ const std::vector<Command>& commandTable() {
         {1032, Menu::Bild, nullptr, "&Kopieren\bStrg Einfg", {"Ctrl+Ins"}, false},
         {1033, Menu::Bild, nullptr, "&Einfügen\bUmsch Einfg", {"Shift+Ins"}, false},
         {1042, Menu::Bild, nullptr, "K&onvertieren...", {}, true},
-        {1034, Menu::Bild, nullptr, "Helligkeit / Kontrast...\bStrg H", {"Ctrl+H", "Backspace"}, false},
+        {1034,
+         Menu::Bild,
+         nullptr,
+         "Helligkeit / Kontrast...\bStrg H",
+         {"Ctrl+H", "Backspace"},
+         false},
         {1045, Menu::Bild, "Einf&ärben", "&Unifarben", {}, false},
         {1050, Menu::Bild, "Einf&ärben", "&Schattiert", {}, false},
         {1035, Menu::Bild, "&Filter", "&Schärfen", {}, false},
@@ -85,27 +90,32 @@ const Command* findCommand(int id) {
 
 const char* menuTitle(Menu m) {
     switch (m) {
-        case Menu::Datei: return "&Datei";
-        case Menu::Bild: return "&Bild";
-        case Menu::Grafik: return "&Grafik";
-        case Menu::Einstellungen: return "&Einstellungen";
-        case Menu::Hilfe: return "&Hilfe";
-        case Menu::None: break;
+        case Menu::Datei:
+            return "&Datei";
+        case Menu::Bild:
+            return "&Bild";
+        case Menu::Grafik:
+            return "&Grafik";
+        case Menu::Einstellungen:
+            return "&Einstellungen";
+        case Menu::Hilfe:
+            return "&Hilfe";
+        case Menu::None:
+            break;
     }
     return "";
 }
 
 int helpContextFor(int id) {
     static const std::map<int, int> contexts = {
-        {1001, 100}, {1003, 101}, {1004, 102}, {1005, 103}, {1002, 104}, {1009, 105},
-        {1010, 106}, {1011, 121}, {1013, 122}, {1019, 123}, {1016, 124}, {1020, 125},
-        {1017, 126}, {1014, 127}, {1015, 128}, {1022, 130}, {1021, 131}, {1026, 132},
-        {1025, 133}, {1023, 134}, {1024, 135}, {1062, 136}, {1061, 137}, {1060, 138},
-        {1029, 140}, {1027, 141}, {1028, 142}, {1031, 205}, {1032, 206}, {1033, 207},
-        {1042, 208}, {1034, 209}, {1036, 210}, {1038, 211}, {1037, 212}, {1035, 213},
-        {1039, 214}, {1040, 215}, {1041, 216}, {1047, 226}, {1048, 226}, {1044, 227},
-        {1043, 228}, {1045, 229}, {1050, 229}, {1049, 230}, {1030, 231}, {1046, 2131},
-        {1091, 301}, {1007, 302}, {1063, 303}, {1064, 304},
+        {1001, 100}, {1003, 101}, {1004, 102}, {1005, 103}, {1002, 104}, {1009, 105},  {1010, 106},
+        {1011, 121}, {1013, 122}, {1019, 123}, {1016, 124}, {1020, 125}, {1017, 126},  {1014, 127},
+        {1015, 128}, {1022, 130}, {1021, 131}, {1026, 132}, {1025, 133}, {1023, 134},  {1024, 135},
+        {1062, 136}, {1061, 137}, {1060, 138}, {1029, 140}, {1027, 141}, {1028, 142},  {1031, 205},
+        {1032, 206}, {1033, 207}, {1042, 208}, {1034, 209}, {1036, 210}, {1038, 211},  {1037, 212},
+        {1035, 213}, {1039, 214}, {1040, 215}, {1041, 216}, {1047, 226}, {1048, 226},  {1044, 227},
+        {1043, 228}, {1045, 229}, {1050, 229}, {1049, 230}, {1030, 231}, {1046, 2131}, {1091, 301},
+        {1007, 302}, {1063, 303}, {1064, 304},
     };
     const auto it = contexts.find(id);
     return it == contexts.end() ? 0 : it->second;
@@ -138,8 +148,8 @@ void updateMenuState(const MenuInputs& in, MenuState& s) {
     s[1061].checked = in.rulersShown;
     s[1063].checked = in.pictureBarShown;
 
-    setEnabled(s, {1034, 1035, 1036, 1037, 1038, 1046, 1047, 1048, 1051, 1030, 1039, 1031, 1032,
-                   1004, 1005, 1042, 1040, 1041, 1043, 1044, 1050, 1045, 1049, 1064},
+    setEnabled(s, {1034, 1035, 1036, 1037, 1038, 1046, 1047, 1048, 1051, 1030, 1039, 1031,
+                   1032, 1004, 1005, 1042, 1040, 1041, 1043, 1044, 1050, 1045, 1049, 1064},
                false);
     if (in.hasPicture) {
         const PictureType t = in.pictureType;
@@ -168,8 +178,10 @@ uint32_t coercePaintColour(uint32_t colour, bool hasPicture, PictureType type) {
 
 std::string viewText(int zoom, bool maskActive, bool previewMode) {
     char buf[48];
-    if (zoom > 7) std::snprintf(buf, sizeof buf, "Zoom: 1:%1d", zoom / 8);
-    else std::snprintf(buf, sizeof buf, "Zoom: %1d:1", zoom > 0 ? 8 / zoom : 8);
+    if (zoom > 7)
+        std::snprintf(buf, sizeof buf, "Zoom: 1:%1d", zoom / 8);
+    else
+        std::snprintf(buf, sizeof buf, "Zoom: %1d:1", zoom > 0 ? 8 / zoom : 8);
     std::string s = buf;
     if (maskActive) s += ", Maske aktiv";
     if (previewMode) s += " Preview";
@@ -226,7 +238,8 @@ std::string defaultExtension(unsigned k) {
 }
 
 size_t initialFilterIndex(const std::vector<FileFilter>& filters, const std::string& lastExt) {
-    static const char* const kRemembered[] = {".TIF", ".JPG", ".BMP", ".VID", ".GIF", ".PCX", ".IMG"};
+    static const char* const kRemembered[] = {".TIF", ".JPG", ".BMP", ".VID",
+                                              ".GIF", ".PCX", ".IMG"};
     if (std::find(std::begin(kRemembered), std::end(kRemembered), lastExt) == std::end(kRemembered))
         return 0;
     const std::string pattern = "*" + lastExt;
@@ -251,8 +264,10 @@ unsigned pictureSaveKinds(PictureType type, int width, int height) {
     switch (type) {
         case PictureType::Grey:
             return (width >= 640 && height >= 576) ? 0x0303u : 0x0301u;
-        case PictureType::TrueColour: return 0x0301u;
-        default: return 0x0101u;
+        case PictureType::TrueColour:
+            return 0x0301u;
+        default:
+            return 0x0101u;
     }
 }
 

@@ -17,8 +17,8 @@ enum class Menu { None, Datei, Bild, Grafik, Einstellungen, Hilfe };
 struct Command {
     int id;
     Menu menu;
-    const char* submenu;  // popup inside the menu ("&Filter"), or nullptr
-    const char* text;     // menu text; the key hint follows a '\b'
+    const char* submenu;            // popup inside the menu ("&Filter"), or nullptr
+    const char* text;               // menu text; the key hint follows a '\b'
     std::vector<const char*> keys;  // Qt key sequences ("Ctrl+N", "Backspace")
     bool separatorBefore;
 };

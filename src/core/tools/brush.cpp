@@ -31,16 +31,23 @@ std::vector<uint8_t> buildProfile(const BrushSettings& s) {
             uint8_t v = 0;
             if (s.shape == 6) {
                 const int m = std::max(di, dj);
-                if (!s.soft) v = static_cast<uint8_t>(a);
-                else if (size <= 14) v = shifted(a, m);
-                else v = m <= size / 2 - 7 ? static_cast<uint8_t>(a) : shifted(a, m - o + 7);
+                if (!s.soft)
+                    v = static_cast<uint8_t>(a);
+                else if (size <= 14)
+                    v = shifted(a, m);
+                else
+                    v = m <= size / 2 - 7 ? static_cast<uint8_t>(a) : shifted(a, m - o + 7);
             } else {
                 const int d2 = di * di + dj * dj;
                 const int r = static_cast<int>(std::sqrt(static_cast<double>(d2)));
                 if (r < o) {
-                    if (!s.soft) v = static_cast<uint8_t>(a);
-                    else if (size <= 14) v = shifted(a, r);
-                    else v = d2 <= (o - 7) * (o - 7) ? static_cast<uint8_t>(a) : shifted(a, r - o + 7);
+                    if (!s.soft)
+                        v = static_cast<uint8_t>(a);
+                    else if (size <= 14)
+                        v = shifted(a, r);
+                    else
+                        v = d2 <= (o - 7) * (o - 7) ? static_cast<uint8_t>(a)
+                                                    : shifted(a, r - o + 7);
                 }
             }
             w[static_cast<size_t>(i) * size + j] = v;
@@ -89,8 +96,10 @@ bool DabEngine::dab(Picture& p, int x, int y, uint32_t paintColour) {
             }
         for (int c = 0; c < 3; ++c) colour[c] = n ? static_cast<int>(sum[c] / n) : 0;
     } else {
-        const int r = paintColour & 0xFF, g = (paintColour >> 8) & 0xFF, b = (paintColour >> 16) & 0xFF;
-        if (spp == 1) colour[0] = (59 * g + 11 * b + 30 * r) / 100;
+        const int r = paintColour & 0xFF, g = (paintColour >> 8) & 0xFF,
+                  b = (paintColour >> 16) & 0xFF;
+        if (spp == 1)
+            colour[0] = (59 * g + 11 * b + 30 * r) / 100;
         else {
             colour[0] = b;
             colour[1] = g;
@@ -138,7 +147,8 @@ bool DabEngine::restore(Picture& p, int x, int y) const {
 std::vector<std::pair<int, int>> DabEngine::path(int xPrev, int yPrev, int x, int y) const {
     int steps = 1;
     if (s_.continuous) {
-        const double d = std::sqrt(double(y - yPrev) * (y - yPrev) + double(x - xPrev) * (x - xPrev));
+        const double d =
+            std::sqrt(double(y - yPrev) * (y - yPrev) + double(x - xPrev) * (x - xPrev));
         const int l = std::max(1, s_.size / 4);
         steps = std::max(1, static_cast<int>(d / l));
     }
@@ -164,8 +174,10 @@ void BrushTool::toggleOutline(ToolContext& ctx) {
         outX1_ = outX0_ + size * m.zoom / 8;
         outY1_ = outY0_ + size * m.zoom / 8;
     }
-    if (engine_.settings().shape == 6) ctx.feedback.xorRect(outX0_, outY0_, outX1_, outY1_);
-    else ctx.feedback.xorEllipse(outX0_, outY0_, outX1_, outY1_);
+    if (engine_.settings().shape == 6)
+        ctx.feedback.xorRect(outX0_, outY0_, outX1_, outY1_);
+    else
+        ctx.feedback.xorEllipse(outX0_, outY0_, outX1_, outY1_);
     outlineShown_ = !outlineShown_;
 }
 
@@ -193,8 +205,10 @@ void BrushTool::handle(const ToolEvent& e, ToolContext& ctx) {
             y_ = static_cast<int>(std::floor(ctx.mapping.pictureY(e.y)));
             ctx.setCursorPos(float(x_), float(y_));
             if (e.leftHeld) ctx.requestAutoScroll(e.x, e.y);
-            if (e.leftHeld && e.shift) paintPath(ctx, xPrev, yPrev, true);
-            else if (e.leftHeld && armed_) paintPath(ctx, xPrev, yPrev, false);
+            if (e.leftHeld && e.shift)
+                paintPath(ctx, xPrev, yPrev, true);
+            else if (e.leftHeld && armed_)
+                paintPath(ctx, xPrev, yPrev, false);
             break;
         }
         case ToolEvent::Kind::Press:

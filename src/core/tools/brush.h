@@ -14,7 +14,7 @@ namespace vistarel::tools {
 enum class BrushKind : int16_t { Brush = 1, Spray = 2, Sponge = 3, MaskBrush = 4 };
 
 struct BrushSettings {
-    int16_t shape = 7;  // 6 rectangle, 7 ellipse
+    int16_t shape = 7;      // 6 rectangle, 7 ellipse
     int16_t coverage = 30;  // percent 1..100
     int16_t size = 5;       // 1..30
     int16_t soft = 1;

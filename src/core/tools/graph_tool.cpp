@@ -13,12 +13,18 @@ using vector::PointF;
 
 const char* graphStatusText(ObjectKind kind) {
     switch (kind) {
-        case ObjectKind::Line: return "Linie zeichnen";
-        case ObjectKind::Polyline: return "Polylinie zeichnen";
-        case ObjectKind::FreeForm: return "Freiform zeichnen";
-        case ObjectKind::EllipseTemplate: return "Ellipse zeichnen";
-        case ObjectKind::RectangleTemplate: return "Rechteck zeichnen";
-        default: return "";
+        case ObjectKind::Line:
+            return "Linie zeichnen";
+        case ObjectKind::Polyline:
+            return "Polylinie zeichnen";
+        case ObjectKind::FreeForm:
+            return "Freiform zeichnen";
+        case ObjectKind::EllipseTemplate:
+            return "Ellipse zeichnen";
+        case ObjectKind::RectangleTemplate:
+            return "Rechteck zeichnen";
+        default:
+            return "";
     }
 }
 
@@ -31,7 +37,8 @@ size_t at(int i) { return static_cast<size_t>(i); }
 }  // namespace
 
 bool GraphTool::isTemplate() const {
-    return setup_.kind == ObjectKind::RectangleTemplate || setup_.kind == ObjectKind::EllipseTemplate;
+    return setup_.kind == ObjectKind::RectangleTemplate ||
+           setup_.kind == ObjectKind::EllipseTemplate;
 }
 
 void GraphTool::show(ToolContext& ctx, int mode) {
@@ -293,8 +300,8 @@ void applyParameters(vector::Drawing& d, Feedback& feedback, const CanvasMapping
     if (previewMode) return;
     d.drawingModified = true;
     const auto& p = d.parameters;
-    const int selected = static_cast<int>(
-        std::count_if(d.objects.begin(), d.objects.end(), [](const auto& o) { return o.selected != 0; }));
+    const int selected = static_cast<int>(std::count_if(
+        d.objects.begin(), d.objects.end(), [](const auto& o) { return o.selected != 0; }));
     for (int i = 0; i < d.objectCount(); ++i) {
         d.currentObject = d.objectAt(i);
         auto& o = d.currentObject;

@@ -16,8 +16,8 @@ namespace vistarel::tools {
 
 struct GraphToolSetup {
     vector::ObjectKind kind = vector::ObjectKind::Line;
-    vector::ViewFrame view;          // where a new template appears
-    vector::RenderSettings render;   // overlay colour and zoom
+    vector::ViewFrame view;         // where a new template appears
+    vector::RenderSettings render;  // overlay colour and zoom
     vector::SnapSwitches snap;
     // Shows a message box (exclamation icon); the capacity messages go here.
     std::function<void(const std::string&)> message;

@@ -39,8 +39,8 @@ class Feedback {
 public:
     virtual ~Feedback() = default;
     virtual void xorLine(int x0, int y0, int x1, int y1) = 0;
-    virtual void xorRect(int x0, int y0, int x1, int y1) = 0;      // outline, corners inclusive
-    virtual void xorEllipse(int x0, int y0, int x1, int y1) = 0;   // in the bounding box
+    virtual void xorRect(int x0, int y0, int x1, int y1) = 0;     // outline, corners inclusive
+    virtual void xorEllipse(int x0, int y0, int x1, int y1) = 0;  // in the bounding box
     // The picture under a canvas rectangle changed: convert it again (picture pixels).
     virtual void pictureChanged(int px0, int py0, int px1, int py1) = 0;
     virtual void fullRepaint() = 0;
@@ -49,7 +49,8 @@ public:
     virtual void xorPolyline(std::span<const int> xy, bool dotted, uint32_t colour) {
         (void)dotted;
         (void)colour;
-        for (size_t i = 2; i + 1 < xy.size(); i += 2) xorLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
+        for (size_t i = 2; i + 1 < xy.size(); i += 2)
+            xorLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
     }
 };
 

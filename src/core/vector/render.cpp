@@ -56,10 +56,11 @@ void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Pri
             struct Arc {
                 float u, v, from, to;
             };
-            const std::array<Arc, 4> arcs{Arc{dx - rf, dy - rf, theta - 90.0f, theta},
-                                          Arc{dx - rf, -(dy - rf), theta, theta + 90.0f},
-                                          Arc{-(dx - rf), -(dy - rf), theta + 90.0f, theta + 180.0f},
-                                          Arc{-(dx - rf), dy - rf, theta - 180.0f, theta - 90.0f}};
+            const std::array<Arc, 4> arcs{
+                Arc{dx - rf, dy - rf, theta - 90.0f, theta},
+                Arc{dx - rf, -(dy - rf), theta, theta + 90.0f},
+                Arc{-(dx - rf), -(dy - rf), theta + 90.0f, theta + 180.0f},
+                Arc{-(dx - rf), dy - rf, theta - 180.0f, theta - 90.0f}};
             int k = 0;
             for (const auto& a : arcs) {
                 const PointF c = toWorld(o, a.u, a.v);
@@ -89,8 +90,8 @@ void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Pri
         const double s = tableSin(t);
         const double cosPhi = (c + s) / kRootTwo;
         const double sinPhi = (s - c) / kRootTwo;
-        p[static_cast<size_t>(i)] = device(toWorld(o, static_cast<float>(dx * cosPhi),
-                                                   static_cast<float>(-dy * sinPhi)));
+        p[static_cast<size_t>(i)] =
+            device(toWorld(o, static_cast<float>(dx * cosPhi), static_cast<float>(-dy * sinPhi)));
     }
     emit(out, filled, std::span<const DevicePoint>(p.data(), static_cast<size_t>(n + 1)));
 }
@@ -110,7 +111,8 @@ void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Prim
         case ObjectKind::Polyline: {
             if (n == 0) return;
             std::array<DevicePoint, kMaxPoints> p{};
-            for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = device(o.points[static_cast<size_t>(i)]);
+            for (int i = 0; i < n; ++i)
+                p[static_cast<size_t>(i)] = device(o.points[static_cast<size_t>(i)]);
             p[static_cast<size_t>(n - 1)] = shifted(p[static_cast<size_t>(n - 1)]);
             emit(out, filled, std::span<const DevicePoint>(p.data(), static_cast<size_t>(n)));
             return;
@@ -154,7 +156,8 @@ bool appendMember(const VectorObject& m, std::vector<DevicePoint>& buf) {
     const auto kind = m.objectKind();
     if (kind == ObjectKind::Line || kind == ObjectKind::Polyline ||
         (kind == ObjectKind::FreeForm && n == 2)) {
-        if (buf.size() + static_cast<size_t>(n) > static_cast<size_t>(kPointBufferSize)) return false;
+        if (buf.size() + static_cast<size_t>(n) > static_cast<size_t>(kPointBufferSize))
+            return false;
         for (int i = 0; i < n; ++i) buf.push_back(device(m.points[static_cast<size_t>(i)]));
         return true;
     }
@@ -273,8 +276,8 @@ void BitRasteriser::plot(int64_t x, int64_t y) {
 namespace {
 
 // Cuts the segment to the box [lo, hi] in both axes (Liang-Barsky); false when nothing is left.
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, double lox, double loy,
-                 double hix, double hiy) {
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, double lox, double loy, double hix,
+                 double hiy) {
     double t0 = 0, t1 = 1;
     const double dx = x1 - x0, dy = y1 - y0;
     const double p[4] = {-dx, dx, -dy, dy};

@@ -32,13 +32,13 @@ struct RenderSettings {
 
 // How a backend is to draw the primitives of one object.
 struct RenderStyle {
-    bool exclusiveOr = true;   // exclusive-or with the surface, else plain copy
-    bool dotted = false;       // dotted pen
-    bool noPen = false;        // outlines not drawn (pen style 5 in preview)
+    bool exclusiveOr = true;           // exclusive-or with the surface, else plain copy
+    bool dotted = false;               // dotted pen
+    bool noPen = false;                // outlines not drawn (pen style 5 in preview)
     uint32_t penColour = kOverlayRed;  // 0x00BBGGRR
-    int32_t penWidth = 0;      // device units; 0 = one surface pixel
-    bool fill = false;         // polygons filled with the winding rule
-    uint32_t fillColour = 0;   // 0x00BBGGRR
+    int32_t penWidth = 0;              // device units; 0 = one surface pixel
+    bool fill = false;                 // polygons filled with the winding rule
+    uint32_t fillColour = 0;           // 0x00BBGGRR
     bool operator==(const RenderStyle&) const = default;
 };
 

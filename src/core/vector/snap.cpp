@@ -53,8 +53,7 @@ struct Search {
 
 int countOf(const VectorObject& o) { return std::clamp<int>(o.pointCount, 0, kMaxPoints); }
 
-void searchLines(Search& s, const VectorObject& o, int idx, bool excluded,
-                 const SnapSwitches& sw) {
+void searchLines(Search& s, const VectorObject& o, int idx, bool excluded, const SnapSwitches& sw) {
     const int n = countOf(o);
     for (int k = 0; k < n; ++k) {
         const auto& v = o.points[static_cast<size_t>(k)];
@@ -78,10 +77,9 @@ void searchRectangle(Search& s, const VectorObject& o, int idx) {
         float d;
         PointF local;
     };
-    const std::array<Side, 4> sides{Side{(u + dx) * (u + dx), {-dx, vc}},
-                                    Side{(v + dy) * (v + dy), {uc, -dy}},
-                                    Side{(u - dx) * (u - dx), {dx, vc}},
-                                    Side{(v - dy) * (v - dy), {uc, dy}}};
+    const std::array<Side, 4> sides{
+        Side{(u + dx) * (u + dx), {-dx, vc}}, Side{(v + dy) * (v + dy), {uc, -dy}},
+        Side{(u - dx) * (u - dx), {dx, vc}}, Side{(v - dy) * (v - dy), {uc, dy}}};
     for (const auto& side : sides) {
         if (side.d < s.best) {
             s.best = side.d;

@@ -33,22 +33,22 @@ extern "C" {
 /* Error codes (ErrorCode of a handle, and the code returned by _qxOpenDevice). */
 enum {
     QXERR_NONE = 0,
-    QXERR_NO_MEMORY = 1,          /* handle, shared record or board record */
-    QXERR_FILE_CREATE = 2,        /* image file cannot be created */
-    QXERR_FILE_WRITE = 4,         /* image file write failed */
-    QXERR_FILE_OPEN = 5,          /* image file cannot be opened */
-    QXERR_FILE_READ = 6,          /* image file read failed or too short */
-    QXERR_CONFIG_OPEN = 10,       /* configuration file cannot be opened */
-    QXERR_NO_IOADDR = 13,         /* configuration file has no IOADDR line */
-    QXERR_PARAMETER = 20,         /* no configuration path; unknown video mode; null handle */
-    QXERR_IOADDR_RANGE = 21,      /* IOADDR outside 0x200 ... 0x3FF */
-    QXERR_LUT_NUMBER = 23,        /* look-up table number or size not supported */
-    QXERR_NOT_QXIFF = 24,         /* image file has no QXIFF header */
-    QXERR_NO_PORT_ACCESS = 34,    /* raw ports asked for, but the process may not use them */
-    QXERR_NOT_AVAILABLE = 50,     /* operation not available on this board */
-    QXERR_I2C = 51,               /* I2C transfer to the video decoder failed */
-    QXERR_TIMEOUT = 100,          /* the board did not signal in time */
-    QXERR_AOI_CLIPPED = 1000      /* area of interest clipped to the board memory */
+    QXERR_NO_MEMORY = 1,       /* handle, shared record or board record */
+    QXERR_FILE_CREATE = 2,     /* image file cannot be created */
+    QXERR_FILE_WRITE = 4,      /* image file write failed */
+    QXERR_FILE_OPEN = 5,       /* image file cannot be opened */
+    QXERR_FILE_READ = 6,       /* image file read failed or too short */
+    QXERR_CONFIG_OPEN = 10,    /* configuration file cannot be opened */
+    QXERR_NO_IOADDR = 13,      /* configuration file has no IOADDR line */
+    QXERR_PARAMETER = 20,      /* no configuration path; unknown video mode; null handle */
+    QXERR_IOADDR_RANGE = 21,   /* IOADDR outside 0x200 ... 0x3FF */
+    QXERR_LUT_NUMBER = 23,     /* look-up table number or size not supported */
+    QXERR_NOT_QXIFF = 24,      /* image file has no QXIFF header */
+    QXERR_NO_PORT_ACCESS = 34, /* raw ports asked for, but the process may not use them */
+    QXERR_NOT_AVAILABLE = 50,  /* operation not available on this board */
+    QXERR_I2C = 51,            /* I2C transfer to the video decoder failed */
+    QXERR_TIMEOUT = 100,       /* the board did not signal in time */
+    QXERR_AOI_CLIPPED = 1000   /* area of interest clipped to the board memory */
 };
 
 /* Video modes of the capture board (SelVideoMode). */
@@ -66,13 +66,13 @@ enum {
 
 /* Pixel modes of the capture board's ReadPixel/WritePixel/ReadRow. */
 enum {
-    VCAP_PIX_CHROMA = 0,   /* chroma byte (U on even, V on odd pixels) */
-    VCAP_PIX_LUMA = 1,     /* luminance byte */
-    VCAP_PIX_LOW = 2,      /* low byte of the pixel word (writes: the whole word) */
-    VCAP_PIX_HIGH = 3,     /* high byte of the pixel word (luminance) */
-    VCAP_PIX_RGB332 = 4,   /* rows only: pixel pairs as 3-3-2 colour bytes */
-    VCAP_PIX_RGB332B = 5,  /* rows only: the same */
-    VCAP_PIX_WORD = 8      /* the raw 16-bit pixel word */
+    VCAP_PIX_CHROMA = 0,  /* chroma byte (U on even, V on odd pixels) */
+    VCAP_PIX_LUMA = 1,    /* luminance byte */
+    VCAP_PIX_LOW = 2,     /* low byte of the pixel word (writes: the whole word) */
+    VCAP_PIX_HIGH = 3,    /* high byte of the pixel word (luminance) */
+    VCAP_PIX_RGB332 = 4,  /* rows only: pixel pairs as 3-3-2 colour bytes */
+    VCAP_PIX_RGB332B = 5, /* rows only: the same */
+    VCAP_PIX_WORD = 8     /* the raw 16-bit pixel word */
 };
 
 typedef struct DEV_T DEV_T;
@@ -124,11 +124,11 @@ typedef uint16_t (*QxReadPixelFn)(DEV_T* dev, uint16_t mode, int x, int y);
 typedef void (*QxWritePixelFn)(DEV_T* dev, uint16_t mode, int x, int y, uint16_t value);
 typedef int (*QxReadArrayFn)(DEV_T* dev, uint16_t mode, const VECT_T* points, int count, int step,
                              uint8_t* dst);
-typedef int (*QxWriteArrayFn)(DEV_T* dev, uint16_t mode, const VECT_T* points, int count,
-                              int step, const uint8_t* src);
-/* Rows and columns; dst receives bytes, or 16-bit words in mode 8 of the capture board's ReadRow. */
-typedef int (*QxReadRowFn)(DEV_T* dev, uint16_t mode, int x, int y, int count, int step,
-                           void* dst);
+typedef int (*QxWriteArrayFn)(DEV_T* dev, uint16_t mode, const VECT_T* points, int count, int step,
+                              const uint8_t* src);
+/* Rows and columns; dst receives bytes, or 16-bit words in mode 8 of the capture board's ReadRow.
+ */
+typedef int (*QxReadRowFn)(DEV_T* dev, uint16_t mode, int x, int y, int count, int step, void* dst);
 typedef int (*QxWriteRowFn)(DEV_T* dev, uint16_t mode, int x, int y, int count, int step,
                             const void* src);
 typedef int (*QxReadLineFn)(DEV_T* dev, uint16_t mode, int x1, int y1, int x2, int y2, int step,
@@ -159,8 +159,8 @@ struct GLOB_T {
     uint8_t StructVersion;
     uint8_t DevType;
     const char* DevName;
-    uint16_t XSize, YSize;  /* board memory in pixels */
-    uint16_t XVisi, YVisi;  /* visible size of the current video mode */
+    uint16_t XSize, YSize; /* board memory in pixels */
+    uint16_t XVisi, YVisi; /* visible size of the current video mode */
     uint16_t LockPage;
     uint16_t ColorOffset;
     uint16_t LineOffset;
@@ -170,9 +170,9 @@ struct GLOB_T {
     int16_t OverlayActive;
     uint16_t Input;
     uint16_t InputClk, ExtTrig, Intr, OutputSyncPol, OutputSyncLine, ColorMode;
-    int16_t InstCount;      /* open handles on this record */
+    int16_t InstCount; /* open handles on this record */
     void* LineAdrTbl;
-    void* PrivateData;      /* the board's own record */
+    void* PrivateData; /* the board's own record */
     LUT_T LUT[16];
 };
 

@@ -21,7 +21,9 @@ void CalibrationField::paintEvent(QPaintEvent*) {
     // cannot blur it into a solid colour.
     const qreal dpr = devicePixelRatioF();
     QImage board(size() * dpr, QImage::Format_RGB32);
-    const QRgb full = channel_ == 0 ? qRgb(255, 0, 0) : channel_ == 1 ? qRgb(0, 255, 0) : qRgb(0, 0, 255);
+    const QRgb full = channel_ == 0   ? qRgb(255, 0, 0)
+                      : channel_ == 1 ? qRgb(0, 255, 0)
+                                      : qRgb(0, 0, 255);
     for (int y = 0; y < board.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(board.scanLine(y));
         for (int x = 0; x < board.width(); ++x) row[x] = ((x ^ y) & 1) ? full : qRgb(0, 0, 0);
@@ -30,7 +32,8 @@ void CalibrationField::paintEvent(QPaintEvent*) {
     const QColor solid = channel_ == 0   ? QColor(value_, 0, 0)
                          : channel_ == 1 ? QColor(0, value_, 0)
                                          : QColor(0, 0, value_);
-    p.fillRect(QRect(board.width() / 4, board.height() / 4, board.width() / 2, board.height() / 2), solid);
+    p.fillRect(QRect(board.width() / 4, board.height() / 4, board.width() / 2, board.height() / 2),
+               solid);
     p.end();
     board.setDevicePixelRatio(dpr);
     QPainter out(this);
@@ -42,7 +45,8 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const std::array<int, 3>& 
     setObjectName("BILDKALIB");
     setWindowTitle("Bildschirm-Kalibrierung");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Passen Sie mit den Schiebereglern das innere Feld an das äußere Feld an."));
+    layout->addWidget(
+        new QLabel("Passen Sie mit den Schiebereglern das innere Feld an das äußere Feld an."));
     auto* grid = new QGridLayout;
     static const char* const kBarIds[] = {"18000", "18002", "18004"};
     static const char* const kFieldIds[] = {"18001", "18003", "18005"};
@@ -83,11 +87,20 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const std::array<int, 3>& 
 void CalibrationDialog::step(int c, int action) {
     int code = -1;
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = 0; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
-        case QAbstractSlider::SliderPageStepSub: code = 2; break;
-        case QAbstractSlider::SliderPageStepAdd: code = 3; break;
-        default: return;  // moves are taken by sliderMoved
+        case QAbstractSlider::SliderSingleStepSub:
+            code = 0;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = 1;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = 2;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = 3;
+            break;
+        default:
+            return;  // moves are taken by sliderMoved
     }
     values_[c] = display::calibrationScroll(values_[c], code, 0);
     bars_[c]->setSliderPosition(values_[c]);

@@ -24,8 +24,10 @@ CanvasWidget::CanvasWidget(QWidget* parent, AppState& state) : QWidget(parent), 
         b->setTracking(false);  // thumb tracking changes nothing; the release scrolls
         b->setSingleStep(display::kLineStep);
     }
-    connect(hbar_, &QScrollBar::actionTriggered, this, [this](int a) { barAction(Axis::Horizontal, a); });
-    connect(vbar_, &QScrollBar::actionTriggered, this, [this](int a) { barAction(Axis::Vertical, a); });
+    connect(hbar_, &QScrollBar::actionTriggered, this,
+            [this](int a) { barAction(Axis::Horizontal, a); });
+    connect(vbar_, &QScrollBar::actionTriggered, this,
+            [this](int a) { barAction(Axis::Vertical, a); });
     rebuildTables();
 }
 
@@ -77,21 +79,35 @@ void CanvasWidget::barAction(Axis axis, int action) {
     QScrollBar* bar = axis == Axis::Horizontal ? hbar_ : vbar_;
     int code = -1;
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = display::kScrollLineBack; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = display::kScrollLineForward; break;
-        case QAbstractSlider::SliderPageStepSub: code = display::kScrollPageBack; break;
-        case QAbstractSlider::SliderPageStepAdd: code = display::kScrollPageForward; break;
-        case QAbstractSlider::SliderToMinimum: code = display::kScrollThumbPosition; break;
-        case QAbstractSlider::SliderToMaximum: code = display::kScrollThumbPosition; break;
-        case QAbstractSlider::SliderMove: return;  // tracking
-        default: break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = display::kScrollLineBack;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = display::kScrollLineForward;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = display::kScrollPageBack;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = display::kScrollPageForward;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = display::kScrollThumbPosition;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = display::kScrollThumbPosition;
+            break;
+        case QAbstractSlider::SliderMove:
+            return;  // tracking
+        default:
+            break;
     }
     if (action == QAbstractSlider::SliderNoAction) return;
     if (code < 0) code = display::kScrollThumbPosition;
     // Qt moves the slider itself; our view decides, so put the bar back afterwards.
     const int thumb = bar->sliderPosition();
-    QMetaObject::invokeMethod(this, [this, axis, code, thumb] { scroll(axis, code, thumb); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, axis, code, thumb] { scroll(axis, code, thumb); }, Qt::QueuedConnection);
 }
 
 void CanvasWidget::scroll(Axis axis, int code, int thumb) {
@@ -109,7 +125,8 @@ void CanvasWidget::scroll(Axis axis, int code, int thumb) {
     const display::CanvasRect strip = display::scrollFrame(frame, state_.view, axis, step);
     if (!strip.empty()) {
         QPainter p(&framebuffer_);
-        p.fillRect(QRect(strip.left, strip.top, strip.width(), strip.height()), QColor(192, 192, 192));
+        p.fillRect(QRect(strip.left, strip.top, strip.width(), strip.height()),
+                   QColor(192, 192, 192));
         p.end();
         paintPicture(strip);
         if (state_.view.rulersShown) paintRulers(framebuffer_);
@@ -155,7 +172,8 @@ void CanvasWidget::wheelEvent(QWheelEvent* e) {
 
 void CanvasWidget::paintPicture(const display::CanvasRect& r) {
     if (!state_.picture.hasPicture || state_.view.previewMode) return;
-    const display::DisplaySource src = display::prepareDisplay(state_.picture, state_.displayTables);
+    const display::DisplaySource src =
+        display::prepareDisplay(state_.picture, state_.displayTables);
     display::Frame<uint32_t> frame{reinterpret_cast<uint32_t*>(framebuffer_.bits()),
                                    framebuffer_.bytesPerLine() / 4, framebuffer_.width(),
                                    framebuffer_.height()};
@@ -178,8 +196,10 @@ void CanvasWidget::paintRulers(QImage& img) {
         for (const auto& t : m.ticks) {
             // `to` itself is not drawn.
             const int to = t.to > t.from ? t.to - 1 : t.to + 1;
-            if (axis == Axis::Horizontal) p.drawLine(t.position, t.from, t.position, to);
-            else p.drawLine(t.from, t.position, to, t.position);
+            if (axis == Axis::Horizontal)
+                p.drawLine(t.position, t.from, t.position, to);
+            else
+                p.drawLine(t.from, t.position, to, t.position);
         }
         const QFontMetrics fm(f);
         for (const auto& l : m.labels) {

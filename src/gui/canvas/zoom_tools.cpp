@@ -21,7 +21,8 @@ public:
             x_ = ctx.mapping.pictureX(e.x);
             y_ = ctx.mapping.pictureY(e.y);
             ctx.setCursorPos(float(x_), float(y_));
-        } else if (e.kind == tools::ToolEvent::Kind::Press && e.button == tools::MouseButton::Left) {
+        } else if (e.kind == tools::ToolEvent::Kind::Press &&
+                   e.button == tools::MouseButton::Left) {
             w_.canvas()->magnify(x_, y_);
             ctx.setStatus("");
         }

@@ -38,8 +38,9 @@ std::span<const uint8_t> spanOf(const QByteArray& a) {
 
 // A BMP file around a packed block: the 14-byte file header in front.
 QByteArray bmpFileOf(std::span<const uint8_t> block, PictureType type) {
-    const uint32_t entries =
-        type == PictureType::BlackWhite ? 2 : type == PictureType::TrueColour ? 0 : 256;
+    const uint32_t entries = type == PictureType::BlackWhite   ? 2
+                             : type == PictureType::TrueColour ? 0
+                                                               : 256;
     QByteArray file(qsizetype(kFileHeaderSize + block.size()), '\0');
     auto* p = reinterpret_cast<uint8_t*>(file.data());
     p[0] = 'B';
@@ -131,7 +132,9 @@ QImage imageOfPicture(const Picture& pic) {
             if (img.isNull()) return {};
             img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});  // 1 = white
             break;
-        case PictureType::Grey: img = QImage(w, h, QImage::Format_Grayscale8); break;
+        case PictureType::Grey:
+            img = QImage(w, h, QImage::Format_Grayscale8);
+            break;
         case PictureType::Palette: {
             img = QImage(w, h, QImage::Format_Indexed8);
             if (img.isNull()) return {};
@@ -143,10 +146,12 @@ QImage imageOfPicture(const Picture& pic) {
             img.setColorTable(table);
             break;
         }
-        case PictureType::TrueColour: img = QImage(w, h, QImage::Format_BGR888); break;
+        case PictureType::TrueColour:
+            img = QImage(w, h, QImage::Format_BGR888);
+            break;
     }
     if (img.isNull()) return {};
-    const size_t rowBytes = pic.pictureType == PictureType::BlackWhite ? (size_t(w) + 7) / 8
+    const size_t rowBytes = pic.pictureType == PictureType::BlackWhite   ? (size_t(w) + 7) / 8
                             : pic.pictureType == PictureType::TrueColour ? 3 * size_t(w)
                                                                          : size_t(w);
     for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), pic.pictureRow(size_t(y)), rowBytes);
@@ -220,8 +225,8 @@ bool pictureOfMimeData(const QMimeData& data, Picture& out) {
 
 bool clipboardOffersPicture() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && (data->hasFormat(kPictureMimeType) || data->hasFormat(kBmpMimeType) ||
-                    data->hasImage());
+    return data &&
+           (data->hasFormat(kPictureMimeType) || data->hasFormat(kBmpMimeType) || data->hasImage());
 }
 
 bool copyPictureToClipboard(const Picture& pic) {
@@ -268,7 +273,8 @@ void cutPictureCommand(MainWindow& w) {
 void pastePictureCommand(MainWindow& w) {
     auto& pic = w.state().picture;
     UiServices& ui = w.ui();
-    if (!pic.hasPicture || ui.message(msg::kDeletePicture, BoxIcon::Warning, BoxButtons::OkCancel)) {
+    if (!pic.hasPicture ||
+        ui.message(msg::kDeletePicture, BoxIcon::Warning, BoxButtons::OkCancel)) {
         Picture fresh;
         bool ok = false;
         bool offered = false;

@@ -32,7 +32,8 @@ namespace {
 
 // Common tail of the operations: out of memory is told, the canvas shows the result.
 void finish(MainWindow& w, OpResult r) {
-    if (r == OpResult::OutOfMemory) w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+    if (r == OpResult::OutOfMemory)
+        w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
     w.canvas()->requestFullRepaint();
 }
 
@@ -66,7 +67,8 @@ void relayCanvas(MainWindow& w) {
 
 void showConvertStatus(MainWindow& w, proc::ConvertStatus status) {
     if (const char* text = proc::convertMessage(status)) {
-        const BoxIcon icon = status == proc::ConvertStatus::NoMemory ? BoxIcon::None : BoxIcon::Warning;
+        const BoxIcon icon =
+            status == proc::ConvertStatus::NoMemory ? BoxIcon::None : BoxIcon::Warning;
         w.ui().message(QString::fromUtf8(text), icon, BoxButtons::Ok);
     }
 }
@@ -80,7 +82,8 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
         proc::conversionOffered(pic.pictureType, target)) {
         {
             BusyScope busy(w);
-            if (pic.pictureType == PictureType::Palette) status = proc::paletteToGrey(pic);
+            if (pic.pictureType == PictureType::Palette)
+                status = proc::paletteToGrey(pic);
             else if (pic.pictureType == PictureType::TrueColour)
                 status = proc::trueColourToGrey(pic, w.progress());
         }
@@ -89,9 +92,9 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
             DitherDialog mono(dialog, w.ui(), pic.width(), pic.height());
             if (w.ui().runDialog(mono) == QDialog::Accepted) {
                 BusyScope busy(w);
-                status = proc::greyToBlackWhite(pic, mono.newWidth(), mono.newHeight(),
-                                                mono.screen(), w.progress(),
-                                                proc::identityGradation());
+                status =
+                    proc::greyToBlackWhite(pic, mono.newWidth(), mono.newHeight(), mono.screen(),
+                                           w.progress(), proc::identityGradation());
             }
         }
     } else if (pic.hasPicture) {
@@ -124,7 +127,8 @@ void toneCommand(MainWindow& w) {
     auto& pic = w.state().picture;
     w.setStatusText("Helligkeit / Kontrast ändern");
     switch (proc::beginToneCommand(pic)) {
-        case proc::ToneStart::NotApplicable: break;
+        case proc::ToneStart::NotApplicable:
+            break;
         case proc::ToneStart::PaletteMasked:
             w.ui().message(msg::kPaletteMasked, BoxIcon::Warning, BoxButtons::Ok);
             break;

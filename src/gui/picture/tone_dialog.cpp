@@ -43,12 +43,18 @@ constexpr std::array<SliderInfo, 6> kSliders = {{
 // A vertical scroll bar's actions as scroll codes: its top end is "up".
 ScrollCode scrollCodeOf(int action) {
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
+        case QAbstractSlider::SliderSingleStepSub:
+            return ScrollCode::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return ScrollCode::LineDown;
+        case QAbstractSlider::SliderPageStepSub:
+            return ScrollCode::PageUp;
+        case QAbstractSlider::SliderPageStepAdd:
+            return ScrollCode::PageDown;
+        case QAbstractSlider::SliderMove:
+            return ScrollCode::ThumbTrack;
+        default:
+            return ScrollCode::Other;
     }
 }
 

@@ -76,7 +76,8 @@ void cmdOpenDrawing(MainWindow& w) {
     AppState& st = w.state();
     w.setStatusText("Grafik öffnen");
     st.dialogDirectory = st.settings.drawingDirectory;
-    const auto path = chooseDrawingFile(w, "Grafik öffnen", shell::kinds::Vmg, shell::DialogMode::Open);
+    const auto path =
+        chooseDrawingFile(w, "Grafik öffnen", shell::kinds::Vmg, shell::DialogMode::Open);
     if (path) {
         if (st.drawing.objectCount() == 0 ||
             w.ui().message(msg::kDeleteDrawing, BoxIcon::Question, BoxButtons::OkCancel)) {
@@ -102,7 +103,8 @@ void cmdSaveDrawing(MainWindow& w) {
     AppState& st = w.state();
     w.setStatusText("Grafik speichern (ESC zum Abbrechen)");
     st.dialogDirectory = st.settings.drawingDirectory;
-    const unsigned kinds = shell::kinds::Vmg | shell::kinds::Eps | shell::kinds::Cgm | shell::kinds::Dxf;
+    const unsigned kinds =
+        shell::kinds::Vmg | shell::kinds::Eps | shell::kinds::Cgm | shell::kinds::Dxf;
     const auto path = chooseDrawingFile(w, "Grafik speichern (ESC zum Abbrechen)", kinds,
                                         shell::DialogMode::Save);
     if (!path) {
@@ -135,7 +137,8 @@ void cmdMergeDrawing(MainWindow& w) {
     AppState& st = w.state();
     w.setStatusText("Grafik zuladen");
     st.dialogDirectory = st.settings.drawingDirectory;
-    const auto path = chooseDrawingFile(w, "Grafik zuladen", shell::kinds::Vmg, shell::DialogMode::Open);
+    const auto path =
+        chooseDrawingFile(w, "Grafik zuladen", shell::kinds::Vmg, shell::DialogMode::Open);
     if (path) {
         vistarel::common::ByteBlock bytes;
         std::vector<vector::VectorObject> objects;
@@ -158,8 +161,8 @@ void cmdMergeDrawing(MainWindow& w) {
 void cmdSaveSelected(MainWindow& w) {
     AppState& st = w.state();
     w.setStatusText("Markiertes speichern");
-    const auto path = chooseDrawingFile(w, "Markiertes speichern", shell::kinds::Vmg,
-                                        shell::DialogMode::Save);
+    const auto path =
+        chooseDrawingFile(w, "Markiertes speichern", shell::kinds::Vmg, shell::DialogMode::Save);
     if (path && (!common::fileExists(*path) ||
                  w.ui().message(msg::kOverwrite, BoxIcon::Warning, BoxButtons::OkCancel))) {
         bool ok;
@@ -254,11 +257,13 @@ double ParameterDialog::readNumber(const QString& text) {
     return v;
 }
 
-ParameterDialog::ParameterDialog(QWidget* parent, AppState& state) : QDialog(parent), state_(state) {
+ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
+    : QDialog(parent), state_(state) {
     setObjectName("PARAMDLG");
     setWindowTitle("Parameter");
     auto* grid = new QGridLayout(this);
-    auto edit = [&](int row, const char* label, const char* unit, const char* id, const QString& value) {
+    auto edit = [&](int row, const char* label, const char* unit, const char* id,
+                    const QString& value) {
         grid->addWidget(new QLabel(QString::fromUtf8(label)), row, 0);
         auto* e = new QLineEdit(value);
         e->setObjectName(id);

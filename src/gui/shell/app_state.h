@@ -13,7 +13,6 @@
 
 namespace vistarel::gui {
 
-
 // Brush records <-> their settings-file values.
 inline tools::BrushSettings brushFromValues(const settings::BrushValues& v, tools::BrushKind kind) {
     tools::BrushSettings b;

@@ -40,8 +40,7 @@ int runApplication(int argc, char** argv) {
     AppState state;
     state.settingsPath = settings::settingsFilePath();
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const std::string defaultDir =
-        (pictures.isEmpty() ? QDir::homePath() : pictures).toStdString();
+    const std::string defaultDir = (pictures.isEmpty() ? QDir::homePath() : pictures).toStdString();
     state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath), defaultDir);
     state.applySettings();
 

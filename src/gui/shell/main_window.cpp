@@ -23,17 +23,17 @@
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/registry.h"
 #include "core/vector/vmg.h"
-#include "gui/canvas/canvas_widget.h"
 #include "gui/canvas/calibration_dialog.h"
+#include "gui/canvas/canvas_widget.h"
 #include "gui/canvas/zoom_tools.h"
-#include "gui/picture/picture_commands.h"
 #include "gui/mask/mask_tools.h"
+#include "gui/picture/picture_commands.h"
+#include "gui/print/print_service.h"
+#include "gui/render/drawing_commands.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
-#include "gui/print/print_service.h"
 #include "gui/tools/brush_dialogs.h"
-#include "gui/render/drawing_commands.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 #include "gui/video/video_window.h"
@@ -230,10 +230,10 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     }
     // Ctrl+letter presses a palette button, as a click with Ctrl held would.
     const std::pair<const char*, int> toolKeys[] = {
-        {"Ctrl+L", button::Line},      {"Ctrl+P", button::Polyline}, {"Ctrl+F", button::FreeForm},
-        {"Ctrl+E", button::Ellipse},   {"Ctrl+R", button::Rectangle}, {"Ctrl+M", button::Select},
-        {"Ctrl+1", button::ZoomOut},   {"Ctrl+2", button::Magnifier}, {"Ctrl+3", button::Apply},
-        {"Ctrl+A", button::Apply},     {"Ctrl+4", button::Parameters},
+        {"Ctrl+L", button::Line},    {"Ctrl+P", button::Polyline},   {"Ctrl+F", button::FreeForm},
+        {"Ctrl+E", button::Ellipse}, {"Ctrl+R", button::Rectangle},  {"Ctrl+M", button::Select},
+        {"Ctrl+1", button::ZoomOut}, {"Ctrl+2", button::Magnifier},  {"Ctrl+3", button::Apply},
+        {"Ctrl+A", button::Apply},   {"Ctrl+4", button::Parameters},
     };
     for (const auto& [keys, index] : toolKeys) {
         auto* sc = new QShortcut(QKeySequence(keys), this);
@@ -392,7 +392,8 @@ void MainWindow::updateMenuState() {
 void MainWindow::setStatusText(const QString& text) {
     operationText_ = text;
     viewText_ = QString::fromUtf8(
-        shell::viewText(state_.view.zoom, state_.picture.hasMask(), state_.view.previewMode).c_str());
+        shell::viewText(state_.view.zoom, state_.picture.hasMask(), state_.view.previewMode)
+            .c_str());
     area_->update();
 }
 
@@ -416,8 +417,9 @@ void MainWindow::fitZoom() {
 }
 
 void MainWindow::setTitleFromFile(const std::string& fileTitle) {
-    setWindowTitle(fileTitle.empty() ? QString(msg::kTitle)
-                                     : QString(msg::kTitle) + ": " + QString::fromStdString(fileTitle));
+    setWindowTitle(fileTitle.empty()
+                       ? QString(msg::kTitle)
+                       : QString(msg::kTitle) + ": " + QString::fromStdString(fileTitle));
 }
 
 void MainWindow::enterHelpMode() {
@@ -452,7 +454,8 @@ void MainWindow::showHelpTopic(int context) {
         topics[ctx] += (topics[ctx].isEmpty() ? "" : " / ") + t;
     }
     for (const auto& [ctx, t] : topics)
-        html += QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
+        html +=
+            QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
     auto* browser = new QTextBrowser;
     browser->setAttribute(Qt::WA_DeleteOnClose);
     browser->setWindowTitle("Vistarel – Hilfe");
@@ -566,9 +569,9 @@ bool MainWindow::openPictureFile(const std::string& path) {
         if (!in.message.empty())
             ui_.message(QString::fromStdString(in.message), BoxIcon::Error, BoxButtons::Ok);
     } else if (!in.cancelled) {
-        ui_.message(in.message.empty() ? QString(msg::kCannotRead)
-                                       : QString::fromStdString(in.message),
-                    BoxIcon::Error, BoxButtons::Ok);
+        ui_.message(
+            in.message.empty() ? QString(msg::kCannotRead) : QString::fromStdString(in.message),
+            BoxIcon::Error, BoxButtons::Ok);
     }
     canvas_->requestFullRepaint();
     updateMenuState();

@@ -69,9 +69,15 @@ NewPictureDialog::NewPictureDialog(QWidget* parent, UiServices& ui, const docume
         widthEdit_->setText(leftAligned(cur.descriptor.width));
         heightEdit_->setText(leftAligned(cur.descriptor.height));
         switch (cur.pictureType) {
-            case PictureType::BlackWhite: bw_->setChecked(true); break;
-            case PictureType::Grey: grey_->setChecked(true); break;
-            default: colour_->setChecked(true); break;
+            case PictureType::BlackWhite:
+                bw_->setChecked(true);
+                break;
+            case PictureType::Grey:
+                grey_->setChecked(true);
+                break;
+            default:
+                colour_->setChecked(true);
+                break;
         }
     } else {
         widthEdit_->setText("300");

@@ -11,7 +11,8 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const int w = width(), h = height();
     const int done = (w - 1) * percent_ / 100;
     if (done > 1) p.fillRect(QRect(QPoint(1, 1), QPoint(done - 1, h - 2)), QColor(127, 0, 127));
-    if (done < w - 1) p.fillRect(QRect(QPoint(std::max(done, 1), 1), QPoint(w - 2, h - 2)), Qt::white);
+    if (done < w - 1)
+        p.fillRect(QRect(QPoint(std::max(done, 1), 1), QPoint(w - 2, h - 2)), Qt::white);
     p.setPen(Qt::black);
     p.drawLine(0, 0, w - 1, 0);
     p.drawLine(w - 1, 0, w - 1, h - 1);

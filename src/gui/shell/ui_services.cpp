@@ -29,11 +29,21 @@ bool QtUiServices::captionedMessage(const QString& caption, const QString& text,
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-        case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case BoxIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case BoxIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case BoxIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case BoxIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case BoxIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
     }
     if (buttons == BoxButtons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -50,7 +60,8 @@ std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
     for (const auto& f : filters) names << qtNameFilter(f);
     QFileDialog dlg(owner_, r.title, r.directory);
     dlg.setNameFilters(names);
-    if (!names.isEmpty()) dlg.selectNameFilter(names.at(int(shell::initialFilterIndex(filters, r.lastExtension))));
+    if (!names.isEmpty())
+        dlg.selectNameFilter(names.at(int(shell::initialFilterIndex(filters, r.lastExtension))));
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // we ask ourselves
     dlg.setOption(QFileDialog::ReadOnly, false);
     if (r.mode == shell::DialogMode::Open) {
@@ -98,8 +109,8 @@ bool ScriptedUiServices::message(const QString& text, BoxIcon icon, BoxButtons b
     return a;
 }
 
-bool ScriptedUiServices::captionedMessage(const QString& caption, const QString& text,
-                                          BoxIcon icon, BoxButtons buttons) {
+bool ScriptedUiServices::captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
+                                          BoxButtons buttons) {
     const bool ok = message(text, icon, buttons);
     captions.back() = caption;
     return ok;

@@ -80,7 +80,7 @@ public:
         BoxButtons buttons;
     };
     std::vector<Shown> messages;
-    std::deque<bool> answers;  // message answers; OK when empty
+    std::deque<bool> answers;                  // message answers; OK when empty
     std::deque<std::optional<QString>> files;  // file dialog answers; cancel when empty
     std::vector<FileDialogRequest> fileRequests;
     std::function<int(QDialog&)> dialogHandler;  // reject when not set

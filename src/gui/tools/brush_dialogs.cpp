@@ -28,7 +28,8 @@ using tools::BrushSettings;
 namespace {
 
 const char* kSizeMessage = "Die Grösse des Pinsels muß zwischen 1 und 30 Pixeln liegen.";
-const char* kCoverageMessage = "Der Wertebereich für die Farbdeckung liegt zwischen 0 und 100 Prozent";
+const char* kCoverageMessage =
+    "Der Wertebereich für die Farbdeckung liegt zwischen 0 und 100 Prozent";
 
 QString field(int v) {
     char buf[16];
@@ -262,20 +263,26 @@ void installPaintTools(MainWindow& w) {
     palette.setAction(button::Brush, [&w, start, params](bool ctrl) {
         BrushSettings& s = w.state().brushSettings;
         s.toolKind = BrushKind::Brush;
-        if (ctrl) params(button::Brush, s, false);
-        else start(button::Brush, s);
+        if (ctrl)
+            params(button::Brush, s, false);
+        else
+            start(button::Brush, s);
     });
     palette.setAction(button::Spray, [&w, start, params](bool ctrl) {
         BrushSettings& s = w.state().brushSettings;
         s.toolKind = BrushKind::Spray;
-        if (ctrl) params(button::Spray, s, false);
-        else start(button::Spray, s);
+        if (ctrl)
+            params(button::Spray, s, false);
+        else
+            start(button::Spray, s);
     });
     palette.setAction(button::Sponge, [&w, start, params](bool ctrl) {
         BrushSettings& s = w.state().spongeSettings;
         s.toolKind = BrushKind::Sponge;
-        if (ctrl) params(button::Sponge, s, true);
-        else start(button::Sponge, s);
+        if (ctrl)
+            params(button::Sponge, s, true);
+        else
+            start(button::Sponge, s);
     });
 }
 

@@ -1,9 +1,9 @@
 #include "gui/tools/tool_host.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QCursor>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -42,7 +42,9 @@ void setToolCursor(QWidget* canvas, const char* name) {
         canvas->unsetCursor();
         return;
     }
-    const QPoint hot = n == "lupencursor" ? QPoint(11, 11) : n == "handcursor" ? QPoint(8, 2) : QPoint(15, 15);
+    const QPoint hot = n == "lupencursor"  ? QPoint(11, 11)
+                       : n == "handcursor" ? QPoint(8, 2)
+                                           : QPoint(15, 15);
     canvas->setCursor(QCursor(pm, hot.x(), hot.y()));
 }
 
@@ -54,7 +56,8 @@ void CanvasFeedback::xorLine(int x0, int y0, int x1, int y1) {
 void CanvasFeedback::xorRect(int x0, int y0, int x1, int y1) {
     xorShape(canvas_, [&](QPainter& p) {
         p.drawRect(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
-                         QPoint(std::max(x0, x1), std::max(y0, y1))).adjusted(0, 0, -1, -1));
+                         QPoint(std::max(x0, x1), std::max(y0, y1)))
+                       .adjusted(0, 0, -1, -1));
     });
 }
 void CanvasFeedback::xorEllipse(int x0, int y0, int x1, int y1) {
@@ -145,8 +148,8 @@ void ToolHost::deliver(const ToolEvent& e) {
     if (ctx.autoScrollRequested && tool_ && !tool_->finished()) {
         const int r = display::rulerOffset(state_.view);
         const display::CanvasRect client{0, 0, canvas_->clientWidth(), canvas_->clientHeight()};
-        const display::AutoScroll a = display::autoScroll(
-            state_.view, ctx.autoScrollX - r, ctx.autoScrollY - r, client, uiScale);
+        const display::AutoScroll a = display::autoScroll(state_.view, ctx.autoScrollX - r,
+                                                          ctx.autoScrollY - r, client, uiScale);
         if (a.requested) canvas_->scroll(a.axis, a.code);
     }
     if (ends || tool_->finished() || endRequested_) {
@@ -180,11 +183,14 @@ bool ToolHost::eventFilter(QObject* watched, QEvent* event) {
             e.button = b == Qt::LeftButton    ? tools::MouseButton::Left
                        : b == Qt::RightButton ? tools::MouseButton::Right
                                               : tools::MouseButton::None;
-            if (event->type() == QEvent::MouseMove) e.kind = ToolEvent::Kind::Move;
-            else if (event->type() == QEvent::MouseButtonRelease) e.kind = ToolEvent::Kind::Release;
+            if (event->type() == QEvent::MouseMove)
+                e.kind = ToolEvent::Kind::Move;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                e.kind = ToolEvent::Kind::Release;
             else if (event->type() == QEvent::MouseButtonDblClick && tool_->wantsDoubleClicks())
                 e.kind = ToolEvent::Kind::DoubleClick;
-            else e.kind = ToolEvent::Kind::Press;
+            else
+                e.kind = ToolEvent::Kind::Press;
             deliver(e);
             return true;
         }
@@ -207,15 +213,31 @@ bool ToolHost::eventFilter(QObject* watched, QEvent* event) {
             e.shift = ke->modifiers() & Qt::ShiftModifier;
             e.ctrl = ke->modifiers() & Qt::ControlModifier;
             switch (ke->key()) {
-                case Qt::Key_Escape: e.key = tools::key::Escape; break;
-                case Qt::Key_Backspace: e.key = tools::key::Backspace; break;
+                case Qt::Key_Escape:
+                    e.key = tools::key::Escape;
+                    break;
+                case Qt::Key_Backspace:
+                    e.key = tools::key::Backspace;
+                    break;
                 case Qt::Key_Return:
-                case Qt::Key_Enter: e.key = tools::key::Enter; break;
-                case Qt::Key_Left: e.key = tools::key::Left; break;
-                case Qt::Key_Right: e.key = tools::key::Right; break;
-                case Qt::Key_Up: e.key = tools::key::Up; break;
-                case Qt::Key_Down: e.key = tools::key::Down; break;
-                case Qt::Key_Delete: e.key = tools::key::Delete; break;
+                case Qt::Key_Enter:
+                    e.key = tools::key::Enter;
+                    break;
+                case Qt::Key_Left:
+                    e.key = tools::key::Left;
+                    break;
+                case Qt::Key_Right:
+                    e.key = tools::key::Right;
+                    break;
+                case Qt::Key_Up:
+                    e.key = tools::key::Up;
+                    break;
+                case Qt::Key_Down:
+                    e.key = tools::key::Down;
+                    break;
+                case Qt::Key_Delete:
+                    e.key = tools::key::Delete;
+                    break;
                 default:
                     // Other keys (menu accelerators) go on to the main window.
                     return false;

@@ -76,8 +76,10 @@ void ToolButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ToolButtonWidget::mouseMoveEvent(QMouseEvent* e) {
-    if (palette_.window().state().helpMode) setCursor(Qt::WhatsThisCursor);
-    else unsetCursor();
+    if (palette_.window().state().helpMode)
+        setCursor(Qt::WhatsThisCursor);
+    else
+        unsetCursor();
     QWidget::mouseMoveEvent(e);
 }
 
@@ -134,13 +136,15 @@ void ToolPalette::chooseColour(int index) {
     static const char* const kStatus[] = {"Farbauswahl Linie", "Farbauswahl Füllfarbe", ""};
     const int which = index == button::LineColour ? 0 : index == button::FillColour ? 1 : 2;
     window_.setStatusText(QString::fromUtf8(kStatus[which]));
-    uint32_t& colour = which == 0 ? st.penColourParam : which == 1 ? st.fillColourParam : st.paintColour;
+    uint32_t& colour = which == 0   ? st.penColourParam
+                       : which == 1 ? st.fillColourParam
+                                    : st.paintColour;
     const uint32_t initial = colour == 0xFFFFFFFFu ? 0 : colour;
     if (auto c = window_.ui().chooseColour(initial, st.settings.customColours)) {
         colour = *c;
         if (which == 1) st.fillShapes = 1;
     }
-    const int swatch = which == 0 ? button::LineSwatch
+    const int swatch = which == 0   ? button::LineSwatch
                        : which == 1 ? button::FillSwatch
                                     : button::PaintSwatch;
     releaseButton(index);

@@ -72,7 +72,8 @@ TEST(Picture, UndoRestoresOnceThenIsGone) {
 TEST(Picture, FlipRowsAndSwapRedBlue) {
     uint8_t rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     ASSERT_TRUE(flipRows(rows, 3, 9));
-    EXPECT_EQ((std::vector<uint8_t>(rows, rows + 9)), (std::vector<uint8_t>{7, 8, 9, 4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ((std::vector<uint8_t>(rows, rows + 9)),
+              (std::vector<uint8_t>{7, 8, 9, 4, 5, 6, 1, 2, 3}));
     uint8_t px[] = {1, 2, 3, 4, 5, 6, 0, 0};
     swapRedBlue(px, 2, 1, 3, 8);
     EXPECT_EQ((std::vector<uint8_t>(px, px + 8)), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 0, 0}));

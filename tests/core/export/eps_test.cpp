@@ -149,13 +149,14 @@ TEST(EpsWriter, EmptyDrawingGivesPageBoxPrologueAndWhitePreview) {
 }
 
 TEST(EpsWriter, DrawingLeftOfAndAboveTheOriginLeavesThePreviewWhite) {
-    const Eps e = write(drawingOf({makeLine(-100, -80, -20, -30),
-                                   frame(ObjectKind::Ellipse, -50, -50, 10, 10)}));
+    const Eps e = write(
+        drawingOf({makeLine(-100, -80, -20, -30), frame(ObjectKind::Ellipse, -50, -50, 10, 10)}));
     for (size_t i = 134; i < e.tiff.size(); ++i) ASSERT_EQ(e.tiff[i], 0xFF) << i;
     // The box still holds the marks.
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(e.text, m, std::regex("%%BoundingBox: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\n")));
-    EXPECT_LE(std::stoi(m[1]), -29);  // x = -100 - 1.75 units
+    ASSERT_TRUE(std::regex_search(
+        e.text, m, std::regex("%%BoundingBox: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\n")));
+    EXPECT_LE(std::stoi(m[1]), -29);       // x = -100 - 1.75 units
     EXPECT_GE(std::stoi(m[4]), 792 + 23);  // y = -80 - 1.75 units
 }
 
@@ -167,13 +168,15 @@ struct GoldenCase {
 
 std::vector<GoldenCase> goldenCases() {
     std::vector<GoldenCase> cases;
-    cases.push_back({"line", {makeLine(10, 20, 30, 40)},
+    cases.push_back({"line",
+                     {makeLine(10, 20, 30, 40)},
                      "3.50 setlinewidth\n"
                      "newpath 10.00 20.00 moveto 30.00 40.00 lineto 0.00 setgray stroke\n"});
     {
         auto r = frame(ObjectKind::Rectangle, 100, 80, 40, 20);
         r.penColour = 0x00808080;
-        cases.push_back({"rectangle", {r},
+        cases.push_back({"rectangle",
+                         {r},
                          "3.50 setlinewidth\n"
                          "newpath 100.00 80.00 40.00 20.00 0.00 0.00 3.50 0.50 rect stroke\n"});
     }
@@ -185,7 +188,8 @@ std::vector<GoldenCase> goldenCases() {
         r.filled = 1;
         r.fillColour = 0x00FFFFFF;
         r.lineWidth = 10;
-        cases.push_back({"rotated rounded rectangle", {r},
+        cases.push_back({"rotated rounded rectangle",
+                         {r},
                          "1.00 setlinewidth\n"
                          "newpath 100.00 80.00 40.00 20.00 20.00 30.00 1.00 0.00 rect "
                          "closepath gsave 1.00 setgray fill grestore\nstroke\n"});
@@ -195,16 +199,19 @@ std::vector<GoldenCase> goldenCases() {
         el.arcStart = 0;
         el.arcEnd = 90;
         el.penColour = 0x000000FF;  // red: grey 0.30
-        cases.push_back({"ellipse arc", {el},
-                         "3.50 setlinewidth\n"
-                         "newpath 50.00 60.00 30.00 20.00 0.00 90.00 15.00 3.50 0.30 elli stroke\n"});
+        cases.push_back(
+            {"ellipse arc",
+             {el},
+             "3.50 setlinewidth\n"
+             "newpath 50.00 60.00 30.00 20.00 0.00 90.00 15.00 3.50 0.30 elli stroke\n"});
     }
     {
         // Two objects of the same width set it once; no pen and no fill writes the bare path.
         auto a = vector::testing::polyline({{0, 0}, {10, 5}, {20, 0}});
         auto b = vector::testing::polyline({{5, 5}, {6, 7}});
         b.penStyle = 5;
-        cases.push_back({"polylines", {a, b},
+        cases.push_back({"polylines",
+                         {a, b},
                          "3.50 setlinewidth\n"
                          "newpath 0.00 0.00 moveto\n10.00 5.00 lineto\n20.00 0.00 lineto\n"
                          "0.00 setgray stroke\n"
@@ -229,7 +236,8 @@ std::vector<GoldenCase> goldenCases() {
         auto r = frame(ObjectKind::Rectangle, 100, 80, 40, 0);
         r.rounded = 1;
         r.cornerRadius = 5;
-        cases.push_back({"flat rectangle", {r},
+        cases.push_back({"flat rectangle",
+                         {r},
                          "3.50 setlinewidth\n"
                          "newpath 140.00 80.00 moveto\n140.00 80.00 lineto\n60.00 80.00 lineto\n"
                          "60.00 80.00 lineto\n140.00 80.00 lineto\n0.00 setgray stroke\n"});
@@ -283,7 +291,9 @@ TEST(EpsWriter, BoxTitleAndScale) {
     // A rotated rectangle with a thick pen reaches past the unrotated extent.
     auto r = frame(ObjectKind::Rectangle, 200, 200, 100, 100, 45);
     r.lineWidth = 400;  // 40 units
-    e = write(drawingOf({r}), 2.0, std::string("a\x01" "b\nc.eps"));
+    e = write(drawingOf({r}), 2.0,
+              std::string("a\x01"
+                          "b\nc.eps"));
     EXPECT_EQ(line(2, e.text), "%%Title: a_b_c.eps");
     EXPECT_EQ(line(5, e.text), "0.566929 -0.283465 scale");
     // The corner reaches 141.4 units from the centre, plus 20 for the pen: 361.9 units
@@ -340,7 +350,8 @@ TEST(EpsWriter, GhostscriptFindsEveryMarkInsideTheBox) {
         f.points[1] = {150, 800};
         f.points[2] = {250, 1000};
         f.points[3] = {350, 900};
-        drawings.push_back(drawingOf({r, el, flatEllipse, flat, square, f, makeLine(-40, -30, 20, 10)}));
+        drawings.push_back(
+            drawingOf({r, el, flatEllipse, flat, square, f, makeLine(-40, -30, 20, 10)}));
     }
     TempDir dir;
     int k = 0;
@@ -389,7 +400,8 @@ TEST(EpsWriter, HostileNumbersStayReadable) {
     EXPECT_EQ(out.text.find("inf"), std::string::npos);
     TempDir dir;
     save(dir.file("h.eps"), out.text);
-    const std::string gs = run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + dir.file("h.eps"));
+    const std::string gs =
+        run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + dir.file("h.eps"));
     EXPECT_EQ(gs.find("rror"), std::string::npos) << gs;
 }
 

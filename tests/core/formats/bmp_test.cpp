@@ -34,7 +34,9 @@ Picture pictureOf(const Rgb& img, PictureType t) {
                     if (s[0] < 128) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
                     break;
                 case PictureType::Grey:
-                case PictureType::Palette: row[x] = s[0]; break;
+                case PictureType::Palette:
+                    row[x] = s[0];
+                    break;
                 case PictureType::TrueColour:
                     row[3 * x] = s[2], row[3 * x + 1] = s[1], row[3 * x + 2] = s[0];
                     break;
@@ -97,12 +99,16 @@ std::vector<uint8_t> greyPalette(int n) {
 }  // namespace
 
 TEST(Bmp, EveryTypeRoundTripsAtOddWidths) {
-    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette, PictureType::TrueColour}) {
+    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
+                   PictureType::TrueColour}) {
         for (uint32_t w : {1u, 3u, 7u, 33u}) {
             SCOPED_TRACE(testing::Message() << "type " << int(t) << " width " << w);
-            const Picture p = pictureOf(pattern(w, 5, t == PictureType::TrueColour ? 0 : 256, w), t);
+            const Picture p =
+                pictureOf(pattern(w, 5, t == PictureType::TrueColour ? 0 : 256, w), t);
             const auto file = writeBmp(p);
-            const uint32_t palette = t == PictureType::BlackWhite ? 8 : t == PictureType::TrueColour ? 0 : 1024;
+            const uint32_t palette = t == PictureType::BlackWhite   ? 8
+                                     : t == PictureType::TrueColour ? 0
+                                                                    : 1024;
             ASSERT_EQ(file.size(), 54 + palette + p.stride() * 5);
             EXPECT_EQ(getLE32(&file[2]), file.size());
             EXPECT_EQ(getLE32(&file[10]), 54 + palette);
@@ -122,12 +128,17 @@ TEST(Bmp, WrittenFilesReadTheSameInNetpbmAndImageMagick) {
     REQUIRE_TOOL("/usr/bin/convert");
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette, PictureType::TrueColour}) {
+    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
+                   PictureType::TrueColour}) {
         SCOPED_TRACE(int(t));
         const Picture p = pictureOf(pattern(13, 7, t == PictureType::TrueColour ? 0 : 256), t);
         writeFile(dir.file("ours.bmp"), writeBmp(p));
-        ASSERT_EQ(run("/usr/bin/bmptopnm " + dir.file("ours.bmp") + " > " + dir.file("n.pnm") + " 2>/dev/null"), 0);
-        ASSERT_EQ(run("/usr/bin/convert " + dir.file("ours.bmp") + " -depth 8 PPM:" + dir.file("m.ppm")), 0);
+        ASSERT_EQ(run("/usr/bin/bmptopnm " + dir.file("ours.bmp") + " > " + dir.file("n.pnm") +
+                      " 2>/dev/null"),
+                  0);
+        ASSERT_EQ(
+            run("/usr/bin/convert " + dir.file("ours.bmp") + " -depth 8 PPM:" + dir.file("m.ppm")),
+            0);
         EXPECT_TRUE(readPnmFile(dir.file("n.pnm")) == pictureRgb(p));
         EXPECT_TRUE(readPnmFile(dir.file("m.ppm")) == pictureRgb(p));
     }
@@ -144,10 +155,14 @@ TEST(Bmp, ReadsWhatNetpbmAndImageMagickWrite) {
         std::string command;  // {in} {out}
         PictureType type;
     } cases[] = {
-        {2, 13, "/usr/bin/ppmtobmp -windows -bpp 1 {in} > {out} 2>/dev/null", PictureType::BlackWhite},
-        {16, 13, "/usr/bin/ppmtobmp -windows -bpp 4 {in} > {out} 2>/dev/null", PictureType::Palette},
-        {256, 13, "/usr/bin/ppmtobmp -windows -bpp 8 {in} > {out} 2>/dev/null", PictureType::Palette},
-        {0, 13, "/usr/bin/ppmtobmp -windows -bpp 24 {in} > {out} 2>/dev/null", PictureType::TrueColour},
+        {2, 13, "/usr/bin/ppmtobmp -windows -bpp 1 {in} > {out} 2>/dev/null",
+         PictureType::BlackWhite},
+        {16, 13, "/usr/bin/ppmtobmp -windows -bpp 4 {in} > {out} 2>/dev/null",
+         PictureType::Palette},
+        {256, 13, "/usr/bin/ppmtobmp -windows -bpp 8 {in} > {out} 2>/dev/null",
+         PictureType::Palette},
+        {0, 13, "/usr/bin/ppmtobmp -windows -bpp 24 {in} > {out} 2>/dev/null",
+         PictureType::TrueColour},
         {0, 13, "/usr/bin/convert {in} BMP3:{out}", PictureType::TrueColour},
         {0, 13, "/usr/bin/convert {in} BMP:{out}", PictureType::TrueColour},  // 124-byte header
         {0, 6, "/usr/bin/convert {in} -define bmp:format=bmp4 BMP:{out}", PictureType::TrueColour},
@@ -173,7 +188,9 @@ TEST(Bmp, ReadsWhatNetpbmAndImageMagickWrite) {
         EXPECT_TRUE(pictureRgb(out.picture) == src);
         const auto h = readBitmapHeader(out.picture.bitmapInfo);
         EXPECT_EQ(h.size, 40u);
-        EXPECT_EQ(h.coloursUsed, c.type == PictureType::BlackWhite ? 2u : c.type == PictureType::TrueColour ? 0u : 256u);
+        EXPECT_EQ(h.coloursUsed, c.type == PictureType::BlackWhite   ? 2u
+                                 : c.type == PictureType::TrueColour ? 0u
+                                                                     : 256u);
         EXPECT_EQ(h.imageSize, out.picture.stride() * 11);
     }
 }
@@ -196,15 +213,18 @@ TEST(Bmp, RunLengthRowsWithDeltasAndClipping) {
     BmpSpec s;
     s.width = 5, s.height = 3, s.compression = 1;
     s.palette = greyPalette(256);
-    s.rows = {3, 9,  0, 3, 1, 2, 3, 0,  0, 0,      // row 0: 9 9 9 1 2 (absolute run padded)
-              9, 7,  0, 0,                         // row 1: a run of 9 clipped to 5
-              0, 2, 2, 0,  1, 4,  0, 1};           // delta 2 right in row 2, one 4, end
+    s.rows = {3, 9, 0, 3, 1, 2, 3, 0, 0, 0,  // row 0: 9 9 9 1 2 (absolute run padded)
+              9, 7, 0, 0,                    // row 1: a run of 9 clipped to 5
+              0, 2, 2, 0, 1, 4, 0, 1};       // delta 2 right in row 2, one 4, end
     PictureFile out;
     ASSERT_TRUE(readBmp(buildBmp(s), out));
     const auto& p = out.picture;
-    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(0), p.storageRow(0) + 5), (std::vector<uint8_t>{9, 9, 9, 1, 2}));
-    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(1), p.storageRow(1) + 5), (std::vector<uint8_t>{7, 7, 7, 7, 7}));
-    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(2), p.storageRow(2) + 5), (std::vector<uint8_t>{0, 0, 4, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(0), p.storageRow(0) + 5),
+              (std::vector<uint8_t>{9, 9, 9, 1, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(1), p.storageRow(1) + 5),
+              (std::vector<uint8_t>{7, 7, 7, 7, 7}));
+    EXPECT_EQ(std::vector<uint8_t>(p.storageRow(2), p.storageRow(2) + 5),
+              (std::vector<uint8_t>{0, 0, 4, 0, 0}));
 
     // 4 bits, 5 x 1: a run alternating two nibbles, then an absolute run of 3.
     BmpSpec f;
@@ -240,15 +260,17 @@ TEST(Bmp, PaletteMeaningDecidesTypeAndBits) {
     PictureFile c;
     ASSERT_TRUE(readBmp(buildBmp(bw), c));
     EXPECT_EQ(c.picture.pictureType, PictureType::BlackWhite);
-    EXPECT_EQ(pictureRgb(c.picture).rgb, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(pictureRgb(c.picture).rgb,
+              (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
 
     // The same in the old 12-byte header with 3-byte palette entries.
-    std::vector<uint8_t> core = {'B', 'M', 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,
-                                 12, 0, 0, 0, 3, 0, 1, 0, 1, 0, 1, 0,
-                                 255, 255, 255, 0, 0, 0, 0b01000000, 0, 0, 0};
+    std::vector<uint8_t> core = {'B', 'M', 36,  0,   0,   0, 0, 0, 0,          0, 32, 0,
+                                 0,   0,   12,  0,   0,   0, 3, 0, 1,          0, 1,  0,
+                                 1,   0,   255, 255, 255, 0, 0, 0, 0b01000000, 0, 0,  0};
     PictureFile e;
     ASSERT_TRUE(readBmp(core, e));
-    EXPECT_EQ(pictureRgb(e.picture).rgb, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(pictureRgb(e.picture).rgb,
+              (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
     readEveryPrefix(readBmpPicture, core);
 
     // 4 bits with a short palette become 8-bit palette pixels; missing entries are black.
@@ -274,7 +296,10 @@ TEST(Bmp, RefusesHostileHeadersWithoutTouchingMemoryOutside) {
     BmpSpec base;
     base.palette = greyPalette(256);
     base.rows.assign(8, 1);
-    ASSERT_TRUE([&] { PictureFile o; return readBmp(buildBmp(base), o); }());
+    ASSERT_TRUE([&] {
+        PictureFile o;
+        return readBmp(buildBmp(base), o);
+    }());
 
     std::vector<std::vector<uint8_t>> bad;
     auto with = [&](auto change) {
@@ -291,12 +316,14 @@ TEST(Bmp, RefusesHostileHeadersWithoutTouchingMemoryOutside) {
     with([](BmpSpec& s) { s.width = 70000; });
     with([](BmpSpec& s) { s.height = 40000; });  // rows far beyond the file
     with([](BmpSpec& s) { s.bitCount = 2; });
-    with([](BmpSpec& s) { s.compression = 2; });  // 4-bit runs in an 8-bit bitmap
+    with([](BmpSpec& s) { s.compression = 2; });                 // 4-bit runs in an 8-bit bitmap
     with([](BmpSpec& s) { s.compression = 1, s.height = -2; });  // runs top-down
     with([](BmpSpec& s) { s.compression = 4; });
     with([](BmpSpec& s) { s.compression = 3; });  // bit fields need 16 or 32 bits
     with([](BmpSpec& s) { s.coloursUsed = 0x40000000; });
-    with([](BmpSpec& s) { s.bitCount = 32, s.compression = 3, s.extra = {1, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0}; });
+    with([](BmpSpec& s) {
+        s.bitCount = 32, s.compression = 3, s.extra = {1, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0};
+    });
     with([](BmpSpec& s) { s.rows.resize(7); });
     auto offBeyond = buildBmp(base);
     putLE32(&offBeyond[10], 0xFFFFFFF0u);

@@ -57,7 +57,8 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
 }
 
 // Referee tools are called by absolute path; a missing one fails the test.
@@ -133,14 +134,16 @@ inline Rgb readPnmFile(const std::string& path) {
 }
 
 inline std::vector<uint8_t> ppmBytes(const Rgb& img) {
-    std::string head = "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
+    std::string head =
+        "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
     std::vector<uint8_t> out(head.begin(), head.end());
     out.insert(out.end(), img.rgb.begin(), img.rgb.end());
     return out;
 }
 
 inline std::vector<uint8_t> pgmBytes(const Rgb& img) {
-    std::string head = "P5\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
+    std::string head =
+        "P5\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
     std::vector<uint8_t> out(head.begin(), head.end());
     for (size_t i = 0; i < img.rgb.size(); i += 3) out.push_back(img.rgb[i]);
     return out;
@@ -174,7 +177,9 @@ inline Rgb pictureRgb(const Picture& p) {
                 case PictureType::BlackWhite:
                     o[0] = o[1] = o[2] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 255 : 0;
                     break;
-                case PictureType::Grey: o[0] = o[1] = o[2] = row[x]; break;
+                case PictureType::Grey:
+                    o[0] = o[1] = o[2] = row[x];
+                    break;
                 case PictureType::Palette: {
                     const auto e = p.paletteEntry(row[x]);
                     o[0] = e.red, o[1] = e.green, o[2] = e.blue;
@@ -240,16 +245,20 @@ inline vistarel::formats::PictureReader readerFor(const char* ext) {
 }
 
 // Every prefix of a file: no crash, no hang, whatever the answer.
-inline void readEveryPrefix(vistarel::formats::PictureReader reader, const std::vector<uint8_t>& file,
-                            size_t step = 1) {
+inline void readEveryPrefix(vistarel::formats::PictureReader reader,
+                            const std::vector<uint8_t>& file, size_t step = 1) {
     for (size_t n = 0; n < file.size(); n += step) {
         std::vector<uint8_t> cut(file.begin(), file.begin() + n);
         vistarel::formats::PictureFile out;
-        if (readWith(reader, cut, out)) EXPECT_TRUE(out.picture.hasPicture);
-        else EXPECT_FALSE(out.picture.hasPicture);
+        if (readWith(reader, cut, out))
+            EXPECT_TRUE(out.picture.hasPicture);
+        else
+            EXPECT_FALSE(out.picture.hasPicture);
     }
 }
 
-inline std::string dataPath(const std::string& rel) { return std::string(VISTAREL_TEST_DATA) + "/" + rel; }
+inline std::string dataPath(const std::string& rel) {
+    return std::string(VISTAREL_TEST_DATA) + "/" + rel;
+}
 
 }  // namespace fmt_test

@@ -16,9 +16,10 @@ struct Corpus {
 }  // namespace
 
 TEST(FuzzCorpus, EverySeedDecodesOrIsRefusedSafely) {
-    const std::filesystem::path root = std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus";
-    const Corpus corpora[] = {{"gif", ".GIF"},     {"bmp", ".BMP"},          {"pcx", ".PCX"},
-                              {"pnm", ".PGM"},     {"gem_img", ".IMG"},      {"macpaint", ".MAC"},
+    const std::filesystem::path root =
+        std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus";
+    const Corpus corpora[] = {{"gif", ".GIF"},           {"bmp", ".BMP"},     {"pcx", ".PCX"},
+                              {"pnm", ".PGM"},           {"gem_img", ".IMG"}, {"macpaint", ".MAC"},
                               {"clipboard_dib", nullptr}};
     for (const auto& c : corpora) {
         SCOPED_TRACE(c.folder);

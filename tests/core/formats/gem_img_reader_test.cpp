@@ -46,9 +46,12 @@ TEST(GemImgReader, ReadsNetpbmFiles) {
         Rgb src = pattern(w, 23, 2, w);
         for (uint32_t y = 0; y < 8; ++y)
             for (uint32_t x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) src.rgb[(size_t(y) * w + x) * 3 + c] = (x / 11) % 2 ? 255 : 0;
+                for (int c = 0; c < 3; ++c)
+                    src.rgb[(size_t(y) * w + x) * 3 + c] = (x / 11) % 2 ? 255 : 0;
         writeFile(dir.file("in.pbm"), pbmBytes(src));
-        ASSERT_EQ(run("/usr/bin/pbmtogem " + dir.file("in.pbm") + " > " + dir.file("out.img") + " 2>/dev/null"), 0);
+        ASSERT_EQ(run("/usr/bin/pbmtogem " + dir.file("in.pbm") + " > " + dir.file("out.img") +
+                      " 2>/dev/null"),
+                  0);
         PictureFile out;
         ASSERT_TRUE(readGem(readFile(dir.file("out.img")), out));
         EXPECT_EQ(out.picture.pictureType, PictureType::BlackWhite);
@@ -59,14 +62,16 @@ TEST(GemImgReader, ReadsNetpbmFiles) {
 TEST(GemImgReader, RunsAreClippedToTheLineAndReplicationToThePicture) {
     // 12 x 3, 2 bytes a line, pattern length 2.
     auto f = gemHeader(12, 3);
-    f.insert(f.end(), {
-        0x00, 0x00, 0xFF, 9,          // the next line stands for 9 lines (only 3 exist)
-        0x00, 3, 0xF0, 0x0F,          // pattern run of 3 x 2 bytes into a 2-byte line
-        0x80, 5, 1, 2, 3, 4, 5,       // bit string of 5 bytes: the line is already full
-    });
+    f.insert(f.end(),
+             {
+                 0x00, 0x00, 0xFF, 9,     // the next line stands for 9 lines (only 3 exist)
+                 0x00, 3, 0xF0, 0x0F,     // pattern run of 3 x 2 bytes into a 2-byte line
+                 0x80, 5, 1, 2, 3, 4, 5,  // bit string of 5 bytes: the line is already full
+             });
     PictureFile out;
     ASSERT_TRUE(readGem(f, out));
-    for (uint32_t y = 0; y < 3; ++y) EXPECT_EQ(row(out.picture, y), (std::vector<uint8_t>{0x0F, 0xF0})) << y;
+    for (uint32_t y = 0; y < 3; ++y)
+        EXPECT_EQ(row(out.picture, y), (std::vector<uint8_t>{0x0F, 0xF0})) << y;
 
     // Solid runs: 0x81 one black byte, 0x05 five white bytes clipped to the one left; a bit
     // string that overruns the line keeps its first byte; a bit string cut short by the end
@@ -87,8 +92,8 @@ TEST(GemImgReader, RunsAreClippedToTheLineAndReplicationToThePicture) {
 
 TEST(GemImgReader, RefusesOtherHeadersAndSurvivesTruncation) {
     auto good = gemHeader(20, 6, 3, 0);
-    good.insert(good.end(), {0x00, 0x00, 0xFF, 2, 0x83, 0x80, 4, 1, 2, 3, 4, 0x00, 200, 7, 8, 9,
-                             0x00, 0x00, 0xFF, 0, 0x7F, 0x80, 255, 1});
+    good.insert(good.end(), {0x00, 0x00, 0xFF, 2, 0x83, 0x80, 4,    1, 2,    3,    4,   0x00,
+                             200,  7,    8,    9, 0x00, 0x00, 0xFF, 0, 0x7F, 0x80, 255, 1});
     PictureFile ok;
     ASSERT_TRUE(readGem(good, ok));
     EXPECT_EQ(vistarel::document::readBitmapHeader(ok.picture.bitmapInfo).xPixelsPerMetre, 11811);

@@ -13,13 +13,13 @@ namespace {
 // A small GIF writer of our own, with knobs for the cases other writers never produce.
 struct GifOptions {
     int minCodeSize = 8;
-    size_t subBlock = 255;       // data sub-block length
+    size_t subBlock = 255;  // data sub-block length
     bool interlace = false;
-    bool clearWhenFull = true;   // false: keep coding with a full table
+    bool clearWhenFull = true;  // false: keep coding with a full table
     bool globalTable = true;
     bool localTable = false;
-    int tableBits = 8;           // colour table of 2^tableBits entries
-    bool extensions = false;     // a comment and a graphic control block first
+    int tableBits = 8;        // colour table of 2^tableBits entries
+    bool extensions = false;  // a comment and a graphic control block first
 };
 
 class BitSink {
@@ -45,7 +45,8 @@ private:
     int bits_ = 0;
 };
 
-std::vector<uint8_t> lzwEncode(const std::vector<uint8_t>& pixels, int minCodeSize, bool clearWhenFull) {
+std::vector<uint8_t> lzwEncode(const std::vector<uint8_t>& pixels, int minCodeSize,
+                               bool clearWhenFull) {
     const int clear = 1 << minCodeSize, end = clear + 1;
     BitSink out;
     std::map<std::pair<int, int>, int> dict;
@@ -118,7 +119,8 @@ std::vector<uint8_t> makeGif(const std::vector<uint8_t>& rowsTopDown, uint16_t w
     le16(0);
     le16(w);
     le16(h);
-    f.push_back(static_cast<uint8_t>((o.interlace ? 0x40 : 0) | (o.localTable ? 0x80 | (o.tableBits - 1) : 0)));
+    f.push_back(static_cast<uint8_t>((o.interlace ? 0x40 : 0) |
+                                     (o.localTable ? 0x80 | (o.tableBits - 1) : 0)));
     if (o.localTable) {
         auto t = colourTable(o.tableBits, 1);
         f.insert(f.end(), t.begin(), t.end());
@@ -130,7 +132,8 @@ std::vector<uint8_t> makeGif(const std::vector<uint8_t>& rowsTopDown, uint16_t w
         const int passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
         for (auto& p : passes)
             for (int y = p[0]; y < h; y += p[1])
-                order.insert(order.end(), rowsTopDown.begin() + y * w, rowsTopDown.begin() + (y + 1) * w);
+                order.insert(order.end(), rowsTopDown.begin() + y * w,
+                             rowsTopDown.begin() + (y + 1) * w);
     }
     f.push_back(static_cast<uint8_t>(o.minCodeSize));
     const auto data = lzwEncode(order, o.minCodeSize, o.clearWhenFull);
@@ -176,10 +179,10 @@ TEST(GifReader, DecodesCodeSizesSubBlockSizesAndInterlace) {
         bool interlace, clearWhenFull;
         uint16_t w, h;
     } cases[] = {
-        {2, 2, 255, false, true, 17, 9},   {2, 2, 1, false, true, 17, 9},
-        {8, 8, 3, false, true, 61, 37},    {8, 8, 2, true, true, 61, 37},
+        {2, 2, 255, false, true, 17, 9},      {2, 2, 1, false, true, 17, 9},
+        {8, 8, 3, false, true, 61, 37},       {8, 8, 2, true, true, 61, 37},
         {8, 8, 255, false, false, 200, 150},  // well over 4096 codes, never cleared
-        {8, 8, 7, true, false, 200, 150},   {11, 8, 1, false, true, 33, 20},
+        {8, 8, 7, true, false, 200, 150},     {11, 8, 1, false, true, 33, 20},
         {11, 8, 254, false, false, 128, 128}, {4, 4, 5, true, true, 1, 10},
     };
     for (const auto& c : cases) {
@@ -292,7 +295,8 @@ TEST(GifReader, CodeBeyondTheNextFreeEndsTheDataAndKeepsWhatCameBefore) {
     bits.put(1, 4);
     bits.flush();
     std::vector<uint8_t> f = {'G', 'I', 'F', '8', '7', 'a', 8, 0, 1, 0, 0x81, 0, 0};
-    for (int i = 0; i < 4; ++i) f.insert(f.end(), {uint8_t(i * 60), uint8_t(i * 60), uint8_t(i * 60)});
+    for (int i = 0; i < 4; ++i)
+        f.insert(f.end(), {uint8_t(i * 60), uint8_t(i * 60), uint8_t(i * 60)});
     f.insert(f.end(), {',', 0, 0, 0, 0, 8, 0, 1, 0, 0, 2, static_cast<uint8_t>(bits.bytes.size())});
     f.insert(f.end(), bits.bytes.begin(), bits.bytes.end());
     f.insert(f.end(), {0, ';'});
@@ -319,7 +323,8 @@ TEST(GifReader, MatchesNetpbmAndImageMagickWriters) {
     const std::string in = dir.file("in.ppm");
     const std::pair<std::string, std::string> makers[] = {
         {"plain.gif", "/usr/bin/ppmtogif " + in + " > " + dir.file("plain.gif") + " 2>/dev/null"},
-        {"inter.gif", "/usr/bin/ppmtogif -interlace " + in + " > " + dir.file("inter.gif") + " 2>/dev/null"},
+        {"inter.gif",
+         "/usr/bin/ppmtogif -interlace " + in + " > " + dir.file("inter.gif") + " 2>/dev/null"},
         {"im.gif", "/usr/bin/convert " + in + " " + dir.file("im.gif")},
         {"im-inter.gif", "/usr/bin/convert " + in + " -interlace GIF " + dir.file("im-inter.gif")},
     };

@@ -37,9 +37,12 @@ TEST(MacPaintReader, ReadsNetpbmFilesWrappedInMacBinary) {
     Rgb src = pattern(576, 720, 2);
     for (uint32_t y = 300; y < 720; ++y)  // a plain part gives long runs
         for (uint32_t x = 0; x < 576; ++x)
-            for (int c = 0; c < 3; ++c) src.rgb[(size_t(y) * 576 + x) * 3 + c] = (y / 40 + x / 100) % 2 ? 255 : 0;
+            for (int c = 0; c < 3; ++c)
+                src.rgb[(size_t(y) * 576 + x) * 3 + c] = (y / 40 + x / 100) % 2 ? 255 : 0;
     writeFile(dir.file("in.pbm"), pbmBytes(src));
-    ASSERT_EQ(run("/usr/bin/pbmtomacp " + dir.file("in.pbm") + " > " + dir.file("out.mac") + " 2>/dev/null"), 0);
+    ASSERT_EQ(run("/usr/bin/pbmtomacp " + dir.file("in.pbm") + " > " + dir.file("out.mac") +
+                  " 2>/dev/null"),
+              0);
     const auto file = withMacBinary(readFile(dir.file("out.mac")));
     PictureFile out;
     ASSERT_TRUE(readMac(file, out));

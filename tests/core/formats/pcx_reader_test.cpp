@@ -87,7 +87,8 @@ TEST(PcxReader, LinesFollowBytesPerLineAndRunsCrossLines) {
     t.insert(t.end(), {10, 11, 12, 0, 20, 21, 22, 0, 30, 31, 32, 0});
     PictureFile tc;
     ASSERT_TRUE(readPcx(t, tc));
-    EXPECT_EQ(pictureRgb(tc.picture).rgb, (std::vector<uint8_t>{10, 20, 30, 11, 21, 31, 12, 22, 32}));
+    EXPECT_EQ(pictureRgb(tc.picture).rgb,
+              (std::vector<uint8_t>{10, 20, 30, 11, 21, 31, 12, 22, 32}));
     EXPECT_EQ(readBitmapHeader(tc.picture.bitmapInfo).xPixelsPerMetre, 11811);
 }
 
@@ -100,7 +101,8 @@ TEST(PcxReader, ResolutionAndPalettes) {
         auto f = pcxHeader(2, 1, 8, 1, 2, true, c.dpi);
         f.insert(f.end(), {0xC2, 1});
         f.push_back(12);
-        for (int i = 0; i < 256; ++i) f.insert(f.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)});
+        for (int i = 0; i < 256; ++i)
+            f.insert(f.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)});
         PictureFile out;
         ASSERT_TRUE(readPcx(f, out));
         const auto h = readBitmapHeader(out.picture.bitmapInfo);

@@ -67,10 +67,12 @@ TEST(PnmReader, HeadersOfAnyLayoutAgreeWithNetpbm) {
         SCOPED_TRACE(header);
         const auto file = bytesOf(header, *pixels);
         writeFile(dir.file("a.pnm"), file);
-        ASSERT_EQ(run("/usr/bin/pnmtoplainpnm " + dir.file("a.pnm") + " > " + dir.file("b.pnm")), 0);
+        ASSERT_EQ(run("/usr/bin/pnmtoplainpnm " + dir.file("a.pnm") + " > " + dir.file("b.pnm")),
+                  0);
         PictureFile out;
         ASSERT_TRUE(readPnm(file, out));
-        EXPECT_EQ(out.picture.pictureType, header[1] == '5' ? PictureType::Grey : PictureType::TrueColour);
+        EXPECT_EQ(out.picture.pictureType,
+                  header[1] == '5' ? PictureType::Grey : PictureType::TrueColour);
         EXPECT_TRUE(pictureRgb(out.picture) == parsePlain(readFile(dir.file("b.pnm"))));
     }
 }
@@ -81,8 +83,11 @@ TEST(PnmReader, ReadsImageMagickOutputAndShortData) {
     ASSERT_TRUE(dir.ok());
     const Rgb src = pattern(21, 5, 0);
     writeFile(dir.file("in.ppm"), ppmBytes(src));
-    ASSERT_EQ(run("/usr/bin/convert " + dir.file("in.ppm") + " -colorspace Gray PGM:" + dir.file("g.pgm")), 0);
-    ASSERT_EQ(run("/usr/bin/convert " + dir.file("in.ppm") + " -flip -flip PPM:" + dir.file("c.ppm")), 0);
+    ASSERT_EQ(run("/usr/bin/convert " + dir.file("in.ppm") +
+                  " -colorspace Gray PGM:" + dir.file("g.pgm")),
+              0);
+    ASSERT_EQ(
+        run("/usr/bin/convert " + dir.file("in.ppm") + " -flip -flip PPM:" + dir.file("c.ppm")), 0);
     PictureFile g, c;
     ASSERT_TRUE(readPnm(readFile(dir.file("g.pgm")), g));
     EXPECT_TRUE(pictureRgb(g.picture) == readPnmFile(dir.file("g.pgm")));
@@ -103,10 +108,25 @@ TEST(PnmReader, ReadsImageMagickOutputAndShortData) {
 
 TEST(PnmReader, RefusesOtherVariantsAndBrokenHeaders) {
     const std::string bad[] = {
-        "P2 2 2 255\n",  "P3 2 2 255\n",  "P4 2 2\n",       "P7 2 2 255\n",     "Q5 2 2 255\n",
-        "P5 2 2 65535\n", "P5 2 2 15\n",  "P5 0 2 255\n",   "P5 2 0 255\n",     "P5 -2 2 255\n",
-        "P52 2 255\n",   "P5 2 2",        "P5 2 2 255",     "P5 99999999 2 255\n", "P5 2x 2 255\n",
-        "P5",            "",              "P5 70000 2 255\n", "P5 2 2 255#c\n",
+        "P2 2 2 255\n",
+        "P3 2 2 255\n",
+        "P4 2 2\n",
+        "P7 2 2 255\n",
+        "Q5 2 2 255\n",
+        "P5 2 2 65535\n",
+        "P5 2 2 15\n",
+        "P5 0 2 255\n",
+        "P5 2 0 255\n",
+        "P5 -2 2 255\n",
+        "P52 2 255\n",
+        "P5 2 2",
+        "P5 2 2 255",
+        "P5 99999999 2 255\n",
+        "P5 2x 2 255\n",
+        "P5",
+        "",
+        "P5 70000 2 255\n",
+        "P5 2 2 255#c\n",
     };
     for (const auto& header : bad) {
         PictureFile out;

@@ -8,5 +8,6 @@ TEST(Registry, OpenAndSaveFlowsFindTheseFormats) {
     for (const char* ext : {".GIF", ".BMP", ".VID", ".PGM", ".PPM", ".PCX", ".IMG", ".MAC"})
         EXPECT_NE(findReader(ext), nullptr) << ext;
     for (const char* ext : {".BMP", ".VID"}) EXPECT_NE(findWriter(ext), nullptr) << ext;
-    for (const char* ext : {".GIF", ".PCX", ".IMG", ".MAC"}) EXPECT_EQ(findWriter(ext), nullptr) << ext;
+    for (const char* ext : {".GIF", ".PCX", ".IMG", ".MAC"})
+        EXPECT_EQ(findWriter(ext), nullptr) << ext;
 }

@@ -11,8 +11,11 @@ TEST(Vid, FileSizeChoosesTheFrame) {
     struct Case {
         size_t bytes;
         uint32_t w, h;
-    } cases[] = {{245760, 512, 480}, {262144, 512, 512}, {294912, 512, 576},
-                 {307200, 640, 480}, {368640, 640, 576}};
+    } cases[] = {{245760, 512, 480},
+                 {262144, 512, 512},
+                 {294912, 512, 576},
+                 {307200, 640, 480},
+                 {368640, 640, 576}};
     for (const auto& c : cases) {
         std::vector<uint8_t> f(c.bytes);
         for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i / c.w * 3 + i % c.w);
@@ -47,13 +50,16 @@ TEST(Vid, WritesTheTopLeftFrameOfLargeGreyPicturesOnly) {
     PictureFile back;
     ASSERT_TRUE(readWith(readVidPicture, file, back));
     for (uint32_t y = 0; y < 576; y += 25)
-        for (uint32_t x = 0; x < 640; x += 13) ASSERT_EQ(back.picture.pictureRow(y)[x], p.pictureRow(y)[x]);
+        for (uint32_t x = 0; x < 640; x += 13)
+            ASSERT_EQ(back.picture.pictureRow(y)[x], p.pictureRow(y)[x]);
 
     struct Refused {
         PictureType t;
         uint32_t w, h;
-    } refused[] = {{PictureType::Palette, 640, 576}, {PictureType::Grey, 639, 576},
-                   {PictureType::Grey, 640, 575}, {PictureType::TrueColour, 800, 600}};
+    } refused[] = {{PictureType::Palette, 640, 576},
+                   {PictureType::Grey, 639, 576},
+                   {PictureType::Grey, 640, 575},
+                   {PictureType::TrueColour, 800, 600}};
     for (const auto& r : refused) {
         Picture q;
         ASSERT_TRUE(vistarel::document::newPicture(q, r.t, r.w, r.h));

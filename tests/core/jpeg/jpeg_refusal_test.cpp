@@ -5,10 +5,10 @@
 #include <chrono>
 #include <random>
 
-#include "idct_reference.h"
 #include "core/common/messages.h"
 #include "core/formats/jpeg_decoder_internal.h"
 #include "core/formats/jpeg_encoder_internal.h"
+#include "idct_reference.h"
 #include "jpeg_test_support.h"
 
 using namespace jpegtest;

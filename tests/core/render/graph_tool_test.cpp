@@ -1,7 +1,8 @@
+#include "core/tools/graph_tool.h"
+
 #include <gtest/gtest.h>
 
 #include "core/common/messages.h"
-#include "core/tools/graph_tool.h"
 #include "core/vector/handles.h"
 #include "core/vector/render_overlay.h"
 
@@ -26,7 +27,8 @@ struct Script {
         tool = std::make_unique<GraphTool>(s);
         tool->start(ctx);
     }
-    void send(ToolEvent::Kind k, int x, int y, MouseButton b = MouseButton::None, bool ctrl = false) {
+    void send(ToolEvent::Kind k, int x, int y, MouseButton b = MouseButton::None,
+              bool ctrl = false) {
         ToolEvent e;
         e.kind = k;
         e.x = x;
@@ -216,7 +218,8 @@ TEST(GraphTool, FullTableEndsWithMessage) {
     vector::VectorObject l;
     l.kind = int16_t(ObjectKind::Line);
     l.pointCount = 2;
-    while (s.drawing.appendObject(l)) {}
+    while (s.drawing.appendObject(l)) {
+    }
     s.dbl(10, 10);
     EXPECT_TRUE(s.tool->finished());
     s.end();

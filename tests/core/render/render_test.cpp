@@ -1,10 +1,11 @@
+#include "core/vector/render.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <random>
 
-#include "core/vector/render.h"
 #include "core/vector/render_overlay.h"
 
 using namespace vistarel::vector;
@@ -20,7 +21,8 @@ VectorObject make(ObjectKind k, std::initializer_list<PointF> pts) {
     return o;
 }
 
-std::vector<Primitive> flat(const VectorObject& o, bool filled = false, const Drawing* t = nullptr) {
+std::vector<Primitive> flat(const VectorObject& o, bool filled = false,
+                            const Drawing* t = nullptr) {
     static Drawing empty;
     std::vector<Primitive> out;
     flattenObject(t ? *t : empty, o, 8, filled, out);
@@ -77,7 +79,8 @@ TEST(Flatten, RoundedRectangleClampsRadiusToSmallerHalfExtent) {
     r.rounded = 0;
     auto sharp = flat(r);
     EXPECT_EQ(sharp[0].points,
-              (std::vector<DevicePoint>{{1500, 1300}, {1500, 700}, {500, 700}, {500, 1300}, {1500, 1300}}));
+              (std::vector<DevicePoint>{
+                  {1500, 1300}, {1500, 700}, {500, 700}, {500, 1300}, {1500, 1300}}));
 }
 
 TEST(Flatten, EllipseQuarterRunsFromPlusXUpwards) {
@@ -88,7 +91,8 @@ TEST(Flatten, EllipseQuarterRunsFromPlusXUpwards) {
     ASSERT_EQ(p.size(), 1u);
     ASSERT_EQ(p[0].points.size(), 81u);
     near(p[0].points.front(), 1400, 1000);
-    near(p[0].points[40], 1000 + int(400 * std::cos(M_PI / 4)), 1000 - int(200 * std::sin(M_PI / 4)));
+    near(p[0].points[40], 1000 + int(400 * std::cos(M_PI / 4)),
+         1000 - int(200 * std::sin(M_PI / 4)));
     near(p[0].points.back(), 1000, 800);
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/vector/snap.h"
+
+#include <gtest/gtest.h>
 
 using namespace vistarel::vector;
 using vistarel::document::Picture;
@@ -29,13 +29,13 @@ struct Case {
 
 TEST(SnapPoint, RadiusOrderAndSwitches) {
     Drawing d;
-    d.appendObject(make(ObjectKind::Line, {{100, 100}, {100, 300}}));           // 0
+    d.appendObject(make(ObjectKind::Line, {{100, 100}, {100, 300}}));  // 0
     auto closed = make(ObjectKind::Polyline, {{400, 100}, {500, 100}, {500, 200}});
     closed.closed = 1;
-    d.appendObject(closed);                                                    // 1
-    d.appendObject(make(ObjectKind::Rectangle, {{800, 500}, {50, 20}}));       // 2
-    d.appendObject(make(ObjectKind::Ellipse, {{200, 700}, {60, 30}}));         // 3
-    d.appendObject(make(ObjectKind::Polyline, {{600, 100}, {700, 100}}));      // 4: open
+    d.appendObject(closed);                                                // 1
+    d.appendObject(make(ObjectKind::Rectangle, {{800, 500}, {50, 20}}));   // 2
+    d.appendObject(make(ObjectKind::Ellipse, {{200, 700}, {60, 30}}));     // 3
+    d.appendObject(make(ObjectKind::Polyline, {{600, 100}, {700, 100}}));  // 4: open
     const Case cases[] = {
         {"vertex at 9.9 snaps", {90.1f, 100}, true, true, 0, {100, 100}},
         {"vertex at exactly 10 does not", {90, 100}, true, true, -1, {90, 100}},

@@ -21,8 +21,9 @@ TEST(IniFile, SetKeepsForeignLinesAndAppendsToItsSection) {
     ini.set("path", "PICPATH", "/b");
     ini.set("PATH", "VMGPATH", "/c");
     ini.set("NEW", "K", "v");
-    EXPECT_EQ(ini.serialize(),
-              "; top comment\n[PATH]\nPICPATH=/b\nFOREIGN=1\nVMGPATH=/c\n\n[OTHER]\nx=y\n\n[NEW]\nK=v\n");
+    EXPECT_EQ(
+        ini.serialize(),
+        "; top comment\n[PATH]\nPICPATH=/b\nFOREIGN=1\nVMGPATH=/c\n\n[OTHER]\nx=y\n\n[NEW]\nK=v\n");
 }
 
 TEST(Settings, DefaultsWithoutFile) {
@@ -41,7 +42,8 @@ TEST(Settings, ReadRules) {
     const auto ini = IniFile::parse(
         "[VIDEO]\nTYP=GRAY\nINPUT=9\n[BAR]\nSTATE=0\n[COLORS]\nCOL3=12, 34 ,56\nCOL4=7\n"
         "[GAMMA]\nSCREEN-R=0\nSCREEN-G=300\nSCREEN-B=200x\n[BRUSH]\nSIZE=100000\nWEIGHT=-5\n"
-        "[PRINT]\nPrintX0= 12.5mm\n[PATH]\nPICPATH=/a/very/long/path/" + std::string(100, 'x') + "\n");
+        "[PRINT]\nPrintX0= 12.5mm\n[PATH]\nPICPATH=/a/very/long/path/" +
+        std::string(100, 'x') + "\n");
     const Settings s = readSettings(ini, "/d");
     EXPECT_EQ(s.videoType, 0);
     EXPECT_EQ(s.videoInput, 1);  // out of range -> default
@@ -84,10 +86,11 @@ TEST(Settings, FileWeWriteIsReadByPythonConfigparser) {
     IniFile ini = IniFile::parse("; kept\n[FOREIGN]\na=b\n");
     writeSettings(s, ini);
     ASSERT_TRUE(saveIniFile(path, ini));
-    const std::string cmd = "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
-                            "c.read(sys.argv[1]); assert c['PATH']['PICPATH']=='/home/u/Bilder'; "
-                            "assert c['GAMMA']['SCREEN-R']=='160'; assert c['FOREIGN']['a']=='b'\" " +
-                            path;
+    const std::string cmd =
+        "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+        "c.read(sys.argv[1]); assert c['PATH']['PICPATH']=='/home/u/Bilder'; "
+        "assert c['GAMMA']['SCREEN-R']=='160'; assert c['FOREIGN']['a']=='b'\" " +
+        path;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(loadIniFile(path).serialize(), ini.serialize());
     std::filesystem::remove_all(dir);

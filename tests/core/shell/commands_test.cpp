@@ -23,10 +23,26 @@ TEST(MenuState, PictureTypeRules) {
         std::vector<int> enabled;
         std::vector<int> greyed;
     } cases[] = {
-        {false, PictureType::Grey, false, {1001, 1003, 1060}, {1004, 1005, 1031, 1032, 1034, 1035, 1039, 1042, 1046, 1064}},
-        {true, PictureType::BlackWhite, false, {1004, 1046, 1047, 1049, 1041}, {1034, 1051, 1042, 1035, 1030, 1050, 1040, 1043, 1044}},
-        {true, PictureType::Palette, false, {1034, 1051, 1042}, {1041, 1035, 1036, 1037, 1038, 1030, 1050}},
-        {true, PictureType::Grey, true, {1035, 1036, 1037, 1038, 1030, 1040, 1043, 1044, 1041}, {1050}},
+        {false,
+         PictureType::Grey,
+         false,
+         {1001, 1003, 1060},
+         {1004, 1005, 1031, 1032, 1034, 1035, 1039, 1042, 1046, 1064}},
+        {true,
+         PictureType::BlackWhite,
+         false,
+         {1004, 1046, 1047, 1049, 1041},
+         {1034, 1051, 1042, 1035, 1030, 1050, 1040, 1043, 1044}},
+        {true,
+         PictureType::Palette,
+         false,
+         {1034, 1051, 1042},
+         {1041, 1035, 1036, 1037, 1038, 1030, 1050}},
+        {true,
+         PictureType::Grey,
+         true,
+         {1035, 1036, 1037, 1038, 1030, 1040, 1043, 1044, 1041},
+         {1050}},
         {true, PictureType::TrueColour, false, {1050, 1035, 1030, 1041, 1064}, {1040, 1043, 1044}},
     };
     for (const auto& c : cases) {

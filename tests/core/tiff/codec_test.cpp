@@ -38,9 +38,9 @@ TEST(Lzw, RoundTripsAndEndsWithEndOfInformation) {
     // 100000 mixed bytes pass several table clears.
     std::vector<uint8_t> widening(254);
     std::iota(widening.begin(), widening.end(), 0);
-    for (const auto& data : {std::vector<uint8_t>{}, std::vector<uint8_t>{42}, widening,
-                             std::vector<uint8_t>(5000, 9), mixedBytes(100000, 3),
-                             mixedBytes(777, 11)}) {
+    for (const auto& data :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{42}, widening, std::vector<uint8_t>(5000, 9),
+          mixedBytes(100000, 3), mixedBytes(777, 11)}) {
         vistarel::common::ByteBlock code;
         lzwStrip(data, code);
         bool ended = false;
@@ -178,7 +178,8 @@ TEST(PackBits, DecoderCutsRunsAtTheRowEndAndStopsAtTheInputEnd) {
 }
 
 TEST(Ccitt, RoundTripsRowsOfManyWidths) {
-    for (uint32_t width : {1u, 2u, 7u, 8u, 9u, 31u, 63u, 64u, 65u, 70u, 1728u, 1792u, 2600u, 5200u}) {
+    for (uint32_t width :
+         {1u, 2u, 7u, 8u, 9u, 31u, 63u, 64u, 65u, 70u, 1728u, 1792u, 2600u, 5200u}) {
         const size_t bytes = (width + 7) / 8;
         std::vector<uint8_t> rows, code;
         for (int r = 0; r < 4; ++r) {

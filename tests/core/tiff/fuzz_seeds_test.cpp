@@ -14,7 +14,8 @@ using document::PictureType;
 
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus";
+const std::filesystem::path kCorpus =
+    std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus";
 
 size_t replay(const std::string& name, void (*check)(const uint8_t*, size_t)) {
     size_t n = 0;
@@ -39,7 +40,8 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
     const char* dir = std::getenv("VISTAREL_WRITE_SEEDS");
     ASSERT_NE(dir, nullptr);
     const std::filesystem::path root(dir);
-    for (const char* sub : {"tiff", "lzw", "packbits", "ccitt"}) std::filesystem::create_directories(root / sub);
+    for (const char* sub : {"tiff", "lzw", "packbits", "ccitt"})
+        std::filesystem::create_directories(root / sub);
     auto put = [&](const std::string& sub, const std::string& name, uint8_t mode,
                    std::span<const uint8_t> bytes) {
         std::vector<uint8_t> v{mode};
@@ -49,14 +51,15 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
     const char* typeNames[] = {"", "bw", "grey", "palette", "colour"};
     const char* compNames[] = {"none", "lzw", "packbits"};
     int k = 0;
-    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette, PictureType::TrueColour})
+    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
+                   PictureType::TrueColour})
         for (int c = 0; c < 3; ++c) {
             auto p = tifftest::testPicture(t, 9 + k, 5, k);
             if (k % 2) tifftest::addTestMask(p);
             vector::Drawing d;
             if (k % 3 == 0) d.appendObject(tifftest::testObjects(1)[0]);
             formats::WriteOptions o;
-            o.tiffCompression = c == 0 ? formats::TiffCompression::None
+            o.tiffCompression = c == 0   ? formats::TiffCompression::None
                                 : c == 1 ? formats::TiffCompression::Lzw
                                          : formats::TiffCompression::PackBits;
             vistarel::common::ByteBlock f;
@@ -96,7 +99,8 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
     }
     // Codec seeds: the first bytes size the output.
     std::vector<uint8_t> data(600);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i < 300 ? i / 9 : i * 71);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i < 300 ? i / 9 : i * 71);
     vistarel::common::ByteBlock lzw;
     formats::lzwStrip(data, lzw);
     put("lzw", "mixed.lzw", 6, lzw);

@@ -62,7 +62,8 @@ Rgb parsePnm(const std::vector<uint8_t>& f) {
                 r.data.insert(r.data.end(), {v, v, v});
             } else {
                 for (int c = 0; c < 3; ++c)
-                    r.data.push_back(static_cast<uint8_t>(f.at(pos + (size_t{y} * r.w + x) * 3 + c) * 255 / maxval));
+                    r.data.push_back(static_cast<uint8_t>(
+                        f.at(pos + (size_t{y} * r.w + x) * 3 + c) * 255 / maxval));
             }
         }
     }
@@ -95,7 +96,8 @@ bool load(std::span<const uint8_t> file, formats::PictureFile& out) {
 Rgb tifftopnm(const std::string& path) {
     tifftest::TempDir t;
     const std::string out = t.path("out.pnm");
-    EXPECT_EQ(tifftest::run(std::string(kTiffToPnm) + " '" + path + "' > '" + out + "' 2>/dev/null"), 0)
+    EXPECT_EQ(
+        tifftest::run(std::string(kTiffToPnm) + " '" + path + "' > '" + out + "' 2>/dev/null"), 0)
         << path;
     return parsePnm(tifftest::readFile(out));
 }
@@ -114,7 +116,8 @@ TEST(TiffReferee, OthersReadWhatWeWrite) {
     const std::string path = t.path("ours.tif");
     for (PictureType type : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
                              PictureType::TrueColour})
-        for (TiffCompression c : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::PackBits})
+        for (TiffCompression c :
+             {TiffCompression::None, TiffCompression::Lzw, TiffCompression::PackBits})
             for (uint32_t w : {1u, 8u, 9u, 17u, 70u, 100u, 2047u}) {
                 const std::string what = std::to_string(int(type)) + "/" + std::to_string(int(c)) +
                                          "/" + std::to_string(w);
@@ -126,7 +129,8 @@ TEST(TiffReferee, OthersReadWhatWeWrite) {
                 EXPECT_TRUE(pictureRgb(p) == tifftopnm(path)) << what;
                 std::string info;
                 EXPECT_EQ(tifftest::run(std::string(kTiffInfo) + " '" + path + "' 2>&1", &info), 0)
-                    << what << "\n" << info;
+                    << what << "\n"
+                    << info;
                 // No complaint either, apart from not knowing our private objects tag
                 // (libtiff warns, for one, about unsorted tags and missing byte counts).
                 EXPECT_EQ(info.find("Error"), std::string::npos) << what << "\n" << info;
@@ -147,24 +151,27 @@ TEST(TiffReferee, ImageMagickReadsWhatWeWrite) {
     const std::string path = t.path("ours.tif"), ppm = t.path("magick.ppm");
     for (PictureType type : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
                              PictureType::TrueColour})
-        for (TiffCompression c : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::PackBits}) {
+        for (TiffCompression c :
+             {TiffCompression::None, TiffCompression::Lzw, TiffCompression::PackBits}) {
             auto p = tifftest::testPicture(type, 45, 11, 5);
             tifftest::addTestMask(p);
             tifftest::writeFile(path, save(p, c, 1));
-            ASSERT_EQ(tifftest::run(std::string(kMagick) + " '" + path + "[0]' -depth 8 ppm:'" + ppm +
-                                    "' 2>/dev/null"),
+            ASSERT_EQ(tifftest::run(std::string(kMagick) + " '" + path + "[0]' -depth 8 ppm:'" +
+                                    ppm + "' 2>/dev/null"),
                       0)
                 << int(type) << " " << int(c);
-            EXPECT_TRUE(pictureRgb(p) == parsePnm(tifftest::readFile(ppm))) << int(type) << " " << int(c);
+            EXPECT_TRUE(pictureRgb(p) == parsePnm(tifftest::readFile(ppm)))
+                << int(type) << " " << int(c);
         }
 }
 
 TEST(TiffReferee, WeReadWhatTiffcpWrites) {
     tifftest::TempDir t;
     const std::string plain = t.path("plain.tif"), copy = t.path("copy.tif");
-    const char* variants[] = {"-c none", "-c lzw", "-c lzw:2", "-c packbits", "-B -c none", "-B -c lzw:2",
-                              "-B -c packbits", "-r 1 -c lzw", "-r 7 -c packbits", "-s -r 5 -c none",
-                              "-L -c lzw"};
+    const char* variants[] = {"-c none",         "-c lzw",      "-c lzw:2",
+                              "-c packbits",     "-B -c none",  "-B -c lzw:2",
+                              "-B -c packbits",  "-r 1 -c lzw", "-r 7 -c packbits",
+                              "-s -r 5 -c none", "-L -c lzw"};
     for (PictureType type : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
                              PictureType::TrueColour}) {
         const auto p = tifftest::testPicture(type, 53, 29, 9);
@@ -197,14 +204,17 @@ TEST(TiffReferee, WeReadWhatImageMagickWrites) {
     common::Progress progress;
     ASSERT_TRUE(formats::writePpm(p, {}, {}, ppm, progress));
     tifftest::writeFile(src, ppm);
-    const char* types[] = {"-type truecolor", "-type palette", "-type grayscale -depth 8",
-                           "-type bilevel", "-type bilevel -define quantum:polarity=min-is-white",
+    const char* types[] = {"-type truecolor",
+                           "-type palette",
+                           "-type grayscale -depth 8",
+                           "-type bilevel",
+                           "-type bilevel -define quantum:polarity=min-is-white",
                            "-type grayscale -depth 4"};
     for (const char* type : types)
         for (const char* comp : {"none", "lzw", "rle"}) {
             const std::string what = std::string(type) + " " + comp;
-            ASSERT_EQ(tifftest::run(std::string(kMagick) + " '" + src + "' " + type + " -compress " +
-                                    comp + " '" + tif + "' 2>/dev/null"),
+            ASSERT_EQ(tifftest::run(std::string(kMagick) + " '" + src + "' " + type +
+                                    " -compress " + comp + " '" + tif + "' 2>/dev/null"),
                       0)
                 << what;
             expectSameAsTifftopnm(tif, what);
@@ -218,11 +228,13 @@ TEST(TiffReferee, CcittFilesMatchTifftopnm) {
         const uint32_t h = 9;
         const size_t bpr = (w + 7) / 8;
         std::vector<uint8_t> rows(bpr * h);
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i % 17 < 8) ? 0 : i * 37);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<uint8_t>((i % 17 < 8) ? 0 : i * 37);
         std::vector<uint8_t> code;
         for (uint32_t y = 0; y < h; ++y) tifftest::ccittEncodeRow(&rows[y * bpr], w, code);
         for (uint32_t photometric : {0u, 1u}) {
-            tifftest::writeFile(path, tifftest::simpleTiff(w % 2 == 1, w, h, 1, 1, photometric, code, 2));
+            tifftest::writeFile(path,
+                                tifftest::simpleTiff(w % 2 == 1, w, h, 1, 1, photometric, code, 2));
             expectSameAsTifftopnm(path, std::to_string(w));
         }
     }
@@ -230,7 +242,8 @@ TEST(TiffReferee, CcittFilesMatchTifftopnm) {
 
 TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
     tifftest::TempDir t;
-    const std::string plain = t.path("plain.tif"), other = t.path("other.tif"), src = t.path("src.ppm");
+    const std::string plain = t.path("plain.tif"), other = t.path("other.tif"),
+                      src = t.path("src.ppm");
     const auto bw = tifftest::testPicture(PictureType::BlackWhite, 40, 20);
     tifftest::writeFile(plain, save(bw, TiffCompression::None));
     const auto tc = tifftest::testPicture(PictureType::TrueColour, 40, 20);
@@ -245,7 +258,8 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
         std::string(kTiffCp) + " -t -w 16 -l 16 '" + plain + "' '" + other + "'",
         std::string(kMagick) + " '" + src + "' -alpha set -compress none '" + other + "'",
         std::string(kMagick) + " '" + src + "' -depth 16 -compress none '" + other + "'",
-        std::string(kMagick) + " '" + src + "' -type grayscale -depth 16 -compress lzw '" + other + "'",
+        std::string(kMagick) + " '" + src + "' -type grayscale -depth 16 -compress lzw '" + other +
+            "'",
     };
     for (const auto& cmd : commands) {
         ASSERT_EQ(tifftest::run(cmd + " 2>/dev/null"), 0) << cmd;
@@ -256,7 +270,9 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
     }
     // Separate planes: refused with its own text.
     tifftest::writeFile(plain, save(tc, TiffCompression::None));
-    ASSERT_EQ(tifftest::run(std::string(kTiffCp) + " -p separate '" + plain + "' '" + other + "' 2>/dev/null"), 0);
+    ASSERT_EQ(tifftest::run(std::string(kTiffCp) + " -p separate '" + plain + "' '" + other +
+                            "' 2>/dev/null"),
+              0);
     formats::PictureFile in;
     EXPECT_FALSE(load(tifftest::readFile(other), in));
     EXPECT_EQ(in.message, "Es wird nur PLANARCONFIG = 1 unterstützt !");

@@ -16,18 +16,24 @@ namespace tifftest {
 using namespace vistarel;
 
 TiffBuilder::TiffBuilder(bool big) : big_(big) {
-    if (big) data_ = {'M', 'M', 0, 42, 0, 0, 0, 0};
-    else data_ = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    if (big)
+        data_ = {'M', 'M', 0, 42, 0, 0, 0, 0};
+    else
+        data_ = {'I', 'I', 42, 0, 0, 0, 0, 0};
 }
 
 void TiffBuilder::put16(std::vector<uint8_t>& b, uint32_t v) const {
-    if (big_) b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
-    else b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    if (big_)
+        b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+    else
+        b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
 }
 
 void TiffBuilder::put32(std::vector<uint8_t>& b, uint32_t v) const {
-    if (big_) b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-    else b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    if (big_)
+        b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    else
+        b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
 uint32_t TiffBuilder::blob(const std::vector<uint8_t>& bytes) {
@@ -40,9 +46,12 @@ void TiffBuilder::add(uint16_t tag, uint16_t type, const std::vector<uint32_t>& 
     const size_t sz = type == 3 ? 2 : type == 1 ? 1 : 4;
     std::vector<uint8_t> packed;
     for (uint32_t v : values) {
-        if (sz == 1) packed.push_back(uint8_t(v));
-        else if (sz == 2) put16(packed, v);
-        else put32(packed, v);
+        if (sz == 1)
+            packed.push_back(uint8_t(v));
+        else if (sz == 2)
+            put16(packed, v);
+        else
+            put32(packed, v);
     }
     Entry e{tag, type, static_cast<uint32_t>(values.size()), {}};
     if (packed.size() <= 4) {
@@ -190,7 +199,8 @@ document::Picture testPicture(document::PictureType t, uint32_t w, uint32_t h, u
         for (size_t i = 0; i < bpr; ++i) {
             // Runs and noise, so every codec has both to chew on.
             const uint32_t r = nextRandom(s);
-            row[i] = (i / 5 + y) % 3 == 0 ? static_cast<uint8_t>(r) : static_cast<uint8_t>(y * 7 + i / 9);
+            row[i] = (i / 5 + y) % 3 == 0 ? static_cast<uint8_t>(r)
+                                          : static_cast<uint8_t>(y * 7 + i / 9);
         }
         if (t == document::PictureType::BlackWhite && (w & 7) != 0)
             row[bpr - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
@@ -214,7 +224,8 @@ std::vector<vector::VectorObject> testObjects(int n) {
     std::vector<vector::VectorObject> v;
     for (int i = 0; i < n; ++i) {
         vector::VectorObject o;
-        o.kind = static_cast<int16_t>(i % 2 ? vector::ObjectKind::Polyline : vector::ObjectKind::Ellipse);
+        o.kind = static_cast<int16_t>(i % 2 ? vector::ObjectKind::Polyline
+                                            : vector::ObjectKind::Ellipse);
         o.pointCount = static_cast<int16_t>(i % 2 ? 3 : 1);
         o.lineWidth = 25.5f + i;
         o.penColour = 0x00112233u + i;
@@ -226,9 +237,11 @@ std::vector<vector::VectorObject> testObjects(int n) {
 }
 
 std::vector<uint8_t> topDownRows(const document::Picture& p) {
-    const size_t bpr = (size_t{p.width()} * p.descriptor.samplesPerPixel * p.descriptor.bitsPerSample + 7) / 8;
+    const size_t bpr =
+        (size_t{p.width()} * p.descriptor.samplesPerPixel * p.descriptor.bitsPerSample + 7) / 8;
     std::vector<uint8_t> v;
-    for (uint32_t y = 0; y < p.height(); ++y) v.insert(v.end(), p.pictureRow(y), p.pictureRow(y) + bpr);
+    for (uint32_t y = 0; y < p.height(); ++y)
+        v.insert(v.end(), p.pictureRow(y), p.pictureRow(y) + bpr);
     return v;
 }
 
@@ -259,7 +272,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 int run(const std::string& command, std::string* out) {

@@ -1,5 +1,7 @@
 // The reader on hand-made files: both byte orders, strip layouts, sample layouts, colour
 // maps, masks, stored objects, and the files it must refuse.
+#include "core/formats/tiff_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "core/common/endian.h"
 #include "core/common/messages.h"
 #include "core/formats/stored_objects.h"
-#include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
 #include "tiff_fixtures.h"
 
@@ -61,7 +62,8 @@ TEST(TiffReader, BothByteOrdersReadTheSame) {
         const uint32_t w = 13, h = 5;
         const auto rows = pattern((w * c.spp * c.bps + 7) / 8 * h);
         formats::PictureFile little, big;
-        ASSERT_TRUE(load(tifftest::simpleTiff(false, w, h, c.spp, c.bps, c.photometric, rows), little));
+        ASSERT_TRUE(
+            load(tifftest::simpleTiff(false, w, h, c.spp, c.bps, c.photometric, rows), little));
         ASSERT_TRUE(load(tifftest::simpleTiff(true, w, h, c.spp, c.bps, c.photometric, rows), big));
         EXPECT_EQ(little.picture.pictureType, c.type);
         EXPECT_EQ(big.picture.pictureType, c.type);
@@ -86,13 +88,12 @@ TEST(TiffReader, StripLayouts) {
         uint16_t type;
         uint32_t expectRps;
     } cases[] = {
-        {false, 3, 0, 4, 34},    // no RowsPerStrip: ceil(100 / 3), the last strip 32 rows
-        {true, 3, 0, 3, 34},     // SHORT offsets, big-endian
-        {false, 2, 0, 3, 50},    // two SHORT offsets fit in the entry itself
-        {true, 2, 0, 3, 50},
-        {false, 1, 0, 4, 100},   // a single offset in the entry
-        {false, 100, 1, 4, 1},   // a strip per row
-        {false, 4, 30, 4, 30},   // the last strip holds the 10 rows left
+        {false, 3, 0, 4, 34},  // no RowsPerStrip: ceil(100 / 3), the last strip 32 rows
+        {true, 3, 0, 3, 34},   // SHORT offsets, big-endian
+        {false, 2, 0, 3, 50},  // two SHORT offsets fit in the entry itself
+        {true, 2, 0, 3, 50},   {false, 1, 0, 4, 100},  // a single offset in the entry
+        {false, 100, 1, 4, 1},                         // a strip per row
+        {false, 4, 30, 4, 30},                         // the last strip holds the 10 rows left
     };
     for (const auto& c : cases) {
         formats::PictureFile in;
@@ -110,8 +111,8 @@ TEST(TiffReader, StripCountsThatDoNotMatchTheRows) {
     TiffBuilder b;
     std::vector<uint32_t> offsets;
     for (uint32_t j = 0; j < 5; ++j)
-        offsets.push_back(b.blob({rows.begin() + std::min(j * 10, h) * w,
-                                  rows.begin() + std::min(j * 10 + 10, h) * w}));
+        offsets.push_back(b.blob(
+            {rows.begin() + std::min(j * 10, h) * w, rows.begin() + std::min(j * 10 + 10, h) * w}));
     b.addShort(256, w);
     b.addShort(257, h);
     b.addShort(258, 8);
@@ -194,7 +195,8 @@ TEST(TiffReader, WhiteIsZeroIsNormalised) {
         formats::PictureFile whiteIsZero, blackIsZero;
         ASSERT_TRUE(load(tifftest::simpleTiff(true, w, h, 1, bps, 0, rows), whiteIsZero));
         ASSERT_TRUE(load(tifftest::simpleTiff(true, w, h, 1, bps, 1, inverted), blackIsZero));
-        EXPECT_EQ(tifftest::topDownRows(whiteIsZero.picture), tifftest::topDownRows(blackIsZero.picture));
+        EXPECT_EQ(tifftest::topDownRows(whiteIsZero.picture),
+                  tifftest::topDownRows(blackIsZero.picture));
         EXPECT_EQ(whiteIsZero.picture.descriptor.photometric, 0);
         EXPECT_EQ(blackIsZero.picture.descriptor.photometric, 0);
     }
@@ -237,7 +239,8 @@ TEST(TiffReader, PredictorForEightBitSamples) {
         auto diff = plain;
         for (uint32_t y = 0; y < h; ++y)
             for (size_t i = w * spp - 1; i >= spp; --i)
-                diff[y * w * spp + i] = static_cast<uint8_t>(plain[y * w * spp + i] - plain[y * w * spp + i - spp]);
+                diff[y * w * spp + i] =
+                    static_cast<uint8_t>(plain[y * w * spp + i] - plain[y * w * spp + i - spp]);
         auto file = [&](const std::vector<uint8_t>& rows, uint32_t predictor, uint32_t bps) {
             TiffBuilder b;
             const uint32_t at = b.blob(rows);
@@ -265,7 +268,8 @@ TEST(TiffReader, Resolution) {
     struct Case {
         uint32_t num, den, unit;
         int32_t ppm;
-    } cases[] = {{300, 1, 2, 11810}, {118, 1, 3, 11800}, {0, 1, 2, 39}, {72, 0, 2, 39}, {1, 3, 3, 33}};
+    } cases[] = {
+        {300, 1, 2, 11810}, {118, 1, 3, 11800}, {0, 1, 2, 39}, {72, 0, 2, 39}, {1, 3, 3, 33}};
     for (const auto& c : cases) {
         TiffBuilder b;
         const uint32_t at = b.blob({1, 2});
@@ -278,7 +282,8 @@ TEST(TiffReader, Resolution) {
         b.addShort(296, c.unit);
         formats::PictureFile in;
         ASSERT_TRUE(load(b.finish(), in));
-        EXPECT_EQ(document::readBitmapHeader(in.picture.bitmapInfo).xPixelsPerMetre, c.ppm) << c.num;
+        EXPECT_EQ(document::readBitmapHeader(in.picture.bitmapInfo).xPixelsPerMetre, c.ppm)
+            << c.num;
     }
 }
 
@@ -407,7 +412,8 @@ TEST(TiffReader, StoredObjects) {
     const uint32_t n = common::getLE16(&file[8]);
     uint32_t records = 0;
     for (uint32_t i = 0; i < n; ++i)
-        if (common::getLE16(&file[10 + 12 * i]) == 32700) records = common::getLE32(&file[10 + 12 * i + 8]);
+        if (common::getLE16(&file[10 + 12 * i]) == 32700)
+            records = common::getLE32(&file[10 + 12 * i + 8]);
     ASSERT_NE(records, 0u);
 
     formats::PictureFile in;
@@ -475,7 +481,8 @@ TEST(TiffReader, SurvivesTruncatedAndScrambledFiles) {
     // Prefixes of every length and byte flips of files of every kind: refused or read, never
     // a fault (the sanitizers watch).
     std::vector<std::vector<uint8_t>> files;
-    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette, PictureType::TrueColour})
+    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
+                   PictureType::TrueColour})
         for (auto c : {formats::TiffCompression::None, formats::TiffCompression::Lzw,
                        formats::TiffCompression::PackBits}) {
             auto p = tifftest::testPicture(t, 19, 7);

@@ -135,7 +135,7 @@ TEST(TiffLayout, GreyWithSeveralStrips) {
     const auto dir = directory(f, 8);
     ASSERT_EQ(dir.size(), 21u);
     // Ascending tag order, as TIFF wants it.
-    const uint16_t order[] = {254, 255, 256, 257, 258, 259, 262, 264, 265, 266, 273,
+    const uint16_t order[] = {254, 255, 256, 257, 258, 259, 262, 264, 265, 266,  273,
                               274, 277, 278, 279, 282, 283, 284, 296, 305, 32700};
     for (size_t i = 0; i < dir.size(); ++i) EXPECT_EQ(dir[i].tag, order[i]);
     EXPECT_EQ(findTag(dir, 278)->value, 51u);
@@ -160,7 +160,8 @@ TEST(TiffLayout, TrueColourSingleStripAndPaletteColourMap) {
     const Tag* bits = findTag(dir, 258);
     ASSERT_EQ(bits->count, 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(common::getLE16(&tc[bits->value + 2 * i]), 8u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&tc[findTag(dir, 305)->value])), "Vistarel");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&tc[findTag(dir, 305)->value])),
+              "Vistarel");
 
     auto p = tifftest::testPicture(PictureType::Palette, 300, 300);
     p.setPaletteEntry(5, 255, 0, 1);
