@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "convert_fixtures.h"
 #include "core/processing/convert.h"
-#include "fixtures.h"
 
 using namespace convert_test;
 using namespace vistarel;

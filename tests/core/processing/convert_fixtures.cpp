@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "convert_fixtures.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,9 +5,9 @@
 
 #include <random>
 
+#include "convert_fixtures.h"
 #include "core/common/messages.h"
 #include "core/processing/median_cut.h"
-#include "fixtures.h"
 
 using namespace convert_test;
 using namespace vistarel;

@@ -1,7 +1,7 @@
 // The state behind the conversion and dither-mode dialogs.
-#include <gtest/gtest.h>
-
 #include "core/processing/convert_dialog.h"
+
+#include <gtest/gtest.h>
 
 using namespace vistarel::processing;
 using vistarel::document::PictureType;
