@@ -7,6 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vistarel::formats::PictureFile out;
     vistarel::common::Progress progress;
-    vistarel::formats::readMacPaintPicture({data, size}, out, progress);
+    (void)vistarel::formats::readMacPaintPicture({data, size}, out, progress);
     return 0;
 }

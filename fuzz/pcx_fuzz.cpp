@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz_limits::pcxTooLarge(data, size)) return 0;
     vistarel::formats::PictureFile out;
     vistarel::common::Progress progress;
-    vistarel::formats::readPcxPicture({data, size}, out, progress);
+    (void)vistarel::formats::readPcxPicture({data, size}, out, progress);
     return 0;
 }

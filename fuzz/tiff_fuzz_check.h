@@ -26,7 +26,7 @@ inline void checkTiff(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data + 1, size - 1);
     formats::PictureFile in;
     common::Progress progress;
-    const bool ok = formats::readTiffPicture(file, in, progress, {(mode & 1) ? 1 : 0});
+    const bool ok = formats::readTiffPicture(file, in, progress, {(mode & 1) ? 1 : 0}).isDone();
     if (!ok || !in.picture.hasPicture || in.picture.imageBytes() > (1u << 20)) return;
 
     vector::Drawing drawing;
@@ -37,9 +37,10 @@ inline void checkTiff(const uint8_t* data, size_t size) {
                                               formats::TiffCompression::PackBits};
     options.tiffCompression = kinds[((mode >> 1) & 3) % 3];
     vistarel::common::ByteBlock written;
-    if (!formats::writeTiffPicture(in.picture, drawing, options, written, progress)) std::abort();
+    if (!formats::writeTiffPicture(in.picture, drawing, options, written, progress).isDone())
+        std::abort();
     formats::PictureFile back;
-    if (!formats::readTiffFile(written, back, progress)) std::abort();
+    if (!formats::readTiffFile(written, back, progress).isDone()) std::abort();
     const auto& a = in.picture;
     const auto& b = back.picture;
     if (a.pictureType != b.pictureType || a.width() != b.width() || a.height() != b.height())

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<DevicePoint> buffer(kPointBufferSize);
 
     Drawing opened;
-    if (readVmg(file, opened)) {
+    if (readVmg(file, opened).isDone()) {
         std::vector<uint8_t> saved, again;
         Drawing reopened;
-        if (!writeVmg(opened, saved) || !readVmg(saved, reopened) || !writeVmg(reopened, again) ||
-            saved != again)
+        if (!writeVmg(opened, saved) || !readVmg(saved, reopened).isDone() ||
+            !writeVmg(reopened, again) || saved != again)
             std::abort();
         for (const auto& o : opened.objects) exerciseGeometry(o, buffer);
     }
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Drawing merged;
     merged.objects.push_back(VectorObject{});
     merged.objects.back().group = 30000;
-    if (mergeVmg(file, merged)) {
+    if (mergeVmg(file, merged).isDone()) {
         if (merged.selectedCount != merged.objectCount() - 1) std::abort();
         for (const auto& o : merged.objects)
             if (o.prevLink != -1 || o.nextLink != -1) std::abort();

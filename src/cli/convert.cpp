@@ -8,6 +8,8 @@
 #include "cli/progress_bar.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/formats/picture_document.h"
+#include "core/vector/drawing_formats.h"
 
 namespace vistarel::cli {
 
@@ -22,6 +24,29 @@ int usage(const std::string& why) {
 int refuse(const char* text) {
     std::fprintf(stderr, "%s\n", text);
     return 1;
+}
+
+// The program's text for the outcome; where the program shows nothing (a format it does not
+// offer), the batch tool still says why it stops.
+int refuse(const common::Outcome& outcome, const char* fallback) {
+    return refuse(outcome.message().empty() ? fallback : outcome.message().c_str());
+}
+
+// The output by its extension: the print job, the drawing (VMG, EPS) or the picture.
+int writeOutput(Job& job, const std::string& path) {
+    const std::string ext = common::upperExtension(path);
+    if (ext == ".PS") {
+        const std::string err = writePrintJob(job, path);
+        return err.empty() ? 0 : refuse(err.c_str());
+    }
+    if (vector::findDrawingFormat(ext)) {
+        const auto saved = vector::saveDrawingAs(path, job.drawing, job.picture, job.progress);
+        return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
+    }
+    prepareOutput(job);
+    const auto saved =
+        formats::savePictureAs(path, job.picture, job.drawing, job.writeOptions, job.progress);
+    return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
 }
 
 const Operation* findOperation(const std::string& name) {
@@ -71,20 +96,12 @@ int runConvert(const std::vector<std::string>& args) {
         return convertDrawing(files[0], files.size() > 1 ? files[1] : "", !steps.empty());
 
     try {
-        const std::string inExt = common::upperExtension(files[0]);
-        const formats::PictureReader reader = formats::findReader(inExt);
-        if (!reader) return refuse(msg::kCannotRead);
-        common::ByteBlock bytes;
-        if (!common::readWholeFile(files[0], bytes)) return refuse(msg::kCannotRead);
-        formats::PictureFile in;
-        if (!reader(bytes, in, job.progress) || !in.picture.hasPicture)
-            return refuse(in.message.empty() ? msg::kCannotRead : in.message.c_str());
-        // The file's bytes are done with: giving them back now lets the output reuse the memory.
-        common::ByteBlock().swap(bytes);
+        std::string notice;
+        const common::Outcome opened =
+            formats::openPictureFile(files[0], job.picture, job.drawing, job.progress, notice);
+        if (!opened.isDone()) return refuse(opened, msg::kCannotRead);
         // A picture that read with a notice (a damaged fax code) is still converted.
-        if (!in.message.empty()) std::fprintf(stderr, "%s\n", in.message.c_str());
-        job.picture = std::move(in.picture);
-        for (const auto& o : in.objects) job.drawing.appendObject(o);
+        if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
         for (const auto& [op, arg] : steps) {
             const std::string err = op->run(job, arg);
@@ -92,20 +109,7 @@ int runConvert(const std::vector<std::string>& args) {
         }
         for (const auto& line : job.infoLines) std::printf("%s\n", line.c_str());
         if (files.size() < 2) return 0;
-
-        const std::string outExt = common::upperExtension(files[1]);
-        if (outExt == ".PS") {
-            const std::string err = writePrintJob(job, files[1]);
-            return err.empty() ? 0 : refuse(err.c_str());
-        }
-        const formats::PictureWriter writer = formats::findWriter(outExt);
-        if (!writer) return refuse(msg::kSaveFailed);
-        const std::string notWritable = prepareOutput(job, outExt);
-        if (!notWritable.empty()) return refuse(notWritable.c_str());
-        common::ByteBlock out;
-        if (!writer(job.picture, job.drawing, job.writeOptions, out, job.progress))
-            return refuse(msg::kSaveFailed);
-        if (!common::writeFileAtomically(files[1], out)) return refuse(msg::kSaveFailed);
+        return writeOutput(job, files[1]);
     } catch (const std::bad_alloc&) {
         return refuse(msg::kOutOfMemory);
     }

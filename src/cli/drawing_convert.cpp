@@ -28,11 +28,10 @@ int convertDrawing(const std::string& input, const std::string& output, bool has
     }
     try {
         vector::Drawing drawing;
-        if (!vector::loadVmgFile(input, drawing)) return refuse(msg::kCannotRead);
+        if (!vector::loadVmgFile(input, drawing).isDone()) return refuse(msg::kCannotRead);
         const document::Picture noPicture;
         common::Progress progress;
-        if (vector::saveDrawingAs(output, drawing, noPicture, progress) !=
-            vector::SaveResult::Saved)
+        if (!vector::saveDrawingAs(output, drawing, noPicture, progress).isDone())
             return refuse(msg::kSaveFailed);
     } catch (const std::bad_alloc&) {
         return refuse(msg::kOutOfMemory);

@@ -79,10 +79,9 @@ std::string convertOperation(Job& job, const std::string& target) {
         options.screen = static_cast<ScreenType>(lookUp(kScreens, it->second)->value);
     if (auto it = job.settings.find("--size"); it != job.settings.end())
         parseSize(it->second, options.width, options.height);
-    const auto status = processing::convertPicture(job.picture, static_cast<PictureType>(t->value),
-                                                   options, job.progress);
-    const char* text = processing::convertMessage(status);
-    return text ? text : "";
+    const auto converted = processing::convertPicture(
+        job.picture, static_cast<PictureType>(t->value), options, job.progress);
+    return converted.message();
 }
 
 }  // namespace vistarel::cli

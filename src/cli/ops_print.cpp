@@ -102,16 +102,8 @@ std::string writePrintJob(Job& job, const std::string& path) {
         options.gradation = print::loadGradation(it->second);
 
     std::string text;
-    switch (print::makePostScriptJob(job.picture, options, text, job.progress)) {
-        case print::PrintStatus::Ready:
-            break;
-        case print::PrintStatus::Refused:
-            return msg::kPrintSizeRefused;
-        case print::PrintStatus::TooSmall:
-            return msg::kPrintTooSmall;
-        case print::PrintStatus::NoMemory:
-            return msg::kOutOfMemory;
-    }
+    const auto made = print::makePostScriptJob(job.picture, options, text, job.progress);
+    if (!made.isDone()) return made.message();
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (!common::writeFileAtomically(path, std::span<const uint8_t>(bytes, text.size())))
         return msg::kSaveFailed;

@@ -14,22 +14,11 @@ namespace vistarel::cli {
 
 namespace {
 
-using processing::OpResult;
-
-// Turns an operation's result into the batch tool's answer. NotApplicable means the picture's
-// type does not take the operation (the program greys the command out for it).
-std::string report(OpResult r) {
-    switch (r) {
-        case OpResult::Done:
-            return "";
-        case OpResult::NotApplicable:
-            return msg::kNotForPictureType;
-        case OpResult::OutOfMemory:
-            return msg::kOutOfMemory;
-        case OpResult::Cancelled:
-            return msg::kNotForPictureType;  // no Esc in the batch tool
-    }
-    return msg::kNotForPictureType;
+// Turns an operation's outcome into the batch tool's answer: "" when done, else the text
+// (a type the operation does not take, memory). There is no Esc in the batch tool.
+std::string report(const common::Outcome& r) {
+    if (r.isDone()) return "";
+    return r.message().empty() ? msg::kNotForPictureType : r.message();
 }
 
 bool parseFilter(const std::string& arg, processing::FilterKind& kind) {

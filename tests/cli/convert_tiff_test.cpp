@@ -77,7 +77,7 @@ protected:
         o.tiffCompression = formats::TiffCompression::None;
         vistarel::common::ByteBlock out;
         common::Progress progress;
-        EXPECT_TRUE(formats::writeTiffPicture(p, {}, o, out, progress));
+        EXPECT_EQ(formats::writeTiffPicture(p, {}, o, out, progress), common::Outcome::done());
         put(path(name), {out.begin(), out.end()});
         return path(name);
     }
@@ -85,7 +85,7 @@ protected:
     static formats::PictureFile read(const std::string& p) {
         formats::PictureFile f;
         common::Progress progress;
-        EXPECT_TRUE(formats::readTiffFile(bytes(p), f, progress)) << p;
+        EXPECT_EQ(formats::readTiffFile(bytes(p), f, progress), common::Outcome::done()) << p;
         return f;
     }
 

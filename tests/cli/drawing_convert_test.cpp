@@ -118,7 +118,7 @@ TEST_F(DrawingConvert, VmgToEpsWritesTheExport) {
     vistarel::common::ByteBlock out;
     ASSERT_TRUE(common::readWholeFile(file("out.EPS"), out));
     vector::Drawing d;
-    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d));
+    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d).isDone());
     std::vector<uint8_t> expected;
     common::Progress progress;
     exporting::writeEpsBytes(d, 1.0, file("out.EPS"), expected, progress);

@@ -45,14 +45,14 @@ Picture readBack(const std::string& path) {
     common::Progress progress;
     std::ifstream f(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(f), {});
-    EXPECT_TRUE(formats::findReader(".PGM")(bytes, file, progress));
+    EXPECT_EQ(formats::findReader(".PGM")(bytes, file, progress), common::Outcome::done());
     return std::move(file.picture);
 }
 
 std::string expectedJob(const Picture& p, const PrintOptions& o) {
     std::string job;
     common::Progress progress;
-    EXPECT_EQ(makePostScriptJob(p, o, job, progress), PrintStatus::Ready);
+    EXPECT_EQ(makePostScriptJob(p, o, job, progress), common::Outcome::done());
     return job;
 }
 

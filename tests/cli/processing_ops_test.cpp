@@ -90,10 +90,11 @@ TEST(ProcessingOps, FilterEqualizeAndColouriseMatchTheCore) {
             .status,
         0);
     common::Progress progress;
-    ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
-    ASSERT_EQ(filterCommand(p, FilterKind::Median, progress), OpResult::Done);
-    ASSERT_EQ(mirrorCommand(p, MirrorAxis::Vertical), OpResult::Done);
-    ASSERT_EQ(colouriseUniformCommand(p, colourValue(23, 23, 23), progress), OpResult::Done);
+    ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
+    ASSERT_EQ(filterCommand(p, FilterKind::Median, progress), common::Outcome::done());
+    ASSERT_EQ(mirrorCommand(p, MirrorAxis::Vertical), common::Outcome::done());
+    ASSERT_EQ(colouriseUniformCommand(p, colourValue(23, 23, 23), progress),
+              common::Outcome::done());
     Picture got;
     ASSERT_TRUE(readNetpbm(out, got));
     EXPECT_EQ(pixelBytes(got), pixelBytes(p));

@@ -13,6 +13,8 @@ namespace {
 
 using common::getLE16;
 using common::getLE32;
+using common::Outcome;
+using common::Reason;
 
 constexpr uint32_t kRgb = 0;  // uncompressed
 constexpr uint32_t kRle8 = 1;
@@ -68,15 +70,18 @@ bool acceptedHeaderSize(uint32_t s) {
     return s == 12 || s == 40 || s == 52 || s == 56 || s == 108 || s == 124;
 }
 
+Outcome refuse(Reason reason) { return Outcome::refused(reason); }
+
 // The old 12-byte form: 16-bit sizes, no compression, a full palette of 3-byte entries
 // (shorter when the pixel rows start earlier).
-bool parseCoreHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
+Outcome parseCoreHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
     const uint8_t* b = dib.data();
     h.width = getLE16(b + 4);
     h.height = getLE16(b + 6);
     h.bitCount = getLE16(b + 10);
-    if (h.width == 0 || h.height == 0) return false;
-    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24) return false;
+    if (h.width == 0 || h.height == 0) return refuse(Reason::CorruptData);
+    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
+        return refuse(Reason::UnsupportedVariant);
     h.compression = kRgb;
     h.entrySize = 3;
     h.paletteOffset = 12;
@@ -87,19 +92,21 @@ bool parseCoreHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHead
             h.paletteEntries = static_cast<uint32_t>((pixelOffset - h.paletteOffset) / 3);
     }
     h.paletteBytes = 3ull * h.paletteEntries;
-    return h.paletteOffset + h.paletteBytes <= dib.size();
+    if (h.paletteOffset + h.paletteBytes > dib.size()) return refuse(Reason::Truncated);
+    return Outcome::done();
 }
 
-bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
-    if (dib.size() < 4) return false;
+Outcome parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
+    if (dib.size() < 4) return refuse(Reason::Truncated);
     const uint8_t* b = dib.data();
     h.headerSize = getLE32(b);
-    if (!acceptedHeaderSize(h.headerSize) || dib.size() < h.headerSize) return false;
+    if (!acceptedHeaderSize(h.headerSize)) return refuse(Reason::UnsupportedVariant);
+    if (dib.size() < h.headerSize) return refuse(Reason::Truncated);
     if (h.headerSize == 12) return parseCoreHeader(dib, pixelOffset, h);
     const auto width = static_cast<int32_t>(getLE32(b + 4));
     const int64_t height = static_cast<int32_t>(getLE32(b + 8));
-    if (width <= 0 || width > 0xFFFF || height == 0 || height < -0xFFFF || height > 0xFFFF)
-        return false;
+    if (width <= 0 || height == 0) return refuse(Reason::CorruptData);
+    if (width > 0xFFFF || height < -0xFFFF || height > 0xFFFF) return refuse(Reason::TooLarge);
     h.width = static_cast<uint32_t>(width);
     h.topDown = height < 0;
     h.height = static_cast<uint32_t>(height < 0 ? -height : height);
@@ -118,21 +125,22 @@ bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& 
         case 32:
             break;
         default:
-            return false;
+            return refuse(Reason::UnsupportedVariant);
     }
     const bool packed = h.bitCount == 16 || h.bitCount == 32;
     const bool rle =
         (h.compression == kRle8 && h.bitCount == 8) || (h.compression == kRle4 && h.bitCount == 4);
-    if (!(h.compression == kRgb || (h.compression == kBitFields && packed) || rle)) return false;
+    if (!(h.compression == kRgb || (h.compression == kBitFields && packed) || rle))
+        return refuse(Reason::UnsupportedVariant);
     // Run-length data is only defined bottom-up.
-    if (rle && h.topDown) return false;
+    if (rle && h.topDown) return refuse(Reason::CorruptData);
 
     h.paletteOffset = h.headerSize;
     if (packed) {
         uint32_t masks[3] = {0, 0, 0};
         if (h.compression == kBitFields) {
             // A 40-byte header is followed by the three masks; longer headers hold them.
-            if (dib.size() < 52) return false;
+            if (dib.size() < 52) return refuse(Reason::Truncated);
             for (int i = 0; i < 3; ++i) masks[i] = getLE32(b + 40 + 4 * i);
             if (h.headerSize == 40) h.paletteOffset = 52;
         } else if (h.bitCount == 16) {
@@ -140,14 +148,16 @@ bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& 
         } else {
             masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
         }
-        if (h.bitCount == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0) return false;
-        if (!h.red.set(masks[0]) || !h.green.set(masks[1]) || !h.blue.set(masks[2])) return false;
+        if (h.bitCount == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0)
+            return refuse(Reason::CorruptData);
+        if (!h.red.set(masks[0]) || !h.green.set(masks[1]) || !h.blue.set(masks[2]))
+            return refuse(Reason::CorruptData);
     }
 
     if (h.bitCount <= 8) {
         const uint32_t full = 1u << h.bitCount;
         // A shorter palette is fine; a longer one cannot be indexed and is refused.
-        if (coloursUsed > full) return false;
+        if (coloursUsed > full) return refuse(Reason::CorruptData);
         h.paletteEntries = coloursUsed == 0 ? full : coloursUsed;
         h.paletteBytes = 4ull * h.paletteEntries;
     } else {
@@ -155,7 +165,8 @@ bool parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& 
         h.paletteEntries = 0;
         h.paletteBytes = 4ull * coloursUsed;
     }
-    return h.paletteOffset + 4ull * h.paletteEntries <= dib.size();
+    if (h.paletteOffset + 4ull * h.paletteEntries > dib.size()) return refuse(Reason::Truncated);
+    return Outcome::done();
 }
 
 uint64_t dibStride(uint32_t width, uint16_t bitCount) {
@@ -241,15 +252,16 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
     }
 }
 
-bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
-                common::Progress* progress) {
+Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
+                   common::Progress* progress) {
     DibHeader h;
-    if (!parseHeader(dib, pixelOffset, h)) return false;
+    if (auto r = parseHeader(dib, pixelOffset, h); !r.isDone()) return r;
     if (pixelOffset == kPixelsBehindPalette) pixelOffset = h.paletteOffset + h.paletteBytes;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     const uint64_t srcStride = dibStride(h.width, h.bitCount);
     const uint64_t srcBytes = rle ? 0 : srcStride * h.height;
-    if (pixelOffset > dib.size() || dib.size() - pixelOffset < srcBytes) return false;
+    if (pixelOffset > dib.size() || dib.size() - pixelOffset < srcBytes)
+        return refuse(Reason::Truncated);
 
     PictureType type = PictureType::Palette;
     if (h.bitCount == 1)
@@ -257,7 +269,8 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
     else if (h.bitCount > 8)
         type = PictureType::TrueColour;
     ImageDescriptor d;
-    if (!describePicture(d, type, h.width, h.height)) return false;
+    // The size is non-zero here: only too many bytes are left to refuse.
+    if (!describePicture(d, type, h.width, h.height)) return refuse(Reason::TooLarge);
     d.compression = 1;
     if (h.bitCount == 4) {
         d.bitsPerSample = 4;
@@ -265,7 +278,7 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
     }
     p.descriptor = d;
     p.pictureType = type;
-    if (!allocatePicture(p)) return false;
+    if (!allocatePicture(p)) return Outcome::outOfMemory();
 
     const uint8_t* pixels = dib.data() + pixelOffset;
     const size_t stride = p.stride();
@@ -295,12 +308,12 @@ bool decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
         }
         fillDefaultPalette(p);
     } else if (h.bitCount == 4) {
-        if (!expandFourBit(p)) return false;
+        if (!expandFourBit(p)) return Outcome::outOfMemory();
     } else if (h.bitCount == 8 && isGreyRamp(p)) {
         p.pictureType = PictureType::Grey;
         p.descriptor.photometric = 0;
     }
-    return true;
+    return Outcome::done();
 }
 
 }  // namespace
@@ -313,16 +326,16 @@ bool isGreyRamp(const Picture& picture) {
     return true;
 }
 
-bool decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-               common::Progress* progress) {
-    bool ok = false;
+Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
+                  common::Progress* progress) {
+    Outcome result;
     try {
-        ok = decodeInto(dib, pixelOffset, out, progress);
+        result = decodeInto(dib, pixelOffset, out, progress);
     } catch (const std::bad_alloc&) {
-        ok = false;
+        result = Outcome::outOfMemory();
     }
-    if (!ok) freePicture(out);
-    return ok;
+    if (!result.isDone()) freePicture(out);
+    return result;
 }
 
 bool packPicture(const Picture& picture, common::ByteBlock& block) {
@@ -374,7 +387,7 @@ bool packPicture(const Picture& picture, common::ByteBlock& block) {
 
 bool unpackPicture(std::span<const uint8_t> block, Picture& out) {
     Picture fresh;
-    if (!decodeDib(block, kPixelsBehindPalette, fresh, nullptr)) return false;
+    if (!decodeDib(block, kPixelsBehindPalette, fresh, nullptr).isDone()) return false;
     freePicture(out);
     out.hasPicture = true;
     out.pictureType = fresh.pictureType;

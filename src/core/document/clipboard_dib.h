@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 
@@ -32,9 +33,10 @@ inline constexpr uint64_t kPixelsBehindPalette = ~uint64_t{0};
 // Decodes a device-independent bitmap starting at its header. `pixelOffset` is where the rows
 // start, counted from the header, or kPixelsBehindPalette. Reads headers of 12, 40, 52, 56,
 // 108 and 124 bytes; 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields or run-length coded
-// (4 and 8 bits); bottom-up or top-down. Progress is polled per row when given.
-bool decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-               common::Progress* progress);
+// (4 and 8 bits); bottom-up or top-down. Progress is polled per row when given. A refusal
+// names its reason and leaves the text to the caller (a file or the clipboard).
+common::Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
+                          common::Progress* progress);
 
 // True when the 256 palette entries of the bitmap info are the grey ramp 0..255.
 bool isGreyRamp(const Picture& picture);

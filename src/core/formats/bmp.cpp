@@ -10,23 +10,29 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 }
 
-bool readBmpPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
-    if (file.size() < kFileHeaderSize || file[0] != 'B' || file[1] != 'M') return false;
+common::Outcome readBmpPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
+        return unreadable(common::Reason::CorruptData);
+    if (file.size() < kFileHeaderSize) return unreadable(common::Reason::Truncated);
     // The pixel rows start at the offset field; the size field is not trusted for anything.
     const uint32_t offBits = common::getLE32(file.data() + 10);
-    if (offBits < kFileHeaderSize) return false;
+    if (offBits < kFileHeaderSize) return unreadable(common::Reason::CorruptData);
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
     return document::decodeDib(file.subspan(kFileHeaderSize), offBits - kFileHeaderSize,
-                               out.picture, &progress);
+                               out.picture, &progress)
+        .withDefaultMessage(msg::kCannotRead);
 }
 
-bool writeBmpPicture(const document::Picture& picture, const vector::Drawing&, const WriteOptions&,
-                     common::ByteBlock& out, common::Progress& progress) {
+common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing&,
+                                const WriteOptions&, common::ByteBlock& out,
+                                common::Progress& progress) {
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
     common::ByteBlock block;
-    if (!document::packPicture(picture, block)) return false;
+    if (!document::packPicture(picture, block))
+        return unwritable(common::Reason::NotPossibleForPicture);
     const uint64_t fileSize = kFileHeaderSize + uint64_t{block.size()};
-    if (fileSize > 0xFFFFFFFFu) return false;
+    if (fileSize > 0xFFFFFFFFu) return unwritable(common::Reason::TooLarge);
     const uint32_t rowsBytes = static_cast<uint32_t>(uint64_t{picture.stride()} * picture.height());
     common::ByteWriter w;
     w.buffer().reserve(static_cast<size_t>(fileSize));
@@ -39,7 +45,7 @@ bool writeBmpPicture(const document::Picture& picture, const vector::Drawing&, c
     w.bytes(block);
     scope.poll(100);
     out = std::move(w.buffer());
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace vistarel::formats

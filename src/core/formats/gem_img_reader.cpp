@@ -95,19 +95,24 @@ int32_t pixelsPerMetre(uint32_t micrometres) {
     return static_cast<int32_t>(std::lround(1.0e6 / micrometres));
 }
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
-    if (file.size() < kHeaderSize) return false;
+common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
+                       common::Progress& progress) {
+    using common::Reason;
+    if (file.size() < kHeaderSize) return unreadable(Reason::Truncated);
     const uint8_t* h = file.data();
-    if (common::getBE16(h) != 1 || common::getBE16(h + 2) != 8 || common::getBE16(h + 4) != 1)
-        return false;
+    // Version 1, an 8-word header, one plane: the monochrome images we read.
+    if (common::getBE16(h) != 1 || common::getBE16(h + 2) != 8)
+        return unreadable(Reason::CorruptData);
+    if (common::getBE16(h + 4) != 1) return unreadable(Reason::UnsupportedVariant);
     const size_t patternLength = common::getBE16(h + 6);
     const uint32_t pixelWidth = common::getBE16(h + 8), pixelHeight = common::getBE16(h + 10);
     const uint32_t width = common::getBE16(h + 12), height = common::getBE16(h + 14);
 
     p.pictureType = document::PictureType::BlackWhite;
-    if (!document::describePicture(p.descriptor, p.pictureType, width, height)) return false;
+    if (auto d = describeFilePicture(p.descriptor, p.pictureType, width, height); !d.isDone())
+        return d;
     p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     std::memset(p.pixels.data(), 0xFF, p.descriptor.imageBytes);
 
     int32_t xPpm = pixelsPerMetre(pixelWidth), yPpm = pixelsPerMetre(pixelHeight);
@@ -132,12 +137,13 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
         }
         if (partial) break;
     }
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool readGemPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+common::Outcome readGemPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 

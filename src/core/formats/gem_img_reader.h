@@ -5,6 +5,7 @@
 
 namespace vistarel::formats {
 
-bool readGemPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+common::Outcome readGemPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -174,20 +174,21 @@ bool skipSubBlocks(common::ByteReader& r) {
     }
 }
 
-// Finds the first image separator; false at the trailer or the end of the file.
-bool findImage(common::ByteReader& r) {
+// Finds the first image separator: Reason::None there, CorruptData at the trailer (a file
+// without an image), Truncated at the end of the file.
+common::Reason findImage(common::ByteReader& r) {
     while (r.has(1)) {
         const uint8_t b = r.u8();
-        if (b == ';') return false;
-        if (b == ',') return true;
+        if (b == ';') return common::Reason::CorruptData;
+        if (b == ',') return common::Reason::None;
         if (b == '!') {
-            if (!r.has(1)) return false;
+            if (!r.has(1)) return common::Reason::Truncated;
             r.u8();  // label
-            if (!skipSubBlocks(r)) return false;
+            if (!skipSubBlocks(r)) return common::Reason::Truncated;
         }
         // Anything else is stray and skipped.
     }
-    return false;
+    return common::Reason::Truncated;
 }
 
 void fillPalette(document::Picture& p, const ColourTable& t, int minimumCodeSize) {
@@ -212,34 +213,38 @@ void decodeRow(LzwDecoder& lzw, uint8_t* row, uint32_t width) {
     }
 }
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
+                       common::Progress& progress) {
+    using common::Reason;
     common::ByteReader r(file);
     uint8_t sig[6];
-    if (!r.bytes(sig, 6) || sig[0] != 'G' || sig[1] != 'I' || sig[2] != 'F') return false;
+    if (!r.bytes(sig, 6)) return unreadable(Reason::Truncated);
+    if (sig[0] != 'G' || sig[1] != 'I' || sig[2] != 'F') return unreadable(Reason::CorruptData);
     uint8_t screen[7];
-    if (!r.bytes(screen, 7)) return false;
+    if (!r.bytes(screen, 7)) return unreadable(Reason::Truncated);
     ColourTable table;
-    if (!readColourTable(r, screen[4], table)) return false;
-    if (!findImage(r)) return false;
+    if (!readColourTable(r, screen[4], table)) return unreadable(Reason::Truncated);
+    if (const Reason found = findImage(r); found != Reason::None) return unreadable(found);
 
     uint8_t image[9];
-    if (!r.bytes(image, 9)) return false;
+    if (!r.bytes(image, 9)) return unreadable(Reason::Truncated);
     const uint32_t width = common::getLE16(image + 4);
     const uint32_t height = common::getLE16(image + 6);
     const uint8_t flags = image[8];
     const bool interlaced = flags & 0x40;
     if (flags & 0x80) {
         table = ColourTable{};
-        if (!readColourTable(r, flags, table)) return false;
+        if (!readColourTable(r, flags, table)) return unreadable(Reason::Truncated);
     }
-    if (!r.has(1)) return false;
+    if (!r.has(1)) return unreadable(Reason::Truncated);
     const int minimumCodeSize = r.u8();
-    if (minimumCodeSize < 2 || minimumCodeSize > 11) return false;
+    if (minimumCodeSize < 2 || minimumCodeSize > 11) return unreadable(Reason::CorruptData);
 
     p.pictureType = document::PictureType::Palette;
-    if (!document::describePicture(p.descriptor, p.pictureType, width, height)) return false;
+    if (auto d = describeFilePicture(p.descriptor, p.pictureType, width, height); !d.isDone())
+        return d;
     p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     fillPalette(p, table, minimumCodeSize);
 
     common::ProgressScope scope(progress, msg::kProgressOpenGif);
@@ -263,12 +268,13 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
         }
     }
     document::fillHeader(p, document::kDefaultPixelsPerMetre, document::kDefaultPixelsPerMetre);
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool readGifPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+common::Outcome readGifPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 

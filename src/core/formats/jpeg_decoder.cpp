@@ -22,6 +22,9 @@
 
 namespace vistarel::formats {
 
+using common::Outcome;
+using common::Reason;
+
 namespace {
 
 using namespace jpeg;
@@ -71,20 +74,18 @@ int32_t pixelsPerMetre(uint8_t units, uint16_t density) {
     return static_cast<int32_t>(static_cast<double>(39.37f) * density);
 }
 
-bool makePicture(const Frame& f, document::Picture& p) {
+Outcome makePicture(const Frame& f, document::Picture& p) {
     const auto type =
         f.componentCount == 1 ? document::PictureType::Grey : document::PictureType::TrueColour;
     p.pictureType = type;
-    if (!document::describePicture(p.descriptor, type, f.width, f.height)) return false;
+    if (auto d = describeFilePicture(p.descriptor, type, f.width, f.height); !d.isDone()) return d;
     p.descriptor.bitsPerSample = 8;
-    if (!document::allocatePicture(p)) return false;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     document::fillHeader(p, pixelsPerMetre(f.densityUnits, f.xDensity),
                          pixelsPerMetre(f.densityUnits, f.yDensity));
     if (type == document::PictureType::Grey) document::fillDefaultPalette(p);
-    return true;
+    return Outcome::done();
 }
-
-enum class Outcome { Done, Failed, Cancelled };
 
 // Phase one: entropy decoding and inverse DCT into the planes.
 Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& l,
@@ -96,10 +97,10 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
         const QuantTable& q = f.quant[comp.quantTable];
         const HuffmanTable& dc = f.dc[comp.dcTable];
         const HuffmanTable& ac = f.ac[comp.acTable];
-        if (!q.defined || !dc.defined || !ac.defined) return Outcome::Failed;
+        if (!q.defined || !dc.defined || !ac.defined) return unreadable(Reason::CorruptData);
         if (!buildDecodeTable(dc, dcTables[comp.dcTable]) ||
             !buildDecodeTable(ac, acTables[comp.acTable]))
-            return Outcome::Failed;
+            return unreadable(Reason::CorruptData);
         tables[c] = {&dcTables[comp.dcTable], &acTables[comp.acTable], q.values};
     }
 
@@ -110,7 +111,7 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
         const size_t firstRow = l.interleaved ? my * f.components[0].v : my;
         const auto percent =
             static_cast<int>(std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
-        if (progress.poll(percent)) return Outcome::Cancelled;
+        if (progress.poll(percent)) return Outcome::cancelled();
         for (size_t mx = 0; mx < l.mcusX; ++mx) {
             for (int j = 0; j < f.componentCount; ++j) {
                 const int c = f.scanComponents[j];
@@ -121,7 +122,7 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                     uint8_t* rowStart = planes[c] + (my * bv + by) * 8 * stride;
                     for (int bx = 0; bx < bh; ++bx) {
                         const int acBits = decodeBlock(in, tables[c], predictors[c], coef);
-                        if (acBits < 0) return Outcome::Failed;
+                        if (acBits < 0) return unreadable(Reason::CorruptData);
                         uint8_t* out = rowStart + (mx * bh + bx) * 8;
                         if (acBits == 0) {
                             fillDcOnly(coef[0], out, stride);
@@ -133,10 +134,11 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                     }
                 }
             }
-            if (in.overrun()) return Outcome::Failed;  // the data ended before the picture
+            // The data ended before the picture.
+            if (in.overrun()) return unreadable(Reason::Truncated);
         }
     }
-    return Outcome::Done;
+    return Outcome::done();
 }
 
 // Repeats each of the first ceil(width / factor) samples factor times.
@@ -159,7 +161,7 @@ Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* pla
     const bool halfChroma = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
                             f.components[1].h == 1 && f.components[2].h == 1;
     for (size_t i = 0; i < height; ++i) {
-        if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::Cancelled;
+        if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::cancelled();
         uint8_t* dst = p.pictureRow(i);
         if (f.componentCount == 1) {
             std::memcpy(dst, planes[0] + i * l.planeWidth[0], width);
@@ -185,29 +187,25 @@ Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* pla
         }
         convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
     }
-    return Outcome::Done;
-}
-
-bool refuse(PictureFile& out, const char* text) {
-    out.message = text;
-    return false;
+    return Outcome::done();
 }
 
 }  // namespace
 
-bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
-    out.cancelled = false;
+Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
+                        common::Progress& progress) {
     Frame frame;
-    if (!readHeaders(file, frame)) return refuse(out, msg::kCannotRead);
+    if (const Reason r = readHeaders(file, frame); r != Reason::None) return unreadable(r);
     const Layout layout = layoutFor(frame);
     const uint64_t scanBytes = file.size() - frame.scanDataOffset;
-    if (scanBytes * 4 < layout.totalBlocks) return refuse(out, msg::kCannotRead);
+    // Every block takes two bits at least: the scan cannot hold the frame.
+    if (scanBytes * 4 < layout.totalBlocks) return unreadable(Reason::Truncated);
 
     document::Picture picture;
     std::vector<uint8_t> ownPlanes;
     uint8_t* planes[kMaxComponents] = {};
     try {
-        if (!makePicture(frame, picture)) return refuse(out, msg::kCannotRead);
+        if (auto made = makePicture(frame, picture); !made.isDone()) return made;
         size_t total = 0;
         for (int c = 0; c < frame.componentCount; ++c)
             total += layout.planeWidth[c] * layout.planeHeight[c];
@@ -223,26 +221,22 @@ bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Pr
             base += layout.planeWidth[c] * layout.planeHeight[c];
         }
     } catch (const std::bad_alloc&) {
-        return refuse(out, msg::kOutOfMemory);
+        return Outcome::outOfMemory();
     }
 
     common::ProgressScope scope(progress, msg::kJpegDecompressing);
     Outcome outcome = decodeScan(file, frame, layout, planes, progress);
-    if (outcome == Outcome::Done) {
+    if (outcome.isDone()) {
         progress.open(msg::kJpegColourConversion);
         try {
             outcome = convertPlanes(frame, layout, planes, picture, progress);
         } catch (const std::bad_alloc&) {
-            return refuse(out, msg::kOutOfMemory);
+            return Outcome::outOfMemory();
         }
     }
-    if (outcome == Outcome::Cancelled) {
-        out.cancelled = true;
-        return refuse(out, msg::kCannotRead);
-    }
-    if (outcome == Outcome::Failed) return refuse(out, msg::kCannotRead);
+    if (!outcome.isDone()) return outcome;
     out.picture = std::move(picture);
-    return true;
+    return Outcome::done();
 }
 
 }  // namespace vistarel::formats

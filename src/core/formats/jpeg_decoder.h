@@ -10,8 +10,10 @@
 
 namespace vistarel::formats {
 
-// Decodes a whole ".JPG" file into out.picture. False on any refusal, damage or Esc
-// (out.cancelled tells Esc apart); out.picture then holds no picture.
-bool readJpegPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+// Decodes a whole ".JPG" file into out.picture. Refused for a variant we do not read
+// (progressive, arithmetic, 12-bit, CMYK, restart intervals, ...), for damage and for a file
+// cut short; cancelled on Esc. Anything but done leaves out.picture without a picture.
+common::Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
+                                common::Progress& progress);
 
 }  // namespace vistarel::formats

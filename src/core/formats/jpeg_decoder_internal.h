@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/common/outcome.h"
+
 namespace vistarel::formats::jpeg {
 
 inline constexpr int kMaxTables = 4;  // table numbers 0..3
@@ -76,9 +78,9 @@ struct Frame {
     size_t scanDataOffset = 0;  // first byte of entropy-coded data
 };
 
-// Reads everything from SOI up to and including the scan header. False for a refused or
-// damaged file.
-bool readHeaders(std::span<const uint8_t> file, Frame& frame);
+// Reads everything from SOI up to and including the scan header. Reason::None when the
+// headers are usable, else why the file is refused.
+common::Reason readHeaders(std::span<const uint8_t> file, Frame& frame);
 
 // T.81 C.2 / F.2.2.3 for one table; false when the counts do not form a prefix code.
 bool buildDecodeTable(const HuffmanTable& source, DecodeTable& out);

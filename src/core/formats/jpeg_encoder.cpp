@@ -221,14 +221,14 @@ bool codePlanes(BitWriter& w, const Setup& s, const uint8_t* const* planes,
 
 }  // namespace
 
-JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
+common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
                                   common::ByteBlock& out, common::Progress& progress) {
     out.clear();
     if (!picture.hasPicture || picture.width() == 0 || picture.height() == 0 ||
         (picture.pictureType != document::PictureType::Grey &&
          picture.pictureType != document::PictureType::TrueColour) ||
         picture.pixels.size() < picture.stride() * picture.height())
-        return JpegWriteResult::Failed;
+        return unwritable(common::Reason::NotPossibleForPicture);
     const Setup s = setupFor(picture, quality);
     // Every byte of the planes is written before it is read (the padding included). One
     // block for all three: a large one is mapped with huge pages, which makes first touches
@@ -240,7 +240,7 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
                           block.data() + lumaBytes + chromaBytes};
 
     common::ProgressScope scope(progress, msg::kJpegColourConversion);
-    if (!fillPlanes(picture, s, planes, progress)) return JpegWriteResult::Cancelled;
+    if (!fillPlanes(picture, s, planes, progress)) return common::Outcome::cancelled();
 
     progress.open(msg::kJpegCompressing);
     // A first guess at the size; the writer grows the vector as needed.
@@ -249,20 +249,19 @@ JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
     writeHeaders(w, s);
     if (!codePlanes(w, s, planes, progress)) {
         common::ByteBlock().swap(out);
-        return JpegWriteResult::Cancelled;
+        return common::Outcome::cancelled();
     }
     w.finish();
     const uint8_t eoi[2] = {0xFF, kEoi};
     w.bytes(eoi, 2);
     w.close();
-    return JpegWriteResult::Written;
+    return common::Outcome::done();
 }
 
-bool writeJpegPicture(const document::Picture& picture, const vector::Drawing&,
-                      const WriteOptions& options, common::ByteBlock& out,
-                      common::Progress& progress) {
-    return encodeJpegPicture(picture, options.jpegQuality, out, progress) ==
-           JpegWriteResult::Written;
+common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing&,
+                                 const WriteOptions& options, common::ByteBlock& out,
+                                 common::Progress& progress) {
+    return encodeJpegPicture(picture, options.jpegQuality, out, progress);
 }
 
 }  // namespace vistarel::formats

@@ -18,16 +18,15 @@ inline constexpr int kJpegQualityHigh = 30;    // "Hohe Kompression"
 inline constexpr int kJpegQualityMedium = 75;  // "Mittlere Kompression", the default
 inline constexpr int kJpegQualityLow = 100;    // "Geringe Kompression"
 
-enum class JpegWriteResult { Written, Cancelled, Failed };
-
-// Encodes the picture into out. Grey and true-colour pictures only (Failed otherwise). On
-// Esc the result is Cancelled and out is left empty, so no partial file is ever written.
-JpegWriteResult encodeJpegPicture(const document::Picture& picture, int quality,
+// Encodes the picture into out. Grey and true-colour pictures only (refused as
+// NotPossibleForPicture otherwise). On Esc the outcome is cancelled and out is left empty, so
+// no partial file is ever written.
+common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
                                   common::ByteBlock& out, common::Progress& progress);
 
-// The registry's form: true when out holds the whole file.
-bool writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                      const WriteOptions& options, common::ByteBlock& out,
-                      common::Progress& progress);
+// The registry's form, with the quality from the options.
+common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                 const WriteOptions& options, common::ByteBlock& out,
+                                 common::Progress& progress);
 
 }  // namespace vistarel::formats

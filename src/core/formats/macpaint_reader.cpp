@@ -16,12 +16,17 @@ namespace {
 constexpr size_t kHeadersSize = 128 + 512;
 constexpr uint32_t kWidth = 576, kHeight = 720, kRowBytes = kWidth / 8;
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
-    if (file.size() < kHeadersSize || std::memcmp(file.data() + 65, "PNTG", 4) != 0) return false;
+common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
+                       common::Progress& progress) {
+    using common::Reason;
+    if (file.size() < 69 || std::memcmp(file.data() + 65, "PNTG", 4) != 0)
+        return unreadable(Reason::CorruptData);
+    if (file.size() < kHeadersSize) return unreadable(Reason::Truncated);
     p.pictureType = document::PictureType::BlackWhite;
-    if (!document::describePicture(p.descriptor, p.pictureType, kWidth, kHeight)) return false;
+    if (auto d = describeFilePicture(p.descriptor, p.pictureType, kWidth, kHeight); !d.isDone())
+        return d;
     p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     std::memset(p.pixels.data(), 0xFF, p.descriptor.imageBytes);
     document::fillHeader(p, document::kDefaultPixelsPerMetre, document::kDefaultPixelsPerMetre);
     document::BitmapHeader bh = document::readBitmapHeader(p.bitmapInfo);
@@ -40,19 +45,19 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
         uint32_t x = 0;
         while (x < kRowBytes) {
             if (literal > 0) {
-                if (pos >= data.size()) return true;
+                if (pos >= data.size()) return common::Outcome::done();
                 row[x++] = data[pos++];
                 --literal;
             } else if (run > 0) {
                 row[x++] = runValue;
                 --run;
             } else {
-                if (pos >= data.size()) return true;
+                if (pos >= data.size()) return common::Outcome::done();
                 const uint8_t n = data[pos++];
                 if (n < 128) {
                     literal = n + 1u;
                 } else {
-                    if (pos >= data.size()) return true;
+                    if (pos >= data.size()) return common::Outcome::done();
                     run = 257u - n;
                     runValue = data[pos++];
                 }
@@ -61,13 +66,13 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
         uint8_t* dst = p.pictureRow(y);
         for (uint32_t i = 0; i < kRowBytes; ++i) dst[i] = static_cast<uint8_t>(~row[i]);
     }
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool readMacPaintPicture(std::span<const uint8_t> file, PictureFile& out,
-                         common::Progress& progress) {
+common::Outcome readMacPaintPicture(std::span<const uint8_t> file, PictureFile& out,
+                                    common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 

@@ -5,7 +5,7 @@
 
 namespace vistarel::formats {
 
-bool readMacPaintPicture(std::span<const uint8_t> file, PictureFile& out,
-                         common::Progress& progress);
+common::Outcome readMacPaintPicture(std::span<const uint8_t> file, PictureFile& out,
+                                    common::Progress& progress);
 
 }  // namespace vistarel::formats

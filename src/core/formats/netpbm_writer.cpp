@@ -36,11 +36,14 @@ bool usable(const Picture& p) {
            p.pixels.size() >= p.stride() * p.height();
 }
 
-bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
+common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
     const PictureType t = p.pictureType;
-    if (!usable(p)) return false;
-    if (kind == Kind::Bitmap && t != PictureType::BlackWhite) return false;
-    if (kind == Kind::Grey && t != PictureType::BlackWhite && t != PictureType::Grey) return false;
+    if (!usable(p)) return unwritable(common::Reason::NotPossibleForPicture);
+    // A bitmap or grey map cannot hold the picture's colours.
+    if ((kind == Kind::Bitmap && t != PictureType::BlackWhite) ||
+        (kind == Kind::Grey && t != PictureType::BlackWhite && t != PictureType::Grey))
+        return common::Outcome::refused(common::Reason::NotPossibleForPicture,
+                                        msg::kFormatNotOffered);
     const uint32_t w = p.width(), h = p.height();
     const char* magic = kind == Kind::Bitmap ? "P4" : kind == Kind::Grey ? "P5" : "P6";
     std::string head =
@@ -97,21 +100,21 @@ bool writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
         }
     }
     out = std::move(buf);
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
-              common::Progress&) {
+common::Outcome writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+                         common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Bitmap, out);
 }
-bool writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
-              common::Progress&) {
+common::Outcome writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+                         common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Grey, out);
 }
-bool writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&, common::ByteBlock& out,
-              common::Progress&) {
+common::Outcome writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&,
+                         common::ByteBlock& out, common::Progress&) {
     return writeNetpbm(p, Kind::Colour, out);
 }
 

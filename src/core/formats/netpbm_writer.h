@@ -15,11 +15,16 @@ namespace vistarel::formats {
 // black and white, PGM black and white or grey, PPM every type.
 bool netpbmAccepts(const std::string& upperExtension, document::PictureType type);
 
-bool writePbm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
-bool writePgm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
-bool writePpm(const document::Picture& picture, const vector::Drawing& drawing,
-              const WriteOptions& options, common::ByteBlock& out, common::Progress& progress);
+// A picture the kind cannot hold is refused (NotPossibleForPicture) with the text for a
+// format not offered for the picture.
+common::Outcome writePbm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress);
+common::Outcome writePgm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress);
+common::Outcome writePpm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -55,47 +55,67 @@ private:
 
 enum class Layout { BlackWhite, Sixteen, Palette, TrueColour };
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
-    if (file.size() < kHeaderSize || file[0] != 10) return false;
+using common::Outcome;
+using common::Reason;
+
+// The header fields we use (offsets in the 128-byte header).
+struct Header {
+    bool encoded = false;
+    uint8_t bits = 0, planes = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t xDpi = 0, yDpi = 0;
+    size_t bytesPerLine = 0;
+    Layout layout = Layout::BlackWhite;
+    document::PictureType type = document::PictureType::BlackWhite;
+};
+
+Outcome readHeader(std::span<const uint8_t> file, Header& hd) {
+    if (file.empty() || file[0] != 10) return unreadable(Reason::CorruptData);
+    if (file.size() < kHeaderSize) return unreadable(Reason::Truncated);
     const uint8_t* h = file.data();
-    const bool encoded = h[2] != 0;
-    const uint8_t bits = h[3];
+    hd.encoded = h[2] != 0;
+    hd.bits = h[3];
     const uint32_t xMin = common::getLE16(h + 4), yMin = common::getLE16(h + 6);
     const uint32_t xMax = common::getLE16(h + 8), yMax = common::getLE16(h + 10);
-    const uint32_t xDpi = common::getLE16(h + 12), yDpi = common::getLE16(h + 14);
-    const uint8_t planes = h[65];
-    const size_t bytesPerLine = common::getLE16(h + 66);
-    if (xMax < xMin || yMax < yMin) return false;
-    const uint32_t width = xMax - xMin + 1, height = yMax - yMin + 1;
+    hd.xDpi = common::getLE16(h + 12);
+    hd.yDpi = common::getLE16(h + 14);
+    hd.planes = h[65];
+    hd.bytesPerLine = common::getLE16(h + 66);
+    if (xMax < xMin || yMax < yMin) return unreadable(Reason::CorruptData);
+    hd.width = xMax - xMin + 1;
+    hd.height = yMax - yMin + 1;
+    if (hd.width > 0xFFFF || hd.height > 0xFFFF) return unreadable(Reason::TooLarge);
 
-    Layout layout;
-    document::PictureType type;
-    if (bits == 8 && planes == 3)
-        layout = Layout::TrueColour, type = document::PictureType::TrueColour;
-    else if (bits == 8 && planes == 1)
-        layout = Layout::Palette, type = document::PictureType::Palette;
-    else if (bits == 1 && planes == 1)
-        layout = Layout::BlackWhite, type = document::PictureType::BlackWhite;
-    else if (bits == 1 && planes == 4)
-        layout = Layout::Sixteen, type = document::PictureType::Palette;
+    using document::PictureType;
+    if (hd.bits == 8 && hd.planes == 3)
+        hd.layout = Layout::TrueColour, hd.type = PictureType::TrueColour;
+    else if (hd.bits == 8 && hd.planes == 1)
+        hd.layout = Layout::Palette, hd.type = PictureType::Palette;
+    else if (hd.bits == 1 && hd.planes == 1)
+        hd.layout = Layout::BlackWhite, hd.type = PictureType::BlackWhite;
+    else if (hd.bits == 1 && hd.planes == 4)
+        hd.layout = Layout::Sixteen, hd.type = PictureType::Palette;
     else
-        return false;
+        return unreadable(Reason::UnsupportedVariant);
     // A plane must hold the whole row.
-    if (bytesPerLine < (uint64_t{width} * bits + 7) / 8) return false;
+    if (hd.bytesPerLine < (uint64_t{hd.width} * hd.bits + 7) / 8)
+        return unreadable(Reason::CorruptData);
+    return Outcome::done();
+}
 
-    p.pictureType = type;
-    if (!document::describePicture(p.descriptor, type, width, height)) return false;
-    p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
-
+// Resolution, palette and colours important: the palette of 256-colour files is the 769
+// bytes at the end of the file when they start with the marker 12, the 16 colours of the
+// plane files sit in the header.
+void fillHeaderAndPalette(std::span<const uint8_t> file, const Header& hd, document::Picture& p) {
     int32_t xPpm = document::kDefaultPixelsPerMetre, yPpm = xPpm;
-    if (xDpi != 0 && yDpi != 0) {
-        xPpm = static_cast<int32_t>(39.37 * xDpi);
-        yPpm = static_cast<int32_t>(39.37 * yDpi);
+    if (hd.xDpi != 0 && hd.yDpi != 0) {
+        xPpm = static_cast<int32_t>(39.37 * hd.xDpi);
+        yPpm = static_cast<int32_t>(39.37 * hd.yDpi);
     }
     document::fillHeader(p, xPpm, yPpm);
     document::BitmapHeader bh = document::readBitmapHeader(p.bitmapInfo);
-    switch (layout) {
+    const uint8_t* h = file.data();
+    switch (hd.layout) {
         case Layout::BlackWhite:
             document::fillDefaultPalette(p);
             bh.coloursImportant = 2;
@@ -118,44 +138,61 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
             break;
     }
     document::writeBitmapHeader(p.bitmapInfo, bh);
+}
+
+// One picture row from the planes of a scan line.
+void buildRow(const Header& hd, const std::vector<uint8_t>& line, uint8_t* row) {
+    const uint32_t width = hd.width;
+    const size_t bpl = hd.bytesPerLine;
+    switch (hd.layout) {
+        case Layout::BlackWhite:
+            std::copy_n(line.data(), (width + 7) / 8, row);
+            break;
+        case Layout::Palette:
+            std::copy_n(line.data(), width, row);
+            break;
+        case Layout::TrueColour:
+            for (uint32_t x = 0; x < width; ++x) {
+                row[3 * x] = line[2 * bpl + x];
+                row[3 * x + 1] = line[bpl + x];
+                row[3 * x + 2] = line[x];
+            }
+            break;
+        case Layout::Sixteen:
+            for (uint32_t x = 0; x < width; ++x) {
+                uint8_t v = 0;
+                for (int k = 0; k < 4; ++k) v |= ((line[k * bpl + x / 8] >> (7 - x % 8)) & 1) << k;
+                row[x] = v;
+            }
+            break;
+    }
+}
+
+Outcome decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+    Header hd;
+    if (auto r = readHeader(file, hd); !r.isDone()) return r;
+    p.pictureType = hd.type;
+    if (auto d = describeFilePicture(p.descriptor, hd.type, hd.width, hd.height); !d.isDone())
+        return d;
+    p.descriptor.compression = 1;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
+    fillHeaderAndPalette(file, hd, p);
 
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
-    RunDecoder runs(file.subspan(kHeaderSize), encoded);
-    std::vector<uint8_t> line(planes * bytesPerLine);
-    for (uint32_t y = 0; y < height; ++y) {
-        scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / height));
+    RunDecoder runs(file.subspan(kHeaderSize), hd.encoded);
+    std::vector<uint8_t> line(hd.planes * hd.bytesPerLine);
+    for (uint32_t y = 0; y < hd.height; ++y) {
+        scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / hd.height));
         if (!runs.line(line)) break;
-        uint8_t* row = p.pictureRow(y);
-        switch (layout) {
-            case Layout::BlackWhite:
-                std::copy_n(line.data(), (width + 7) / 8, row);
-                break;
-            case Layout::Palette:
-                std::copy_n(line.data(), width, row);
-                break;
-            case Layout::TrueColour:
-                for (uint32_t x = 0; x < width; ++x) {
-                    row[3 * x] = line[2 * bytesPerLine + x];
-                    row[3 * x + 1] = line[bytesPerLine + x];
-                    row[3 * x + 2] = line[x];
-                }
-                break;
-            case Layout::Sixteen:
-                for (uint32_t x = 0; x < width; ++x) {
-                    uint8_t v = 0;
-                    for (int k = 0; k < 4; ++k)
-                        v |= ((line[k * bytesPerLine + x / 8] >> (7 - x % 8)) & 1) << k;
-                    row[x] = v;
-                }
-                break;
-        }
+        buildRow(hd, line, p.pictureRow(y));
     }
-    return true;
+    return Outcome::done();
 }
 
 }  // namespace
 
-bool readPcxPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+common::Outcome readPcxPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 

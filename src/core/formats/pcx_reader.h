@@ -6,6 +6,7 @@
 
 namespace vistarel::formats {
 
-bool readPcxPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+common::Outcome readPcxPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -45,26 +45,38 @@ long readNumber(common::ByteReader& r) {
     return isSpace(next) || next == '#' ? v : -1;
 }
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
+                       common::Progress& progress) {
+    using common::Reason;
     common::ByteReader r(file);
-    if (!r.has(2) || r.u8() != 'P') return false;
+    if (!r.has(2)) return unreadable(Reason::Truncated);
+    if (r.u8() != 'P') return unreadable(Reason::CorruptData);
     const uint8_t kind = r.u8();
-    if (kind != '5' && kind != '6') return false;
-    if (!r.has(1) || !(isSpace(r.data()[r.pos()]) || r.data()[r.pos()] == '#')) return false;
+    // P1 to P4 and P7 are netpbm too, but not ours to read.
+    if (kind != '5' && kind != '6') return unreadable(Reason::UnsupportedVariant);
+    if (!r.has(1)) return unreadable(Reason::Truncated);
+    if (!(isSpace(r.data()[r.pos()]) || r.data()[r.pos()] == '#'))
+        return unreadable(Reason::CorruptData);
     const long width = readNumber(r);
     const long height = readNumber(r);
     const long maximum = readNumber(r);
-    if (width <= 0 || height <= 0 || maximum != 255) return false;
+    if (width < 0 || height < 0 || maximum < 0) {
+        // A header cut short, or a field that is no number.
+        return unreadable(r.has(1) ? Reason::CorruptData : Reason::Truncated);
+    }
+    if (width == 0 || height == 0) return unreadable(Reason::CorruptData);
+    if (maximum != 255) return unreadable(Reason::UnsupportedVariant);
     // Exactly one white-space byte ends the header, even when a pixel looks like one too.
-    if (!isSpace(r.u8())) return false;
+    if (!isSpace(r.u8())) return unreadable(Reason::CorruptData);
 
     const bool colour = kind == '6';
     p.pictureType = colour ? document::PictureType::TrueColour : document::PictureType::Grey;
-    if (!document::describePicture(p.descriptor, p.pictureType, static_cast<uint32_t>(width),
-                                   static_cast<uint32_t>(height)))
-        return false;
+    if (auto d = describeFilePicture(p.descriptor, p.pictureType, static_cast<uint32_t>(width),
+                                     static_cast<uint32_t>(height));
+        !d.isDone())
+        return d;
     p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
 
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
     const size_t rowBytes = static_cast<size_t>(width) * (colour ? 3 : 1);
@@ -81,12 +93,13 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
         scope.poll(static_cast<int>((y + 1) * 100 / height));
     }
     document::fillHeaderAndPalette(p);
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool readPnmPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 

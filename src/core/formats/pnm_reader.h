@@ -5,6 +5,7 @@
 
 namespace vistarel::formats {
 
-bool readPnmPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress);
 
 }  // namespace vistarel::formats

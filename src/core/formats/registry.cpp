@@ -29,7 +29,6 @@ const FormatEntry kFormats[] = {
     {".PCX", readPcxPicture, nullptr},
     {".IMG", readGemPicture, nullptr},
     {".MAC", readMacPaintPicture, nullptr},
-    {".TIF", nullptr, nullptr},
     {".JPG", readJpegPicture, writeJpegPicture},
 };
 
@@ -52,5 +51,17 @@ PictureWriter findWriter(const std::string& ext) {
 }
 
 std::span<const FormatEntry> formats() { return kFormats; }
+
+common::Outcome describeFilePicture(document::ImageDescriptor& d, document::PictureType type,
+                                    uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return unreadable(common::Reason::CorruptData);
+    if (!document::describePicture(d, type, width, height))
+        return unreadable(common::Reason::TooLarge);
+    return common::Outcome::done();
+}
+
+common::Outcome allocateFilePicture(document::Picture& p) {
+    return document::allocatePicture(p) ? common::Outcome::done() : common::Outcome::outOfMemory();
+}
 
 }  // namespace vistarel::formats

@@ -1,9 +1,9 @@
 // Picture readers and writers, chosen by the upper-cased file-name extension.
 //
-// A reader decodes the whole file into a fresh PictureFile and returns true only when the
-// picture is complete; the caller commits it over the current picture afterwards, so a bad
-// file never touches what the user has. Objects stored with the picture (TIFF) are returned
-// for the caller to append to the drawing.
+// A reader decodes the whole file into a fresh PictureFile and is done only when the picture
+// is complete; the caller commits it over the current picture afterwards, so a bad file never
+// touches what the user has. Objects stored with the picture (TIFF) are returned for the
+// caller to append to the drawing. A refusal names its reason and carries the box text.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/messages.h"
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
@@ -21,23 +23,26 @@ namespace vistarel::formats {
 struct PictureFile {
     document::Picture picture;
     std::vector<vector::VectorObject> objects;
-    // A reader that refuses a variant of its format may put its own box text here.
-    std::string message;
-    bool cancelled = false;  // the user pressed Esc during decoding
+    // A notice about a file that was still read (a damaged fax code ended the picture early),
+    // shown once the picture is in place.
+    std::string notice;
 };
 
-enum class TiffCompression : uint16_t { None = 1, Lzw = 5, PackBits = 32773 };
+// TIFF compressions we read; all but CCITT modified Huffman we also write.
+enum class TiffCompression : uint16_t { None = 1, CcittHuffman = 2, Lzw = 5, PackBits = 32773 };
 
 struct WriteOptions {
     TiffCompression tiffCompression = TiffCompression::Lzw;
     int jpegQuality = 75;  // 30, 75 or 100
 };
 
-using PictureReader = bool (*)(std::span<const uint8_t> file, PictureFile& out,
-                               common::Progress& progress);
-using PictureWriter = bool (*)(const document::Picture& picture, const vector::Drawing& drawing,
-                               const WriteOptions& options, common::ByteBlock& out,
-                               common::Progress& progress);
+using PictureReader = common::Outcome (*)(std::span<const uint8_t> file, PictureFile& out,
+                                          common::Progress& progress);
+// Cancelled when the user pressed Esc: out then holds nothing to write.
+using PictureWriter = common::Outcome (*)(const document::Picture& picture,
+                                          const vector::Drawing& drawing,
+                                          const WriteOptions& options, common::ByteBlock& out,
+                                          common::Progress& progress);
 
 struct FormatEntry {
     const char* extension;  // ".TIF"
@@ -45,17 +50,34 @@ struct FormatEntry {
     PictureWriter writer;   // null when the format is not written
 };
 
-// Runs a decoder into out.picture: a failure, or running out of memory, leaves no picture.
+// A reader's refusal with the program's box text for a file it cannot read.
+inline common::Outcome unreadable(common::Reason reason) {
+    return common::Outcome::refused(reason, msg::kCannotRead);
+}
+// A writer's refusal with the program's box text for a failed save.
+inline common::Outcome unwritable(common::Reason reason) {
+    return common::Outcome::refused(reason, msg::kSaveFailed);
+}
+
+// describePicture for a size read from a file: no pixels at all is damage, more than the
+// program holds is too large.
+common::Outcome describeFilePicture(document::ImageDescriptor& d, document::PictureType type,
+                                    uint32_t width, uint32_t height);
+// allocatePicture after describeFilePicture: the size is settled, so a failure is memory.
+common::Outcome allocateFilePicture(document::Picture& p);
+
+// Runs a decoder into out.picture: anything but done, or running out of memory, leaves no
+// picture.
 template <class Decode>
-bool decodeInto(PictureFile& out, Decode&& decode) {
-    bool ok = false;
+common::Outcome decodeInto(PictureFile& out, Decode&& decode) {
+    common::Outcome result;
     try {
-        ok = decode(out.picture);
+        result = decode(out.picture);
     } catch (const std::bad_alloc&) {
-        ok = false;
+        result = common::Outcome::outOfMemory();
     }
-    if (!ok) document::freePicture(out.picture);
-    return ok;
+    if (!result.isDone()) document::freePicture(out.picture);
+    return result;
 }
 
 // Null when no format handles the extension in that direction.

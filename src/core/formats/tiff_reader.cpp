@@ -1,3 +1,7 @@
+// The TIFF reader in the order it works: header, first directory, the layout of the strips,
+// the sample layout and what the picture becomes, the picture's buffers, the rows, then the
+// extras of our own files (mask directory, stored objects). Every step either hands on what
+// it found or refuses with its reason; nothing reaches the caller's picture before the end.
 #include "core/formats/tiff_reader.h"
 
 #include <algorithm>
@@ -12,34 +16,43 @@
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"
 #include "core/formats/stored_objects.h"
+#include "core/formats/tiff_tags.h"
 
 namespace vistarel::formats {
 
+using common::Outcome;
+using common::Reason;
 using document::ImageDescriptor;
 using document::Picture;
 using document::PictureType;
+using namespace tiff;
 
 namespace {
 
-// Field types and their element sizes (0: unknown type).
+constexpr uint32_t kNone = code(TiffCompression::None);
+constexpr uint32_t kCcitt = code(TiffCompression::CcittHuffman);
+constexpr uint32_t kLzw = code(TiffCompression::Lzw);
+constexpr uint32_t kPackBits = code(TiffCompression::PackBits);
+
+// Element size of a field type (0: a type we do not know).
 size_t typeSize(uint16_t type) {
     switch (type) {
-        case 1:
-        case 2:
-        case 6:
-        case 7:
-            return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
-        case 3:
-        case 8:
-            return 2;  // SHORT, SSHORT
-        case 4:
-        case 9:
-        case 11:
-            return 4;  // LONG, SLONG, FLOAT
-        case 5:
-        case 10:
-        case 12:
-            return 8;  // RATIONAL, SRATIONAL, DOUBLE
+        case kTypeByte:
+        case kTypeAscii:
+        case kTypeSByte:
+        case kTypeUndefined:
+            return 1;
+        case kTypeShort:
+        case kTypeSShort:
+            return 2;
+        case kTypeLong:
+        case kTypeSLong:
+        case kTypeFloat:
+            return 4;
+        case kTypeRational:
+        case kTypeSRational:
+        case kTypeDouble:
+            return 8;
         default:
             return 0;
     }
@@ -57,7 +70,7 @@ struct Directory {
     uint16_t entryCount = 0;
     Entry width, height, bitsPerSample, compression, photometric, stripOffsets, samplesPerPixel,
         rowsPerStrip, stripByteCounts, xResolution, yResolution, planar, resolutionUnit, predictor,
-        colorMap, objects;
+        colorMap, tileOffsets, objects;
 };
 
 class TiffFile {
@@ -102,14 +115,15 @@ public:
         return element(e, 0, v);
     }
 
+    // False when the directory or its entries lie past the end of the file.
     bool readDirectory(uint64_t offset, Directory& d, uint32_t& nextOffset) const {
         d = Directory{};
         if (!has(offset, 2)) return false;
         const size_t at = static_cast<size_t>(offset);
         d.entryCount = u16(at);
-        if (!has(at + 2, uint64_t{d.entryCount} * 12)) return false;
+        if (!has(at + 2, uint64_t{d.entryCount} * kEntrySize)) return false;
         for (uint32_t i = 0; i < d.entryCount; ++i) {
-            const size_t p = at + 2 + 12 * size_t{i};
+            const size_t p = at + 2 + kEntrySize * size_t{i};
             Entry e;
             e.present = true;
             e.type = u16(p + 2);
@@ -118,7 +132,7 @@ public:
             if (e.count == 0) continue;  // a tag without values says nothing
             if (Entry* slot = slotFor(d, u16(p))) *slot = e;
         }
-        const size_t after = at + 2 + 12 * size_t{d.entryCount};
+        const size_t after = at + 2 + kEntrySize * size_t{d.entryCount};
         nextOffset = has(after, 4) ? u32(after) : 0;
         return true;
     }
@@ -126,36 +140,38 @@ public:
 private:
     static Entry* slotFor(Directory& d, uint16_t tag) {
         switch (tag) {
-            case 256:
+            case kTagImageWidth:
                 return &d.width;
-            case 257:
+            case kTagImageLength:
                 return &d.height;
-            case 258:
+            case kTagBitsPerSample:
                 return &d.bitsPerSample;
-            case 259:
+            case kTagCompression:
                 return &d.compression;
-            case 262:
+            case kTagPhotometric:
                 return &d.photometric;
-            case 273:
+            case kTagStripOffsets:
                 return &d.stripOffsets;
-            case 277:
+            case kTagSamplesPerPixel:
                 return &d.samplesPerPixel;
-            case 278:
+            case kTagRowsPerStrip:
                 return &d.rowsPerStrip;
-            case 279:
+            case kTagStripByteCounts:
                 return &d.stripByteCounts;
-            case 282:
+            case kTagXResolution:
                 return &d.xResolution;
-            case 283:
+            case kTagYResolution:
                 return &d.yResolution;
-            case 284:
+            case kTagPlanarConfiguration:
                 return &d.planar;
-            case 296:
+            case kTagResolutionUnit:
                 return &d.resolutionUnit;
-            case 317:
+            case kTagPredictor:
                 return &d.predictor;
-            case 320:
+            case kTagColorMap:
                 return &d.colorMap;
+            case kTagTileOffsets:
+                return &d.tileOffsets;
             case kTagDrawingObjects:
                 return &d.objects;
             default:
@@ -167,37 +183,42 @@ private:
     bool big_;
 };
 
+Outcome refuse(Reason reason) { return unreadable(reason); }
+
 // One image's strips as we decode them.
 struct Layout {
     uint32_t width = 0, height = 0;
     uint32_t samples = 1, bits = 1;
-    uint32_t compression = 1;
+    uint32_t compression = kNone;
     uint32_t rowsPerStrip = 0;
     size_t bytesPerRow = 0;
     std::vector<uint32_t> stripOffsets;
 };
 
-bool supportedCompression(uint32_t c) { return c == 1 || c == 2 || c == 5 || c == 32773; }
+bool supportedCompression(uint32_t c) {
+    return c == kNone || c == kCcitt || c == kLzw || c == kPackBits;
+}
 
 // Width, height, samples, bits and compression of a directory, with the rules every image of
-// the file follows. False when a field is unreadable or out of range.
-bool readGeometry(const TiffFile& f, const Directory& d, Layout& l) {
+// the file follows.
+Outcome readGeometry(const TiffFile& f, const Directory& d, Layout& l) {
     uint32_t w, h, spp, comp;
     if (!f.scalar(d.width, 0, w) || !f.scalar(d.height, 0, h) ||
-        !f.scalar(d.samplesPerPixel, 1, spp) || !f.scalar(d.compression, 1, comp))
-        return false;
-    if (w > 0xFFFF || h > 0xFFFF) return false;
+        !f.scalar(d.samplesPerPixel, 1, spp) || !f.scalar(d.compression, kNone, comp))
+        return refuse(Reason::CorruptData);
+    if (w > 0xFFFF || h > 0xFFFF) return refuse(Reason::TooLarge);
     uint32_t bits = 1;
     if (d.bitsPerSample.present) {
         // Every sample must have the same depth; the first one is the picture's.
-        if (!f.element(d.bitsPerSample, 0, bits)) return false;
+        if (!f.element(d.bitsPerSample, 0, bits)) return refuse(Reason::CorruptData);
         const uint32_t n = std::min<uint32_t>(d.bitsPerSample.count, spp);
         for (uint32_t i = 1; i < n; ++i) {
             uint32_t b;
-            if (!f.element(d.bitsPerSample, i, b) || b != bits) return false;
+            if (!f.element(d.bitsPerSample, i, b)) return refuse(Reason::CorruptData);
+            if (b != bits) return refuse(Reason::UnsupportedVariant);
         }
     }
-    if (comp == 2) {
+    if (comp == kCcitt) {
         spp = 1;
         bits = 1;
     }
@@ -206,25 +227,28 @@ bool readGeometry(const TiffFile& f, const Directory& d, Layout& l) {
     l.samples = spp;
     l.bits = bits;
     l.compression = comp;
-    return true;
+    return Outcome::done();
 }
 
 // Strip offsets and rows per strip. At most one strip per row.
-bool readStrips(const TiffFile& f, const Directory& d, Layout& l) {
+Outcome readStrips(const TiffFile& f, const Directory& d, Layout& l) {
     const Entry& so = d.stripOffsets;
-    if (!so.present || (so.type != 3 && so.type != 4)) return false;
+    if (!so.present)
+        return refuse(d.tileOffsets.present ? Reason::UnsupportedVariant : Reason::CorruptData);
+    if (so.type != kTypeShort && so.type != kTypeLong) return refuse(Reason::CorruptData);
     const uint32_t count = so.count;
-    if (count == 0 || count > l.height) return false;
+    if (count == 0 || count > l.height) return refuse(Reason::CorruptData);
     uint32_t rps;
-    if (!f.scalar(d.rowsPerStrip, 0, rps)) return false;
+    if (!f.scalar(d.rowsPerStrip, 0, rps)) return refuse(Reason::CorruptData);
     if (rps == 0) rps = (l.height + count - 1) / count;
     l.rowsPerStrip = rps;
     l.stripOffsets.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-        if (!f.element(so, j, l.stripOffsets[j]) || l.stripOffsets[j] > f.size()) return false;
+        if (!f.element(so, j, l.stripOffsets[j]) || l.stripOffsets[j] > f.size())
+            return refuse(Reason::Truncated);
     }
     l.bytesPerRow = static_cast<size_t>((uint64_t{l.width} * l.samples * l.bits + 7) / 8);
-    return true;
+    return Outcome::done();
 }
 
 // Rows of strip j: rows per strip, the last strip the rows that are left; none past the
@@ -243,13 +267,13 @@ bool plausibleSize(const TiffFile& f, const Layout& l) {
     for (uint32_t off : l.stripOffsets) input += f.size() - off;
     const uint64_t need = uint64_t{l.bytesPerRow} * l.height;
     switch (l.compression) {
-        case 1:
+        case kNone:
             return input >= need;
-        case 32773:
+        case kPackBits:
             return input * 64 >= need;
-        case 5:
+        case kLzw:
             return input * 3641 + 4096 >= need;  // a 9-bit code yields at most 4096 bytes
-        case 2:
+        case kCcitt:
             return input >= l.height;  // a row takes a byte at least
         default:
             return false;
@@ -261,35 +285,43 @@ class StripReader {
 public:
     StripReader(const TiffFile& f, const Layout& l) : f_(f), l_(l) {}
 
-    enum class Result { Row, Failed, BadCcitt };
+    enum class Result { Row, BadCcitt, Truncated, Corrupt };
 
     Result next(uint8_t* row) {
         while (rowsLeft_ == 0) {
-            if (strip_ >= l_.stripOffsets.size()) return Result::Failed;
+            if (strip_ >= l_.stripOffsets.size()) return Result::Truncated;
             startStrip(strip_++);
         }
         --rowsLeft_;
         const std::span<uint8_t> out(row, l_.bytesPerRow);
         switch (l_.compression) {
-            case 1:
-                if (in_.size() - pos_ < out.size()) return Result::Failed;
+            case kNone:
+                if (in_.size() - pos_ < out.size()) return Result::Truncated;
                 std::memcpy(row, in_.data() + pos_, out.size());
                 pos_ += out.size();
                 return Result::Row;
-            case 32773:
-                return packBitsDecodeRow(in_, pos_, out) ? Result::Row : Result::Failed;
-            case 5:
-                return lzw_.read(out) == LzwStatus::Ok ? Result::Row : Result::Failed;
-            case 2: {
+            case kPackBits:
+                return packBitsDecodeRow(in_, pos_, out) ? Result::Row : Result::Truncated;
+            case kLzw:
+                switch (lzw_.read(out)) {
+                    case LzwStatus::Ok:
+                        return Result::Row;
+                    case LzwStatus::Corrupt:
+                        return Result::Corrupt;
+                    case LzwStatus::Truncated:
+                        return Result::Truncated;
+                }
+                return Result::Corrupt;
+            case kCcitt: {
                 const CcittResult r = ccittDecode(in_, pos_, row, out.size(), l_.width, 1);
                 if (r.status == CcittResult::BadCode) {
                     ccittCode_ = r.code;
                     return Result::BadCcitt;
                 }
-                return r.status == CcittResult::Ok ? Result::Row : Result::Failed;
+                return r.status == CcittResult::Ok ? Result::Row : Result::Truncated;
             }
             default:
-                return Result::Failed;
+                return Result::Corrupt;
         }
     }
     int ccittCode() const { return ccittCode_; }
@@ -299,7 +331,7 @@ private:
         in_ = f_.data().subspan(l_.stripOffsets[j]);
         pos_ = 0;
         rowsLeft_ = stripRows(l_, j);
-        if (l_.compression == 5) lzw_ = LzwDecoder(in_);
+        if (l_.compression == kLzw) lzw_ = LzwDecoder(in_);
     }
 
     const TiffFile& f_;
@@ -318,7 +350,7 @@ void undoPredictor(uint8_t* row, size_t bytes, size_t samples) {
 }
 
 int32_t pixelsPerMetre(uint32_t unit, uint32_t num, uint32_t den) {
-    if (unit == 3)
+    if (unit == kUnitCentimetre)
         return static_cast<int32_t>(std::min<uint64_t>(uint64_t{num} * 100 / den, 0x7FFFFFFF));
     // 39.37 inches a metre, truncated. The product is taken in extended precision as the
     // program has always computed it: 300 dpi gives 11810, where a rounded double would give
@@ -387,9 +419,9 @@ bool readMask(const TiffFile& f, uint32_t offset, Picture& p) {
     uint32_t ignored;
     if (!f.readDirectory(offset, d, ignored)) return false;
     Layout l;
-    if (!readGeometry(f, d, l) || l.width != p.width() || l.height != p.height() ||
+    if (!readGeometry(f, d, l).isDone() || l.width != p.width() || l.height != p.height() ||
         l.samples != 1 || l.bits != 1 || !supportedCompression(l.compression) ||
-        !readStrips(f, d, l) || !plausibleSize(f, l))
+        !readStrips(f, d, l).isDone() || !plausibleSize(f, l))
         return false;
     std::vector<uint8_t> row(l.bytesPerRow);
     document::PixelBytes mask(p.maskBits.size());
@@ -424,164 +456,227 @@ bool readMask(const TiffFile& f, uint32_t offset, Picture& p) {
     return true;
 }
 
-bool refuse(PictureFile& out, const char* message = "") {
-    document::freePicture(out.picture);
-    out.objects.clear();
-    out.message = message;
-    return false;
-}
+// What the samples of the first image mean, once checked.
+struct SampleLayout {
+    PictureType type = PictureType::Grey;
+    uint32_t planar = kPlanarContiguous;
+    uint32_t predictor = kPredictorNone;
+    uint32_t photometric = kPhotometricBlackIsZero;
+    uint32_t unit = 0;
+    bool rgb = false;
+};
 
-}  // namespace
-
-bool readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress,
-                     const TiffReadOptions& options) {
-    out.objects.clear();
-    out.message.clear();
-    document::freePicture(out.picture);
-    if (file.size() < 8) return refuse(out);
-    const uint16_t order = common::getLE16(file.data());
-    if (order != 0x4949 && order != 0x4D4D) return refuse(out);
-    const TiffFile f(file, order == 0x4D4D);
-    if (f.u16(2) != 42) return refuse(out);
-    const uint32_t firstOffset = f.u32(4);
-
-    Directory dir;
-    uint32_t nextOffset = 0;
-    if (!f.readDirectory(firstOffset, dir, nextOffset)) return refuse(out);
-
-    // Stored objects: the count field says how many records; the value field is always the
-    // offset of the first one, whatever the count.
-    const uint32_t objectCount = dir.objects.present ? dir.objects.count : 0;
-    const uint32_t objectOffset = dir.objects.present ? f.u32(dir.objects.field) : 0;
-    const bool conflict = options.existingObjects > 0 && (nextOffset != 0 || objectCount != 0);
-
-    Layout l;
-    if (!readGeometry(f, dir, l)) return refuse(out);
-    Picture& p = out.picture;
-    ImageDescriptor d;
-    d.byteOrder = order;
-    d.entryCount = dir.entryCount;
-    d.firstDirectoryOffset = firstOffset;
-    d.vectorCount = static_cast<uint16_t>(std::min<uint32_t>(objectCount, 0xFFFF));
-    d.vectorOffset = objectOffset;
-    d.width = static_cast<uint16_t>(l.width);
-    d.height = static_cast<uint16_t>(l.height);
-
-    std::vector<vector::VectorObject> objects;
-    const bool wantObjects = objectCount > 0 && !conflict;
-    if (l.width == 0 || l.height == 0) {
-        // No picture: the file carries only drawing objects (or nothing).
-        if (wantObjects) readStoredObjects(file, objectOffset, objectCount, 0, 0, 0, objects);
-        p.descriptor = d;
-        out.objects = std::move(objects);
-        if (conflict) out.message = msg::kVectorsPresent;
-        return true;
-    }
-
-    if (!supportedCompression(l.compression)) return refuse(out);
-    uint32_t planar, predictor, photometric, unit;
-    if (!f.scalar(dir.planar, 1, planar)) return refuse(out);
-    if (l.samples > 1 && planar != 1) return refuse(out, msg::kPlanarConfig);
+// The sample layouts we read: 1, 4 or 8 bits of one sample, 8 bits of three (RGB), side by
+// side, with or without horizontal differencing of 8-bit samples.
+Outcome checkSamples(const TiffFile& f, const Directory& dir, const Layout& l, SampleLayout& s) {
+    if (!supportedCompression(l.compression)) return refuse(Reason::UnsupportedVariant);
+    if (!f.scalar(dir.planar, kPlanarContiguous, s.planar)) return refuse(Reason::CorruptData);
+    if (l.samples > 1 && s.planar != kPlanarContiguous)
+        return Outcome::refused(Reason::UnsupportedVariant, msg::kPlanarConfig);
     const bool oneSample = l.samples == 1 && (l.bits == 1 || l.bits == 4 || l.bits == 8);
-    const bool rgb = l.samples == 3 && l.bits == 8;
-    if (!oneSample && !rgb) return refuse(out);
+    s.rgb = l.samples == 3 && l.bits == 8;
+    if (!oneSample && !s.rgb) return refuse(Reason::UnsupportedVariant);
     // Without the tag: red, green, blue for three samples, black is zero otherwise (white is
     // zero for fax data).
-    const uint32_t defaultPhotometric = rgb ? 2 : (l.compression == 2 ? 0 : 1);
-    if (!f.scalar(dir.photometric, defaultPhotometric, photometric) || photometric > 3 ||
-        (rgb && photometric != 2))
-        return refuse(out);
-    if (!f.scalar(dir.predictor, 1, predictor) || (predictor != 1 && predictor != 2) ||
-        (predictor == 2 && l.bits != 8))
-        return refuse(out);
-    if (!f.scalar(dir.resolutionUnit, 0, unit)) return refuse(out);
-    if (!readStrips(f, dir, l) || !plausibleSize(f, l)) return refuse(out);
+    const uint32_t defaultPhotometric = s.rgb                     ? kPhotometricRgb
+                                        : l.compression == kCcitt ? kPhotometricWhiteIsZero
+                                                                  : kPhotometricBlackIsZero;
+    if (!f.scalar(dir.photometric, defaultPhotometric, s.photometric))
+        return refuse(Reason::CorruptData);
+    if (s.photometric > kPhotometricPalette || (s.rgb && s.photometric != kPhotometricRgb))
+        return refuse(Reason::UnsupportedVariant);
+    if (!f.scalar(dir.predictor, kPredictorNone, s.predictor)) return refuse(Reason::CorruptData);
+    if ((s.predictor != kPredictorNone && s.predictor != kPredictorHorizontal) ||
+        (s.predictor == kPredictorHorizontal && l.bits != 8))
+        return refuse(Reason::UnsupportedVariant);
+    if (!f.scalar(dir.resolutionUnit, 0, s.unit)) return refuse(Reason::CorruptData);
+    s.type = l.bits == 1                            ? PictureType::BlackWhite
+             : s.rgb                                ? PictureType::TrueColour
+             : s.photometric == kPhotometricPalette ? PictureType::Palette
+                                                    : PictureType::Grey;
+    return Outcome::done();
+}
 
-    PictureType type = l.bits == 1        ? PictureType::BlackWhite
-                       : rgb              ? PictureType::TrueColour
-                       : photometric == 3 ? PictureType::Palette
-                                          : PictureType::Grey;
-    const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);
-    if (stride * l.height > document::kMaxPixelBytes) return refuse(out);
-
+// The descriptor fields of the first directory, as the file has them.
+void describeFromFile(const TiffFile& f, const Directory& dir, const Layout& l,
+                      const SampleLayout& s, uint64_t stride, ImageDescriptor& d) {
     d.samplesPerPixel = static_cast<uint16_t>(l.samples);
     d.bitsPerSample = static_cast<uint16_t>(l.bits);
     d.bitsPerSampleValue = dir.bitsPerSample.present ? f.u32(dir.bitsPerSample.field) : 0;
     d.compression = static_cast<uint16_t>(l.compression);
-    d.photometric = static_cast<uint16_t>(photometric);
+    d.photometric = static_cast<uint16_t>(s.photometric);
     d.rowsPerStrip = l.rowsPerStrip;
     d.stripOffsets = f.u32(dir.stripOffsets.field);
     d.stripCount = static_cast<uint32_t>(l.stripOffsets.size());
     d.stripByteCounts = dir.stripByteCounts.present ? f.u32(dir.stripByteCounts.field) : 0;
     d.stripByteCountsType = dir.stripByteCounts.type;
     d.colorMapOffset = dir.colorMap.present ? f.u32(dir.colorMap.field) : 0;
-    d.planarConfiguration = static_cast<uint16_t>(planar);
-    d.predictor = static_cast<uint16_t>(predictor);
-    d.resolutionUnit = static_cast<uint16_t>(unit);
+    d.planarConfiguration = static_cast<uint16_t>(s.planar);
+    d.predictor = static_cast<uint16_t>(s.predictor);
+    d.resolutionUnit = static_cast<uint16_t>(s.unit);
     d.imageBytes = static_cast<uint32_t>(stride * l.height);
     uint32_t xOffset, yOffset;
     readRational(f, dir.xResolution, xOffset, d.xResolutionNumerator, d.xResolutionDenominator);
     readRational(f, dir.yResolution, yOffset, d.yResolutionNumerator, d.yResolutionDenominator);
-
-    p.descriptor = d;
-    p.pictureType = type;
-    if (!document::allocatePicture(p)) return refuse(out, msg::kOutOfMemory);
-
-    // Palette data needs its colour map; read it before the pixels.
-    std::fill(p.bitmapInfo.begin(), p.bitmapInfo.end(), 0);
-    uint32_t coloursImportant = 0;
-    if (type == PictureType::Palette) {
-        if (!readColorMap(f, dir.colorMap, l.bits, p)) return refuse(out);
-        coloursImportant = std::min<uint32_t>(1u << l.bits, 236);
-    } else if (type != PictureType::TrueColour) {
-        greyPalette(p, l.bits);
-    }
-    writeInfoHeader(p.bitmapInfo, p.descriptor, type == PictureType::TrueColour ? 24 : l.bits,
-                    type == PictureType::TrueColour ? 0 : 1u << l.bits, coloursImportant);
-
-    // Rows arrive top first; each goes straight to its place in the bottom-up buffer.
-    const bool invert = photometric == 0 && type != PictureType::Palette;
-    std::vector<uint8_t> row(l.bytesPerRow);
-    {
-        common::ProgressScope scope(progress, msg::kOpenPicture);
-        StripReader strips(f, l);
-        for (uint32_t y = 0; y < l.height; ++y) {
-            const StripReader::Result r = strips.next(row.data());
-            if (r == StripReader::Result::Failed) return refuse(out);
-            if (r == StripReader::Result::BadCcitt) {
-                // The rows before the bad code and what was decoded of its row stay; the rest
-                // is left as empty rows.
-                char text[40];
-                std::snprintf(text, sizeof text, msg::kCcittCodeFormat, strips.ccittCode());
-                out.message = text;
-                for (uint32_t k = y; k < l.height; ++k) {
-                    if (k > y) std::fill(row.begin(), row.end(), 0);
-                    if (invert)
-                        for (auto& b : row) b = static_cast<uint8_t>(~b);
-                    std::memcpy(p.pictureRow(k), row.data(), row.size());
-                }
-                break;
-            }
-            if (predictor == 2) undoPredictor(row.data(), row.size(), l.samples);
-            if (rgb)
-                for (size_t i = 0; i + 2 < row.size(); i += 3) std::swap(row[i], row[i + 2]);
-            if (invert)
-                for (auto& b : row) b = static_cast<uint8_t>(~b);
-            std::memcpy(p.pictureRow(y), row.data(), row.size());
-            scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / l.height));
-        }
-    }
-    if (type == PictureType::BlackWhite || type == PictureType::Grey) p.descriptor.photometric = 0;
-
-    if (nextOffset != 0 && !conflict) readMask(f, nextOffset, p);
-    if (l.bits == 4 && !document::expandFourBit(p)) return refuse(out, msg::kOutOfMemory);
-    if (wantObjects) readStoredObjects(file, objectOffset, objectCount, 0, 0, 0, objects);
-    out.objects = std::move(objects);
-    if (conflict) out.message = msg::kVectorsPresent;
-    return true;
 }
 
-bool readTiffFile(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+// Buffers, palette and bitmap header of the new picture; palette data needs its colour map.
+Outcome preparePicture(const TiffFile& f, const Directory& dir, const Layout& l,
+                       const SampleLayout& s, Picture& p) {
+    if (!document::allocatePicture(p)) return Outcome::outOfMemory();
+    std::fill(p.bitmapInfo.begin(), p.bitmapInfo.end(), 0);
+    uint32_t coloursImportant = 0;
+    if (s.type == PictureType::Palette) {
+        if (!readColorMap(f, dir.colorMap, l.bits, p)) return refuse(Reason::CorruptData);
+        coloursImportant = std::min<uint32_t>(1u << l.bits, 236);
+    } else if (s.type != PictureType::TrueColour) {
+        greyPalette(p, l.bits);
+    }
+    const bool tc = s.type == PictureType::TrueColour;
+    writeInfoHeader(p.bitmapInfo, p.descriptor, tc ? 24 : l.bits, tc ? 0 : 1u << l.bits,
+                    coloursImportant);
+    return Outcome::done();
+}
+
+// The rows, top first, each straight to its place in the bottom-up buffer: predictor undone,
+// red and blue swapped, white-is-zero data turned over. A bad fax code ends the picture with
+// a notice; the rows after it stay empty.
+Outcome readPixels(const TiffFile& f, const Layout& l, const SampleLayout& s, Picture& p,
+                   common::Progress& progress, std::string& notice) {
+    const bool invert = s.photometric == kPhotometricWhiteIsZero && s.type != PictureType::Palette;
+    std::vector<uint8_t> row(l.bytesPerRow);
+    common::ProgressScope scope(progress, msg::kOpenPicture);
+    StripReader strips(f, l);
+    for (uint32_t y = 0; y < l.height; ++y) {
+        const StripReader::Result r = strips.next(row.data());
+        if (r == StripReader::Result::Truncated) return refuse(Reason::Truncated);
+        if (r == StripReader::Result::Corrupt) return refuse(Reason::CorruptData);
+        if (r == StripReader::Result::BadCcitt) {
+            // The rows before the bad code and what was decoded of its row stay.
+            char text[40];
+            std::snprintf(text, sizeof text, msg::kCcittCodeFormat, strips.ccittCode());
+            notice = text;
+            for (uint32_t k = y; k < l.height; ++k) {
+                if (k > y) std::fill(row.begin(), row.end(), 0);
+                if (invert)
+                    for (auto& b : row) b = static_cast<uint8_t>(~b);
+                std::memcpy(p.pictureRow(k), row.data(), row.size());
+            }
+            break;
+        }
+        if (s.predictor == kPredictorHorizontal) undoPredictor(row.data(), row.size(), l.samples);
+        if (s.rgb)
+            for (size_t i = 0; i + 2 < row.size(); i += 3) std::swap(row[i], row[i + 2]);
+        if (invert)
+            for (auto& b : row) b = static_cast<uint8_t>(~b);
+        std::memcpy(p.pictureRow(y), row.data(), row.size());
+        scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / l.height));
+    }
+    return Outcome::done();
+}
+
+// Header and first directory. The stored objects are named by the count and value fields of
+// their tag: how many records, and the offset of the first one whatever the count.
+struct FirstDirectory {
+    uint16_t order = kLittleEndian;
+    uint32_t offset = 0;
+    Directory dir;
+    uint32_t nextOffset = 0;  // the mask directory of our files
+    uint32_t objectCount = 0;
+    uint32_t objectOffset = 0;
+};
+
+Outcome readFirstDirectory(std::span<const uint8_t> file, FirstDirectory& first) {
+    if (file.size() < kHeaderSize) return refuse(Reason::Truncated);
+    first.order = common::getLE16(file.data());
+    if (first.order != kLittleEndian && first.order != kBigEndian)
+        return refuse(Reason::CorruptData);
+    const TiffFile f(file, first.order == kBigEndian);
+    const uint16_t version = f.u16(2);
+    if (version == kBigTiffVersion) return refuse(Reason::UnsupportedVariant);
+    if (version != kVersion) return refuse(Reason::CorruptData);
+    first.offset = f.u32(4);
+    if (!f.readDirectory(first.offset, first.dir, first.nextOffset))
+        return refuse(Reason::Truncated);
+    const Entry& objects = first.dir.objects;
+    first.objectCount = objects.present ? objects.count : 0;
+    first.objectOffset = objects.present ? f.u32(objects.field) : 0;
+    return Outcome::done();
+}
+
+Outcome failed(PictureFile& out, Outcome why) {
+    document::freePicture(out.picture);
+    out.objects.clear();
+    out.notice.clear();
+    return why;
+}
+
+}  // namespace
+
+Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress,
+                        const TiffReadOptions& options) {
+    out.objects.clear();
+    out.notice.clear();
+    document::freePicture(out.picture);
+    FirstDirectory first;
+    if (auto r = readFirstDirectory(file, first); !r.isDone()) return failed(out, r);
+    const TiffFile f(file, first.order == kBigEndian);
+    const Directory& dir = first.dir;
+    // Objects already in the drawing keep the file's mask and objects out.
+    const bool conflict =
+        options.existingObjects > 0 && (first.nextOffset != 0 || first.objectCount != 0);
+    const bool wantObjects = first.objectCount > 0 && !conflict;
+
+    Layout l;
+    if (auto r = readGeometry(f, dir, l); !r.isDone()) return failed(out, r);
+    Picture& p = out.picture;
+    ImageDescriptor d;
+    d.byteOrder = first.order;
+    d.entryCount = dir.entryCount;
+    d.firstDirectoryOffset = first.offset;
+    d.vectorCount = static_cast<uint16_t>(std::min<uint32_t>(first.objectCount, 0xFFFF));
+    d.vectorOffset = first.objectOffset;
+    d.width = static_cast<uint16_t>(l.width);
+    d.height = static_cast<uint16_t>(l.height);
+
+    std::vector<vector::VectorObject> objects;
+    if (l.width == 0 || l.height == 0) {
+        // No picture: the file carries only drawing objects (or nothing).
+        if (wantObjects)
+            readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
+        p.descriptor = d;
+        out.objects = std::move(objects);
+        if (conflict) out.notice = msg::kVectorsPresent;
+        return Outcome::done();
+    }
+
+    SampleLayout s;
+    if (auto r = checkSamples(f, dir, l, s); !r.isDone()) return failed(out, r);
+    if (auto r = readStrips(f, dir, l); !r.isDone()) return failed(out, r);
+    const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);
+    if (stride * l.height > document::kMaxPixelBytes) return failed(out, refuse(Reason::TooLarge));
+    if (!plausibleSize(f, l)) return failed(out, refuse(Reason::Truncated));
+
+    describeFromFile(f, dir, l, s, stride, d);
+    p.descriptor = d;
+    p.pictureType = s.type;
+    if (auto r = preparePicture(f, dir, l, s, p); !r.isDone()) return failed(out, r);
+    if (auto r = readPixels(f, l, s, p, progress, out.notice); !r.isDone()) return failed(out, r);
+    // The rows are black-is-zero now. The descriptor says so with 0, the program's own
+    // convention for black-and-white and grey pictures (not TIFF's white-is-zero).
+    if (s.type == PictureType::BlackWhite || s.type == PictureType::Grey)
+        p.descriptor.photometric = 0;
+
+    if (first.nextOffset != 0 && !conflict) readMask(f, first.nextOffset, p);
+    if (l.bits == 4 && !document::expandFourBit(p)) return failed(out, Outcome::outOfMemory());
+    if (wantObjects)
+        readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
+    out.objects = std::move(objects);
+    if (conflict) out.notice = msg::kVectorsPresent;
+    return Outcome::done();
+}
+
+Outcome readTiffFile(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
     return readTiffPicture(file, out, progress, TiffReadOptions{});
 }
 

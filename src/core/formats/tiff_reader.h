@@ -9,26 +9,28 @@
 
 #include "core/common/progress.h"
 #include "core/formats/registry.h"
+#include "core/formats/tiff_tags.h"
 
 namespace vistarel::formats {
 
-inline constexpr uint16_t kTagDrawingObjects = 32700;
+using tiff::kTagDrawingObjects;
 
 struct TiffReadOptions {
     // Objects already in the drawing. A file with a mask or stored objects then keeps both
-    // out: only the picture is read and out.message carries the notice for the user.
+    // out: only the picture is read and out.notice carries the notice for the user.
     int existingObjects = 0;
 };
 
-// Decodes a whole file into out. Returns true when the picture was read; out.message may then
-// still hold a notice to show (objects already present, a bad CCITT code that ended the
-// picture early). A file with width or height 0 reads successfully with no picture (only its
-// objects). False: refused; out.message is the text to show, empty for the standard
-// "cannot read" text.
-bool readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress,
-                     const TiffReadOptions& options);
+// Decodes a whole file into out. Done when the picture was read; out.notice may then still
+// hold a notice to show (objects already present, a bad CCITT code that ended the picture
+// early). A file with width or height 0 reads successfully with no picture (only its
+// objects). Refusals: Truncated, CorruptData, UnsupportedVariant (tiles, separate planes,
+// other compressions and sample layouts; separate planes with their own text), TooLarge.
+common::Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out,
+                                common::Progress& progress, const TiffReadOptions& options);
 
 // The registry's reader (an empty drawing).
-bool readTiffFile(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+common::Outcome readTiffFile(std::span<const uint8_t> file, PictureFile& out,
+                             common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -8,12 +8,15 @@
 #include "core/common/messages.h"
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"
-#include "core/formats/tiff_reader.h"
+#include "core/formats/tiff_tags.h"
 
 namespace vistarel::formats {
 
+using common::Outcome;
+using common::Reason;
 using document::Picture;
 using document::PictureType;
+using namespace tiff;
 
 TiffCompression defaultTiffCompression(PictureType type) {
     return type == PictureType::BlackWhite ? TiffCompression::PackBits : TiffCompression::None;
@@ -21,7 +24,6 @@ TiffCompression defaultTiffCompression(PictureType type) {
 
 namespace {
 
-constexpr uint16_t kShort = 3, kLong = 4, kRational = 5, kAscii = 2;
 constexpr char kSoftware[] = "Vistarel";  // written with its terminating zero
 constexpr uint32_t kStripLimit = 32768;   // bytes of uncompressed data in one strip
 
@@ -51,7 +53,7 @@ public:
     }
     size_t valueField(uint16_t tag) const {
         for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].tag == tag) return first_ + 12 * i + 8;
+            if (entries_[i].tag == tag) return first_ + kEntrySize * i + 8;
         return 0;
     }
 
@@ -67,114 +69,154 @@ void fileRow(const Picture& p, uint32_t y, size_t bytesPerRow, bool rgb, uint8_t
         for (size_t i = 0; i + 2 < bytesPerRow; i += 3) std::swap(row[i], row[i + 2]);
 }
 
-}  // namespace
+// Where every piece of the file goes, settled before a byte is written: the header, the
+// first directory, the mask directory right behind it, then the data area (resolutions,
+// bits list, software, colour map, objects, strip arrays) and the strips.
+struct FilePlan {
+    uint32_t width = 0, height = 0, samples = 1, bits = 1;
+    size_t bytesPerRow = 0;
+    uint16_t compression = code(TiffCompression::None);
+    bool rgb = false, palette = false, mask = false;
+    uint32_t rowsPerStrip = 0, stripCount = 1;
+    bool several = false;
+    uint32_t objectCount = 0;
+    uint32_t entryCount = 0;
+    uint32_t maskDirectory = 0, xResolution = 0, yResolution = 0, bitsList = 0, software = 0,
+             colorMap = 0, objects = 0;
+    uint64_t arraysStart = 0, byteCountsStart = 0, stripData = 0;
+};
 
-bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const WriteOptions& options,
-                      common::ByteBlock& out, common::Progress& progress) {
-    if (!p.hasPicture || p.width() == 0 || p.height() == 0) return false;
+constexpr uint32_t kMaskEntries = 8;
+constexpr uint32_t kMaskDirectoryBytes = 2 + kEntrySize * kMaskEntries + 4;
+constexpr uint32_t kColorMapBytes = 3 * 256 * 2;
+constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFu;  // offsets are 32 bits
+
+Outcome planFile(const Picture& p, const vector::Drawing& drawing, const WriteOptions& options,
+                 FilePlan& f) {
+    if (!p.hasPicture || p.width() == 0 || p.height() == 0)
+        return unwritable(Reason::NotPossibleForPicture);
     const PictureType type = p.pictureType;
-    const uint32_t samples = document::samplesFor(type);
-    const uint32_t bits = document::bitsFor(type);
-    if (p.descriptor.samplesPerPixel != samples || p.descriptor.bitsPerSample != bits) return false;
-    const uint32_t width = p.width(), height = p.height();
-    const size_t bytesPerRow = static_cast<size_t>((uint64_t{width} * samples * bits + 7) / 8);
-    if (p.pixels.size() < p.stride() * height) return false;
-    const auto compression = static_cast<uint16_t>(options.tiffCompression);
-    if (compression != 1 && compression != 5 && compression != 32773) return false;
-    const bool rgb = type == PictureType::TrueColour;
-    const bool palette = type == PictureType::Palette;
-    const bool mask = p.maskState != 0 && p.maskBits.size() >= p.maskStride() * height;
+    f.samples = document::samplesFor(type);
+    f.bits = document::bitsFor(type);
+    if (p.descriptor.samplesPerPixel != f.samples || p.descriptor.bitsPerSample != f.bits)
+        return unwritable(Reason::NotPossibleForPicture);
+    f.width = p.width();
+    f.height = p.height();
+    f.bytesPerRow = static_cast<size_t>((uint64_t{f.width} * f.samples * f.bits + 7) / 8);
+    if (p.pixels.size() < p.stride() * f.height) return unwritable(Reason::NotPossibleForPicture);
+    f.compression = static_cast<uint16_t>(options.tiffCompression);
+    if (f.compression != code(TiffCompression::None) &&
+        f.compression != code(TiffCompression::Lzw) &&
+        f.compression != code(TiffCompression::PackBits))
+        return unwritable(Reason::UnsupportedVariant);
+    f.rgb = type == PictureType::TrueColour;
+    f.palette = type == PictureType::Palette;
+    f.mask = p.maskState != 0 && p.maskBits.size() >= p.maskStride() * f.height;
 
     // Strips of at most 32 KB (at least one row each); PackBits writes a single strip.
-    uint32_t rowsPerStrip = height, stripCount = 1;
-    if (compression != 32773) {
-        rowsPerStrip = static_cast<uint32_t>(std::max<size_t>(1, kStripLimit / bytesPerRow));
-        stripCount = (height + rowsPerStrip - 1) / rowsPerStrip;
+    f.rowsPerStrip = f.height;
+    f.stripCount = 1;
+    if (f.compression != code(TiffCompression::PackBits)) {
+        f.rowsPerStrip = static_cast<uint32_t>(std::max<size_t>(1, kStripLimit / f.bytesPerRow));
+        f.stripCount = (f.height + f.rowsPerStrip - 1) / f.rowsPerStrip;
     }
-    const bool several = stripCount > 1;
-    const uint32_t objectCount = static_cast<uint32_t>(drawing.objects.size());
+    f.several = f.stripCount > 1;
+    f.objectCount = static_cast<uint32_t>(drawing.objects.size());
 
     // Tag 32700 is left out for an empty drawing: other readers refuse the file over a tag
-    // with no values.
-    const bool hasObjects = objectCount > 0;
-    // StripByteCounts is required: a single strip carries its count in the entry itself.
-    const uint32_t n = 20 + (hasObjects ? 1 : 0) + (palette ? 1 : 0);
-    const uint32_t maskDirectory = 12 * n + 14;
-    constexpr uint32_t kMaskDirectoryBytes = 2 + 12 * 8 + 4;
-    const uint32_t dataStart = mask ? maskDirectory + kMaskDirectoryBytes : maskDirectory;
-    const uint32_t xResolution = dataStart;
-    const uint32_t yResolution = xResolution + 8;
-    const uint32_t bitsList = yResolution + 8;
-    const uint32_t software = bitsList + (rgb ? 6 : 0);
-    const uint32_t colorMap = software + sizeof kSoftware;
-    const uint32_t objects = colorMap + (palette ? 1536 : 0);
-    const uint64_t arraysStart = uint64_t{objects} + uint64_t{objectCount} * vector::kRecordSize;
-    const uint64_t byteCountsStart = arraysStart + (several ? 4 * uint64_t{stripCount} : 0);
-    const uint64_t stripData = byteCountsStart + (several ? 4 * uint64_t{stripCount} : 0);
-    if (stripData > 0xFFFFFFFFu) return false;
+    // with no values. StripByteCounts is required: a single strip carries its count in the
+    // entry itself.
+    f.entryCount = 20 + (f.objectCount > 0 ? 1 : 0) + (f.palette ? 1 : 0);
+    f.maskDirectory = kHeaderSize + 2 + kEntrySize * f.entryCount + 4;
+    const uint32_t dataStart = f.mask ? f.maskDirectory + kMaskDirectoryBytes : f.maskDirectory;
+    f.xResolution = dataStart;
+    f.yResolution = f.xResolution + 8;
+    f.bitsList = f.yResolution + 8;
+    f.software = f.bitsList + (f.rgb ? 6 : 0);
+    f.colorMap = f.software + sizeof kSoftware;
+    f.objects = f.colorMap + (f.palette ? kColorMapBytes : 0);
+    f.arraysStart = uint64_t{f.objects} + uint64_t{f.objectCount} * vector::kRecordSize;
+    f.byteCountsStart = f.arraysStart + (f.several ? 4 * uint64_t{f.stripCount} : 0);
+    f.stripData = f.byteCountsStart + (f.several ? 4 * uint64_t{f.stripCount} : 0);
+    if (f.stripData > kMaxFileBytes) return unwritable(Reason::TooLarge);
+    return Outcome::done();
+}
 
-    common::ProgressScope scope(progress, msg::kSavePicture);
-    common::ByteWriter w;
-    w.le16(0x4949);
-    w.le16(42);
-    w.le32(8);
+// Value fields filled in once the strips and the mask rows have their places.
+struct LateFields {
+    size_t stripOffsets = 0, byteCounts = 0, maskOffset = 0;
+};
 
-    const uint16_t photometric = rgb ? 2 : palette ? 3 : (p.descriptor.photometric == 0 ? 1 : 0);
+// The first directory, and the mask directory behind it.
+Outcome writeDirectories(common::ByteWriter& w, const Picture& p, const FilePlan& f,
+                         LateFields& late) {
+    const uint16_t photometric = f.rgb                           ? kPhotometricRgb
+                                 : f.palette                     ? kPhotometricPalette
+                                 : p.descriptor.photometric == 0 ? kPhotometricBlackIsZero
+                                                                 : kPhotometricWhiteIsZero;
+    const uint32_t stripArray = f.several ? static_cast<uint32_t>(f.arraysStart) : 0;
+    const uint32_t countArray = f.several ? static_cast<uint32_t>(f.byteCountsStart) : 0;
     std::vector<Entry> tags = {
-        {254, kLong, 1, 0},
-        {255, kShort, 1, 1},
-        {256, kShort, 1, width},
-        {257, kShort, 1, height},
-        {277, kShort, 1, samples},
-        {278, kLong, 1, rowsPerStrip},
-        {259, kShort, 1, compression},
-        {262, kShort, 1, photometric},
-        {264, kShort, 1, 1},
-        {265, kShort, 1, 1},
-        {266, kShort, 1, 1},
-        {274, kShort, 1, 1},
-        {284, kShort, 1, 1},
-        {296, kShort, 1, 3},
-        {282, kRational, 1, xResolution},
-        {283, kRational, 1, yResolution},
-        {258, kShort, rgb ? 3u : 1u, rgb ? bitsList : bits},
-        {305, kAscii, sizeof kSoftware, software},
-        {273, kLong, stripCount, several ? static_cast<uint32_t>(arraysStart) : 0},
+        {kTagNewSubfileType, kTypeLong, 1, 0},
+        {kTagSubfileType, kTypeShort, 1, 1},  // full-resolution image
+        {kTagImageWidth, kTypeShort, 1, f.width},
+        {kTagImageLength, kTypeShort, 1, f.height},
+        {kTagSamplesPerPixel, kTypeShort, 1, f.samples},
+        {kTagRowsPerStrip, kTypeLong, 1, f.rowsPerStrip},
+        {kTagCompression, kTypeShort, 1, f.compression},
+        {kTagPhotometric, kTypeShort, 1, photometric},
+        {kTagCellWidth, kTypeShort, 1, 1},
+        {kTagCellLength, kTypeShort, 1, 1},
+        {kTagFillOrder, kTypeShort, 1, 1},    // most significant bit first
+        {kTagOrientation, kTypeShort, 1, 1},  // top row first, left to right
+        {kTagPlanarConfiguration, kTypeShort, 1, kPlanarContiguous},
+        {kTagResolutionUnit, kTypeShort, 1, kUnitCentimetre},
+        {kTagXResolution, kTypeRational, 1, f.xResolution},
+        {kTagYResolution, kTypeRational, 1, f.yResolution},
+        {kTagBitsPerSample, kTypeShort, f.rgb ? 3u : 1u, f.rgb ? f.bitsList : f.bits},
+        {kTagSoftware, kTypeAscii, sizeof kSoftware, f.software},
+        {kTagStripOffsets, kTypeLong, f.stripCount, stripArray},
     };
-    if (palette) tags.push_back({320, kShort, 768, colorMap});
+    if (f.palette) tags.push_back({kTagColorMap, kTypeShort, 768, f.colorMap});
     // Tag 32700 counts records, not SHORTs, and always points at them.
-    if (hasObjects) tags.push_back({kTagDrawingObjects, kShort, objectCount, objects});
-    tags.push_back({279, kLong, stripCount, several ? static_cast<uint32_t>(byteCountsStart) : 0});
-    if (tags.size() != n) return false;
-    const WrittenDirectory directory(w, std::move(tags), mask ? maskDirectory : 0);
-    const size_t stripOffsetsField = directory.valueField(273);
-    const size_t byteCountField = directory.valueField(279);
-    const size_t maskBytesPerRow = (size_t{width} + 7) / 8;
-    size_t maskOffsetField = 0;
-    if (mask)
-        maskOffsetField =
-            WrittenDirectory(w,
-                             {{256, kShort, 1, width},
-                              {257, kShort, 1, height},
-                              {259, kShort, 1, 1},
-                              {262, kShort, 1, 1},
-                              {258, kShort, 1, 1},
-                              {277, kShort, 1, 1},
-                              {273, kLong, 1, 0},
-                              {279, kLong, 1, static_cast<uint32_t>(maskBytesPerRow * height)}},
-                             0)
-                .valueField(273);
+    if (f.objectCount > 0)
+        tags.push_back({kTagDrawingObjects, kTypeShort, f.objectCount, f.objects});
+    tags.push_back({kTagStripByteCounts, kTypeLong, f.stripCount, countArray});
+    if (tags.size() != f.entryCount) return unwritable(Reason::WriteFailed);
+    const WrittenDirectory directory(w, std::move(tags), f.mask ? f.maskDirectory : 0);
+    late.stripOffsets = directory.valueField(kTagStripOffsets);
+    late.byteCounts = directory.valueField(kTagStripByteCounts);
+    if (!f.mask) return Outcome::done();
+    const auto maskBytes = static_cast<uint32_t>((size_t{f.width} + 7) / 8 * f.height);
+    const WrittenDirectory maskDirectory(
+        w,
+        {{kTagImageWidth, kTypeShort, 1, f.width},
+         {kTagImageLength, kTypeShort, 1, f.height},
+         {kTagCompression, kTypeShort, 1, code(TiffCompression::None)},
+         {kTagPhotometric, kTypeShort, 1, kPhotometricBlackIsZero},
+         {kTagBitsPerSample, kTypeShort, 1, 1},
+         {kTagSamplesPerPixel, kTypeShort, 1, 1},
+         {kTagStripOffsets, kTypeLong, 1, 0},
+         {kTagStripByteCounts, kTypeLong, 1, maskBytes}},
+        0);
+    late.maskOffset = maskDirectory.valueField(kTagStripOffsets);
+    return Outcome::done();
+}
 
+// Everything between the directories and the strips, in file order; the strip arrays are
+// zeros until the strips are written.
+void writeDataArea(common::ByteWriter& w, const Picture& p, const vector::Drawing& drawing,
+                   const FilePlan& f) {
     // Resolution in pixels per centimetre.
     const auto header = document::readBitmapHeader(p.bitmapInfo);
     w.le32(static_cast<uint32_t>(std::max(0, header.xPixelsPerMetre) / 100));
     w.le32(1);
     w.le32(static_cast<uint32_t>(std::max(0, header.yPixelsPerMetre) / 100));
     w.le32(1);
-    if (rgb)
+    if (f.rgb)
         for (int i = 0; i < 3; ++i) w.le16(8);
     w.bytes(reinterpret_cast<const uint8_t*>(kSoftware), sizeof kSoftware);
-    if (palette) {
+    if (f.palette) {
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i) {
                 const auto e = p.paletteEntry(i);
@@ -189,59 +231,95 @@ bool writeTiffPicture(const Picture& p, const vector::Drawing& drawing, const Wr
         vector::encodeObject(copy, record);
         w.bytes(record, sizeof record);
     }
-    if (several) w.fill(0, 8 * size_t{stripCount});
+    if (f.several) w.fill(0, 8 * size_t{f.stripCount});
+}
+
+// PackBits: one strip of every row, each row coded on its own.
+bool writePackBitsStrip(const Picture& p, const FilePlan& f, const LateFields& late,
+                        common::ByteBlock& buf, common::ProgressScope& scope) {
+    std::vector<uint8_t> row(f.bytesPerRow);
+    const size_t offset = buf.size();
+    common::putLE32(&buf[late.stripOffsets], static_cast<uint32_t>(offset));
+    for (uint32_t y = 0; y < f.height; ++y) {
+        scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / f.height));
+        fileRow(p, y, f.bytesPerRow, f.rgb, row.data());
+        packBitsRow(row, buf);
+    }
+    if (buf.size() > kMaxFileBytes) return false;
+    common::putLE32(&buf[late.byteCounts], static_cast<uint32_t>(buf.size() - offset));
+    return true;
+}
+
+// Uncompressed or LZW: strips of rowsPerStrip rows, their offsets and byte counts in the
+// arrays (several strips) or in the entries themselves (one strip).
+bool writeStrips(const Picture& p, const FilePlan& f, const LateFields& late,
+                 common::ByteBlock& buf, common::ProgressScope& scope) {
+    std::vector<uint8_t> strip;
+    LzwEncoder lzw;
+    for (uint32_t j = 0; j < f.stripCount; ++j) {
+        const uint32_t first = j * f.rowsPerStrip;
+        const uint32_t rows = std::min(f.rowsPerStrip, f.height - first);
+        strip.resize(size_t{rows} * f.bytesPerRow);
+        for (uint32_t r = 0; r < rows; ++r)
+            fileRow(p, first + r, f.bytesPerRow, f.rgb, strip.data() + size_t{r} * f.bytesPerRow);
+        const size_t offset = buf.size();
+        if (f.compression == code(TiffCompression::Lzw))
+            lzw.encode(strip, buf);
+        else
+            buf.insert(buf.end(), strip.begin(), strip.end());
+        if (buf.size() > kMaxFileBytes) return false;
+        const auto length = static_cast<uint32_t>(buf.size() - offset);
+        if (f.several) {
+            common::putLE32(&buf[f.arraysStart + 4 * size_t{j}], static_cast<uint32_t>(offset));
+            common::putLE32(&buf[f.byteCountsStart + 4 * size_t{j}], length);
+        } else {
+            common::putLE32(&buf[late.stripOffsets], static_cast<uint32_t>(offset));
+            common::putLE32(&buf[late.byteCounts], length);
+        }
+        if (j + 1 < f.stripCount) scope.poll(static_cast<int>((j + 1) * 100 / (f.stripCount - 1)));
+    }
+    return true;
+}
+
+// The mask's rows, top first, unpadded and uncompressed, at the end of the file.
+void appendMaskRows(const Picture& p, const FilePlan& f, const LateFields& late,
+                    common::ByteBlock& buf) {
+    const size_t maskBytesPerRow = (size_t{f.width} + 7) / 8;
+    common::putLE32(&buf[late.maskOffset], static_cast<uint32_t>(buf.size()));
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* m = p.maskRow(y);
+        buf.insert(buf.end(), m, m + maskBytesPerRow);
+    }
+}
+
+}  // namespace
+
+Outcome writeTiffPicture(const Picture& p, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress) {
+    FilePlan f;
+    if (auto r = planFile(p, drawing, options, f); !r.isDone()) return r;
+
+    common::ProgressScope scope(progress, msg::kSavePicture);
+    common::ByteWriter w;
+    w.le16(kLittleEndian);
+    w.le16(kVersion);
+    w.le32(kHeaderSize);  // the first directory follows the header
+    LateFields late;
+    if (auto r = writeDirectories(w, p, f, late); !r.isDone()) return r;
+    writeDataArea(w, p, drawing, f);
 
     common::ByteBlock& buf = w.buffer();
-    buf.reserve(buf.size() + bytesPerRow * height + bytesPerRow * height / 8 +
-                ((size_t{width} + 7) / 8) * height + 4096);
-    std::vector<uint8_t> row(bytesPerRow);
-    if (compression == 32773) {
-        const size_t offset = buf.size();
-        common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(offset));
-        for (uint32_t y = 0; y < height; ++y) {
-            scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / height));
-            fileRow(p, y, bytesPerRow, rgb, row.data());
-            packBitsRow(row, buf);
-        }
-        if (buf.size() > 0xFFFFFFFFu) return false;
-        common::putLE32(&buf[byteCountField], static_cast<uint32_t>(buf.size() - offset));
-    } else {
-        std::vector<uint8_t> strip;
-        LzwEncoder lzw;
-        for (uint32_t j = 0; j < stripCount; ++j) {
-            const uint32_t first = j * rowsPerStrip;
-            const uint32_t rows = std::min(rowsPerStrip, height - first);
-            strip.resize(size_t{rows} * bytesPerRow);
-            for (uint32_t r = 0; r < rows; ++r)
-                fileRow(p, first + r, bytesPerRow, rgb, strip.data() + size_t{r} * bytesPerRow);
-            const size_t offset = buf.size();
-            if (compression == 5)
-                lzw.encode(strip, buf);
-            else
-                buf.insert(buf.end(), strip.begin(), strip.end());
-            if (buf.size() > 0xFFFFFFFFu) return false;
-            if (several) {
-                common::putLE32(&buf[arraysStart + 4 * size_t{j}], static_cast<uint32_t>(offset));
-                common::putLE32(&buf[byteCountsStart + 4 * size_t{j}],
-                                static_cast<uint32_t>(buf.size() - offset));
-            } else {
-                common::putLE32(&buf[stripOffsetsField], static_cast<uint32_t>(offset));
-                common::putLE32(&buf[byteCountField], static_cast<uint32_t>(buf.size() - offset));
-            }
-            if (j + 1 < stripCount) scope.poll(static_cast<int>((j + 1) * 100 / (stripCount - 1)));
-        }
-    }
-
-    if (mask) {
-        common::putLE32(&buf[maskOffsetField], static_cast<uint32_t>(buf.size()));
-        for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* m = p.maskRow(y);
-            buf.insert(buf.end(), m, m + maskBytesPerRow);
-        }
-    }
-    if (buf.size() > 0xFFFFFFFFu) return false;
+    buf.reserve(buf.size() + f.bytesPerRow * f.height + f.bytesPerRow * f.height / 8 +
+                ((size_t{f.width} + 7) / 8) * f.height + 4096);
+    const bool written = f.compression == code(TiffCompression::PackBits)
+                             ? writePackBitsStrip(p, f, late, buf, scope)
+                             : writeStrips(p, f, late, buf, scope);
+    if (!written) return unwritable(Reason::TooLarge);
+    if (f.mask) appendMaskRows(p, f, late, buf);
+    if (buf.size() > kMaxFileBytes) return unwritable(Reason::TooLarge);
     out = std::move(buf);
-    return true;
+    return Outcome::done();
 }
 
 }  // namespace vistarel::formats

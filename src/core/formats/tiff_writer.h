@@ -14,10 +14,11 @@ namespace vistarel::formats {
 // What the compression dialog preselects: PackBits for black and white, none otherwise.
 TiffCompression defaultTiffCompression(document::PictureType type);
 
-// Codes the picture, its mask and every object of the drawing into out. False when there is
-// no picture or the file would exceed 4 GiB.
-bool writeTiffPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                      const WriteOptions& options, common::ByteBlock& out,
-                      common::Progress& progress);
+// Codes the picture, its mask and every object of the drawing into out. Refused without a
+// picture (NotPossibleForPicture), for a compression we do not write (UnsupportedVariant) and
+// when the file would exceed 4 GiB (TooLarge).
+common::Outcome writeTiffPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                 const WriteOptions& options, common::ByteBlock& out,
+                                 common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -21,16 +21,19 @@ constexpr uint32_t kWriteWidth = 640, kWriteHeight = 576;
 // The board's pixels are not square.
 constexpr int32_t kXPixelsPerMetre = 10600, kYPixelsPerMetre = 12300;
 
-bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
+                       common::Progress& progress) {
     const FrameSize* frame = nullptr;
     for (const auto& f : kFrames)
         if (f.bytes == file.size()) frame = &f;
-    if (!frame) return false;
+    // The size is all a frame says about itself: any other one is no board's frame.
+    if (!frame) return unreadable(common::Reason::UnsupportedVariant);
     p.pictureType = document::PictureType::Grey;
-    if (!document::describePicture(p.descriptor, p.pictureType, frame->width, frame->height))
-        return false;
+    if (auto r = describeFilePicture(p.descriptor, p.pictureType, frame->width, frame->height);
+        !r.isDone())
+        return r;
     p.descriptor.compression = 1;
-    if (!document::allocatePicture(p)) return false;
+    if (auto r = allocateFilePicture(p); !r.isDone()) return r;
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
     for (uint32_t y = 0; y < frame->height; ++y) {
         std::memcpy(p.pictureRow(y), file.data() + size_t{y} * frame->width, frame->width);
@@ -38,21 +41,23 @@ bool decode(std::span<const uint8_t> file, document::Picture& p, common::Progres
     }
     document::fillHeader(p, kXPixelsPerMetre, kYPixelsPerMetre);
     document::fillDefaultPalette(p);
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-bool readVidPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress) {
+common::Outcome readVidPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress) {
     return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
 }
 
-bool writeVidPicture(const document::Picture& picture, const vector::Drawing&, const WriteOptions&,
-                     common::ByteBlock& out, common::Progress& progress) {
+common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing&,
+                                const WriteOptions&, common::ByteBlock& out,
+                                common::Progress& progress) {
     if (!picture.hasPicture || picture.pictureType != document::PictureType::Grey ||
         picture.width() < kWriteWidth || picture.height() < kWriteHeight ||
         uint64_t{picture.stride()} * picture.height() > picture.pixels.size())
-        return false;
+        return unwritable(common::Reason::NotPossibleForPicture);
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
     common::ByteBlock bytes(size_t{kWriteWidth} * kWriteHeight);
     for (uint32_t y = 0; y < kWriteHeight; ++y) {
@@ -60,7 +65,7 @@ bool writeVidPicture(const document::Picture& picture, const vector::Drawing&, c
         scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / picture.height()));
     }
     out = std::move(bytes);
-    return true;
+    return common::Outcome::done();
 }
 
 }  // namespace vistarel::formats

@@ -6,12 +6,14 @@
 
 namespace vistarel::formats {
 
-bool readVidPicture(std::span<const uint8_t> file, PictureFile& out, common::Progress& progress);
+// Refused (UnsupportedVariant) unless the size is one of the board's frames.
+common::Outcome readVidPicture(std::span<const uint8_t> file, PictureFile& out,
+                               common::Progress& progress);
 
 // Writes exactly 576 rows of 640 bytes: the top-left 640 x 576 pixels of a grey picture at
-// least that large. Any other picture is refused.
-bool writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
-                     const WriteOptions& options, common::ByteBlock& out,
-                     common::Progress& progress);
+// least that large. Any other picture is refused (NotPossibleForPicture).
+common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteBlock& out,
+                                common::Progress& progress);
 
 }  // namespace vistarel::formats

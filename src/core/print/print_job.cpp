@@ -10,6 +10,16 @@ namespace vistarel::print {
 
 namespace {
 
+// A size or resolution that cannot be placed on the page.
+common::Outcome sizeRefused() {
+    return common::Outcome::refused(common::Reason::OutOfRange, msg::kPrintSizeRefused);
+}
+
+// A box too small to hold a single printed row of eight pixels.
+common::Outcome tooSmall() {
+    return common::Outcome::refused(common::Reason::OutOfRange, msg::kPrintTooSmall);
+}
+
 using document::PictureType;
 
 // One print's bitmap may be as large as one picture's pixels, no larger.
@@ -72,19 +82,21 @@ double proportionalHeight(const document::Picture& picture, double widthMm) {
     return widthMm * (picture.height() / yppm) / (picture.width() / xppm);
 }
 
-PrintStatus halftoneForPrint(const document::Picture& picture, const PrintOptions& options,
-                             HalftoneBitmap& out, common::Progress& progress) {
+common::Outcome halftoneForPrint(const document::Picture& picture, const PrintOptions& options,
+                                 HalftoneBitmap& out, common::Progress& progress) {
     const PrintPlacement& p = options.placement;
     const Resolution r = options.resolution;
-    if (!picture.hasPicture || picture.pictureType != PictureType::Grey || !placementValid(p, r))
-        return PrintStatus::Refused;
+    if (!picture.hasPicture || picture.pictureType != PictureType::Grey)
+        return common::Outcome::refused(common::Reason::NotPossibleForPicture,
+                                        msg::kNotForPictureType);
+    if (!placementValid(p, r)) return sizeRefused();
     const int64_t w = millimetresToPixels(p.width, r.x) / 8 * 8;
     const int64_t h = millimetresToPixels(p.height, r.y);
     // The column and row maps divide by width - 1 and height - 1.
-    if (w < 8 || h < 2) return PrintStatus::TooSmall;
+    if (w < 8 || h < 2) return tooSmall();
     const uint64_t stride = (static_cast<uint64_t>(w) / 8 + 3) & ~uint64_t{3};
     if (w > UINT32_MAX || h > UINT32_MAX || stride > kMaxBitmapBytes / static_cast<uint64_t>(h))
-        return PrintStatus::Refused;
+        return sizeRefused();
 
     HalftoneBitmap bitmap;
     bitmap.box = {millimetresToPixels(p.x0, r.x), millimetresToPixels(p.y0, r.y),
@@ -93,7 +105,7 @@ PrintStatus halftoneForPrint(const document::Picture& picture, const PrintOption
     try {
         bitmap.bits.assign(bitmap.stride * static_cast<size_t>(h), 0);
     } catch (const std::bad_alloc&) {
-        return PrintStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     }
     const processing::GreyImage source{picture.pixels.data(), picture.stride(), picture.width(),
                                        picture.height()};
@@ -101,20 +113,20 @@ PrintStatus halftoneForPrint(const document::Picture& picture, const PrintOption
     if (!processing::halftonePicture(source, bitmap.box.width, bitmap.box.height, options.screen,
                                      options.gradation, bitmap.bits.data(), bitmap.bits.size(),
                                      bitmap.stride, &progress))
-        return PrintStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     out = std::move(bitmap);
-    return PrintStatus::Ready;
+    return common::Outcome::done();
 }
 
-PrintStatus scaledBox(const PrintPlacement& p, Resolution r, DeviceBox& out) {
-    if (!placementValid(p, r)) return PrintStatus::Refused;
+common::Outcome scaledBox(const PrintPlacement& p, Resolution r, DeviceBox& out) {
+    if (!placementValid(p, r)) return sizeRefused();
     const int64_t w = (millimetresToPixels(p.width, r.x) - 7) / 8 * 8;
     const int64_t h = millimetresToPixels(p.height, r.y);
-    if (w < 8 || h < 2) return PrintStatus::TooSmall;
-    if (w > UINT32_MAX || h > UINT32_MAX) return PrintStatus::Refused;
+    if (w < 8 || h < 2) return tooSmall();
+    if (w > UINT32_MAX || h > UINT32_MAX) return sizeRefused();
     out = {millimetresToPixels(p.x0, r.x), millimetresToPixels(p.y0, r.y), static_cast<uint32_t>(w),
            static_cast<uint32_t>(h)};
-    return PrintStatus::Ready;
+    return common::Outcome::done();
 }
 
 std::string halftonePostScript(const HalftoneBitmap& b) {
@@ -209,24 +221,25 @@ std::string postScriptJob(const std::string& pageCode, Resolution r) {
     return s;
 }
 
-PrintStatus makePostScriptJob(const document::Picture& picture, const PrintOptions& options,
-                              std::string& job, common::Progress& progress) {
+common::Outcome makePostScriptJob(const document::Picture& picture, const PrintOptions& options,
+                                  std::string& job, common::Progress& progress) {
     try {
         if (picture.pictureType == PictureType::Grey) {
             HalftoneBitmap bitmap;
-            const PrintStatus st = halftoneForPrint(picture, options, bitmap, progress);
-            if (st != PrintStatus::Ready) return st;
+            const common::Outcome st = halftoneForPrint(picture, options, bitmap, progress);
+            if (!st.isDone()) return st;
             job = postScriptJob(halftonePostScript(bitmap), options.resolution);
-            return PrintStatus::Ready;
+            return common::Outcome::done();
         }
-        if (!picture.hasPicture) return PrintStatus::Refused;
+        if (!picture.hasPicture)
+            return common::Outcome::refused(common::Reason::NotPossibleForPicture, msg::kNoPicture);
         DeviceBox box;
-        const PrintStatus st = scaledBox(options.placement, options.resolution, box);
-        if (st != PrintStatus::Ready) return st;
+        const common::Outcome st = scaledBox(options.placement, options.resolution, box);
+        if (!st.isDone()) return st;
         job = postScriptJob(scaledPostScript(picture, box), options.resolution);
-        return PrintStatus::Ready;
+        return common::Outcome::done();
     } catch (const std::bad_alloc&) {
-        return PrintStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/processing/halftone.h"
@@ -42,12 +43,10 @@ struct PrintOptions {
     processing::GradationTable gradation = processing::identityGradation();
 };
 
-enum class PrintStatus {
-    Ready,     // something to print
-    Refused,   // a size or resolution out of range
-    TooSmall,  // the box is too small: nothing is printed
-    NoMemory,
-};
+// The steps below report a common::Outcome: done when there is something to print; refused
+// (OutOfRange) for a size or resolution out of range ("Diese Druckgröße ist nicht möglich !")
+// and for a box too small to print anything ("Das Bild ist für den Druck zu klein !");
+// refused (NotPossibleForPicture) without a picture of a type the step takes; out of memory.
 
 // Box on the page in device pixels.
 struct DeviceBox {
@@ -72,11 +71,11 @@ bool placementValid(const PrintPlacement& p, Resolution r);
 double proportionalHeight(const document::Picture& picture, double widthMm);
 
 // Halftones a grey picture into its box under the progress window "Dithern".
-PrintStatus halftoneForPrint(const document::Picture& picture, const PrintOptions& options,
-                             HalftoneBitmap& out, common::Progress& progress);
+common::Outcome halftoneForPrint(const document::Picture& picture, const PrintOptions& options,
+                                 HalftoneBitmap& out, common::Progress& progress);
 // The box of a picture printed scaled (every type but grey): width rounded down to a multiple
 // of 8 the way the printer driver wants it.
-PrintStatus scaledBox(const PrintPlacement& placement, Resolution r, DeviceBox& out);
+common::Outcome scaledBox(const PrintPlacement& placement, Resolution r, DeviceBox& out);
 
 // The page's PostScript image code for a halftone bitmap (after the prologue's device space).
 std::string halftonePostScript(const HalftoneBitmap& bitmap);
@@ -87,7 +86,7 @@ std::string scaledPostScript(const document::Picture& picture, const DeviceBox& 
 std::string postScriptJob(const std::string& pageCode, Resolution r);
 
 // The whole job a PostScript printer receives for the picture; halftoned when it is grey.
-PrintStatus makePostScriptJob(const document::Picture& picture, const PrintOptions& options,
-                              std::string& job, common::Progress& progress);
+common::Outcome makePostScriptJob(const document::Picture& picture, const PrintOptions& options,
+                                  std::string& job, common::Progress& progress);
 
 }  // namespace vistarel::print

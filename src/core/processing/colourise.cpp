@@ -47,8 +47,8 @@ uint8_t nearestPaletteIndex(const Picture& p, ColourValue colour) {
     return index;
 }
 
-OpResult colouriseUniform(Picture& p, ColourValue paint, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome colouriseUniform(Picture& p, ColourValue paint, common::Progress& progress) {
+    if (!buffersFit(p)) return notForThisPicture();
     const size_t width = p.width(), height = p.height();
     uint8_t value[3] = {blueOf(paint), greenOf(paint), redOf(paint)};
     if (p.pictureType == PictureType::Grey)
@@ -73,11 +73,11 @@ OpResult colouriseUniform(Picture& p, ColourValue paint, common::Progress& progr
         }
         scope.poll(rowPercent(r + 1, height));  // shown, not cancellable
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
-OpResult colouriseShaded(Picture& p, ColourValue paint, common::Progress& progress) {
-    if (!buffersFit(p) || p.pictureType != PictureType::TrueColour) return OpResult::NotApplicable;
+common::Outcome colouriseShaded(Picture& p, ColourValue paint, common::Progress& progress) {
+    if (!buffersFit(p) || p.pictureType != PictureType::TrueColour) return notForThisPicture();
     const unsigned blue = blueOf(paint), green = greenOf(paint), red = redOf(paint);
     const size_t width = p.width(), height = p.height();
     common::ProgressScope scope(progress, msg::kColouriseProgress);
@@ -94,18 +94,18 @@ OpResult colouriseShaded(Picture& p, ColourValue paint, common::Progress& progre
         }
         scope.poll(rowPercent(r + 1, height));
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
-OpResult colouriseUniformCommand(Picture& p, ColourValue paint, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome colouriseUniformCommand(Picture& p, ColourValue paint, common::Progress& progress) {
+    if (!buffersFit(p)) return notForThisPicture();
     document::saveUndo(p);
     p.pictureModified = true;
     return colouriseUniform(p, paint, progress);
 }
 
-OpResult colouriseShadedCommand(Picture& p, ColourValue paint, common::Progress& progress) {
-    if (!buffersFit(p) || p.pictureType != PictureType::TrueColour) return OpResult::NotApplicable;
+common::Outcome colouriseShadedCommand(Picture& p, ColourValue paint, common::Progress& progress) {
+    if (!buffersFit(p) || p.pictureType != PictureType::TrueColour) return notForThisPicture();
     document::saveUndo(p);
     p.pictureModified = true;
     return colouriseShaded(p, paint, progress);

@@ -33,16 +33,18 @@ uint8_t nearestPaletteIndex(const document::Picture& p, ColourValue colour);
 // Uniform: black-and-white pictures turn the selected pixels white whatever the colour; grey
 // pictures take the colour's grey level; palette pictures the nearest palette index (palette
 // unchanged); true colour the colour itself.
-OpResult colouriseUniform(document::Picture& p, ColourValue paint, common::Progress& progress);
+common::Outcome colouriseUniform(document::Picture& p, ColourValue paint,
+                                 common::Progress& progress);
 // Shaded, true colour only: Y = (11 B + 59 G + 30 R) / 100, each channel becomes
-// Y * paint channel / 255. NotApplicable for the other types.
-OpResult colouriseShaded(document::Picture& p, ColourValue paint, common::Progress& progress);
+// Y * paint channel / 255. refused (NotPossibleForPicture) for the other types.
+common::Outcome colouriseShaded(document::Picture& p, ColourValue paint,
+                                common::Progress& progress);
 
 // The Unifarben / Schattiert commands: undo copy, modified flag, then the operation (shaded:
-// true colour only, otherwise NotApplicable and nothing touched).
-OpResult colouriseUniformCommand(document::Picture& p, ColourValue paint,
-                                 common::Progress& progress);
-OpResult colouriseShadedCommand(document::Picture& p, ColourValue paint,
-                                common::Progress& progress);
+// true colour only, otherwise refused (NotPossibleForPicture) and nothing touched).
+common::Outcome colouriseUniformCommand(document::Picture& p, ColourValue paint,
+                                        common::Progress& progress);
+common::Outcome colouriseShadedCommand(document::Picture& p, ColourValue paint,
+                                       common::Progress& progress);
 
 }  // namespace vistarel::processing

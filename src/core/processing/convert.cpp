@@ -18,6 +18,15 @@ using document::PictureType;
 
 namespace {
 
+common::Outcome notPossible() {
+    return common::Outcome::refused(common::Reason::NotPossibleForPicture,
+                                    msg::kConvertNotPossible);
+}
+
+common::Outcome badSize() {
+    return common::Outcome::refused(common::Reason::OutOfRange, msg::kConvertSizeRange);
+}
+
 // Exactly (30 R + 59 G + 11 B) / 100; weighing in double instead comes out one too low for
 // some grey levels.
 inline uint8_t greyOf(unsigned red, unsigned green, unsigned blue) {
@@ -68,8 +77,8 @@ bool consistent(const Picture& p, PictureType t) {
 
 }  // namespace
 
-ConvertStatus paletteToGrey(Picture& p) {
-    if (!consistent(p, PictureType::Palette)) return ConvertStatus::NotPossible;
+common::Outcome paletteToGrey(Picture& p) {
+    if (!consistent(p, PictureType::Palette)) return notPossible();
     std::array<uint8_t, 256> table;
     for (int i = 0; i < 256; ++i) {
         const document::PaletteEntry e = p.paletteEntry(i);
@@ -81,11 +90,11 @@ ConvertStatus paletteToGrey(Picture& p) {
     setGreyRamp(p);
     p.descriptor.photometric = 0;
     finish(p, PictureType::Grey);
-    return ConvertStatus::Done;
+    return common::Outcome::done();
 }
 
-ConvertStatus trueColourToGrey(Picture& p, common::Progress& progress) {
-    if (!consistent(p, PictureType::TrueColour)) return ConvertStatus::NotPossible;
+common::Outcome trueColourToGrey(Picture& p, common::Progress& progress) {
+    if (!consistent(p, PictureType::TrueColour)) return notPossible();
     const uint32_t w = p.width(), h = p.height();
     const size_t inStride = p.stride();
     const size_t outStride = static_cast<size_t>(document::rowStrideFor(w, 1, 8));
@@ -103,17 +112,17 @@ ConvertStatus trueColourToGrey(Picture& p, common::Progress& progress) {
     setGreyRamp(p);
     updateHeader(p, 8, 256);
     finish(p, PictureType::Grey);
-    return ConvertStatus::Done;
+    return common::Outcome::done();
 }
 
-ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
+common::Outcome paletteToTrueColour(Picture& p, common::Progress& progress) {
     if (!consistent(p, p.pictureType) ||
         (p.pictureType != PictureType::Palette && p.pictureType != PictureType::Grey))
-        return ConvertStatus::NotPossible;
+        return notPossible();
     const uint32_t w = p.width(), h = p.height();
     document::ImageDescriptor d = p.descriptor;
     if (!document::describePicture(d, PictureType::TrueColour, w, h))
-        return ConvertStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     // Three times the data: take the new buffers first, so that a failure changes nothing.
     document::PixelBytes pixels;
     document::UndoBytes undo;
@@ -122,7 +131,7 @@ ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
         pixels.resize(bytes);
         undo.resize(bytes);
     } catch (const std::bad_alloc&) {
-        return ConvertStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     }
     std::array<uint8_t, 256> red, green, blue;
     for (int i = 0; i < 256; ++i) {
@@ -151,7 +160,7 @@ ConvertStatus paletteToTrueColour(Picture& p, common::Progress& progress) {
     // A true-colour picture has no colour table: colours used is 0.
     updateHeader(p, 24, 0);
     finish(p, PictureType::TrueColour);
-    return ConvertStatus::Done;
+    return common::Outcome::done();
 }
 
 namespace {
@@ -197,17 +206,17 @@ void writeIndices(Picture& p, IndexOf indexOf, common::Progress& progress) {
 
 }  // namespace
 
-ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
-    if (!consistent(p, PictureType::TrueColour)) return ConvertStatus::NotPossible;
+common::Outcome trueColourToPalette(Picture& p, common::Progress& progress) {
+    if (!consistent(p, PictureType::TrueColour)) return notPossible();
     std::vector<HistogramCell> histogram;
     try {
         histogram.assign(kHistogramCells, HistogramCell{});
     } catch (const std::bad_alloc&) {
-        return ConvertStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     }
     HistogramCell* hist = histogram.data();
     common::ProgressScope scope(progress, msg::kProgressCountColours);
-    if (!countColours(p, hist, progress)) return ConvertStatus::Cancelled;
+    if (!countColours(p, hist, progress)) return common::Outcome::cancelled();
 
     progress.open(msg::kProgressChooseColours);
     const size_t cellsInUse = usedCells(hist);
@@ -226,7 +235,7 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
         // The palette goes into the picture only with the pixels: a cancelled colour
         // assignment leaves the picture as it was, palette included.
         progress.open(msg::kProgressAssignColours);
-        if (!buildCellMap(hist, palette, map, &progress)) return ConvertStatus::Cancelled;
+        if (!buildCellMap(hist, palette, map, &progress)) return common::Outcome::cancelled();
     }
 
     progress.open(msg::kProgressMakePicture);
@@ -248,28 +257,29 @@ ConvertStatus trueColourToPalette(Picture& p, common::Progress& progress) {
     }
     updateHeader(p, 8, 256);
     finish(p, PictureType::Palette);
-    return ConvertStatus::Done;
+    return common::Outcome::done();
 }
 
-ConvertStatus greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight, ScreenType screen,
-                               common::Progress& progress, const GradationTable& gradation) {
+common::Outcome greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight,
+                                 ScreenType screen, common::Progress& progress,
+                                 const GradationTable& gradation) {
     if (!consistent(p, PictureType::Grey) || !isScreenType(static_cast<int>(screen)))
-        return ConvertStatus::NotPossible;
+        return notPossible();
     if (newWidth < 1 || newHeight < 1 || newWidth > kMaxConvertSide || newHeight > kMaxConvertSide)
-        return ConvertStatus::BadSize;
+        return badSize();
     // The new picture is made whole beside the old one and only then takes its place.
     Picture next;
     next.descriptor = p.descriptor;
     next.pictureType = PictureType::BlackWhite;
     if (!document::describePicture(next.descriptor, PictureType::BlackWhite, newWidth, newHeight) ||
         !document::allocatePicture(next))
-        return ConvertStatus::NoMemory;
+        return common::Outcome::outOfMemory();
     {
         common::ProgressScope scope(progress, msg::kProgressConvert);
         const GreyImage source{p.pixels.data(), p.stride(), p.width(), p.height()};
         if (!halftonePicture(source, newWidth, newHeight, screen, gradation, next.pixels.data(),
                              next.pixels.size(), next.stride(), &progress))
-            return ConvertStatus::NoMemory;
+            return common::Outcome::outOfMemory();
     }
     const BitmapHeader old = document::readBitmapHeader(p.bitmapInfo);
     BitmapHeader h;
@@ -292,7 +302,7 @@ ConvertStatus greyToBlackWhite(Picture& p, uint32_t newWidth, uint32_t newHeight
     p.maskInfo = next.maskInfo;
     p.maskState = 0;
     finish(p, PictureType::BlackWhite);
-    return ConvertStatus::Done;
+    return common::Outcome::done();
 }
 
 bool conversionOffered(PictureType from, PictureType to) {
@@ -309,12 +319,12 @@ bool conversionOffered(PictureType from, PictureType to) {
     return false;
 }
 
-ConvertStatus convertPicture(Picture& p, PictureType to, const BlackWhiteOptions& options,
-                             common::Progress& progress) {
-    if (!p.hasPicture) return ConvertStatus::NotPossible;
+common::Outcome convertPicture(Picture& p, PictureType to, const BlackWhiteOptions& options,
+                               common::Progress& progress) {
+    if (!p.hasPicture) return notPossible();
     const PictureType from = p.pictureType;
-    if (from == to) return ConvertStatus::Done;
-    if (!conversionOffered(from, to)) return ConvertStatus::NotPossible;
+    if (from == to) return common::Outcome::done();
+    if (!conversionOffered(from, to)) return notPossible();
     switch (to) {
         case PictureType::Grey:
             return from == PictureType::Palette ? paletteToGrey(p) : trueColourToGrey(p, progress);
@@ -328,28 +338,13 @@ ConvertStatus convertPicture(Picture& p, PictureType to, const BlackWhiteOptions
     const uint32_t w = options.width ? options.width : p.width();
     const uint32_t h = options.height ? options.height : p.height();
     // A size that cannot be used is refused before the picture turns grey.
-    if (w > kMaxConvertSide || h > kMaxConvertSide) return ConvertStatus::BadSize;
-    if (!isScreenType(static_cast<int>(options.screen))) return ConvertStatus::NotPossible;
-    ConvertStatus s = ConvertStatus::Done;
+    if (w > kMaxConvertSide || h > kMaxConvertSide) return badSize();
+    if (!isScreenType(static_cast<int>(options.screen))) return notPossible();
+    common::Outcome s;
     if (from == PictureType::Palette) s = paletteToGrey(p);
     if (from == PictureType::TrueColour) s = trueColourToGrey(p, progress);
-    if (s != ConvertStatus::Done) return s;
+    if (!s.isDone()) return s;
     return greyToBlackWhite(p, w, h, options.screen, progress);
-}
-
-const char* convertMessage(ConvertStatus status) {
-    switch (status) {
-        case ConvertStatus::NoMemory:
-            return msg::kOutOfMemory;
-        case ConvertStatus::BadSize:
-            return msg::kConvertSizeRange;
-        case ConvertStatus::NotPossible:
-            return msg::kConvertNotPossible;
-        case ConvertStatus::Done:
-        case ConvertStatus::Cancelled:
-            break;
-    }
-    return nullptr;
 }
 
 }  // namespace vistarel::processing

@@ -17,37 +17,37 @@
 
 #include <cstdint>
 
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/processing/halftone.h"
 
 namespace vistarel::processing {
 
-enum class ConvertStatus {
-    Done,
-    Cancelled,    // the user pressed Esc; the picture is unchanged
-    NoMemory,     // a buffer could not be had; the picture is unchanged
-    BadSize,      // new S/W size outside 1 .. kMaxConvertSide
-    NotPossible,  // the picture's type cannot be converted to the target
-};
+// Every conversion reports a common::Outcome:
+//   cancelled      the user pressed Esc; the picture is unchanged;
+//   out of memory  a buffer could not be had; the picture is unchanged;
+//   refused        OutOfRange: a new S/W size outside 1 .. kMaxConvertSide
+//                  ("Die neue Breite und Höhe ..."); NotPossibleForPicture: the picture's type
+//                  cannot be converted to the target ("Diese Konvertierung ...").
 
 // Largest new width or height of the S/W conversion (the picture's size fields are 16-bit).
 inline constexpr uint32_t kMaxConvertSide = 65535;
 
 // Palette -> grey through the palette (no progress window).
-ConvertStatus paletteToGrey(document::Picture& p);
+common::Outcome paletteToGrey(document::Picture& p);
 // True colour -> grey, in place ("Echtfarbbild konvertieren", no cancel).
-ConvertStatus trueColourToGrey(document::Picture& p, common::Progress& progress);
+common::Outcome trueColourToGrey(document::Picture& p, common::Progress& progress);
 // Palette or grey -> true colour through the palette ("Echtfarbbild konvertieren", no cancel).
-ConvertStatus paletteToTrueColour(document::Picture& p, common::Progress& progress);
+common::Outcome paletteToTrueColour(document::Picture& p, common::Progress& progress);
 // True colour -> 256-colour palette by median cut; Esc while counting or assigning colours
 // cancels.
-ConvertStatus trueColourToPalette(document::Picture& p, common::Progress& progress);
+common::Outcome trueColourToPalette(document::Picture& p, common::Progress& progress);
 // Grey -> black-and-white at the new size with the given screen ("Konvertieren", no cancel).
 // The gradation is applied before dithering; the conversion dialog always passes the identity.
-ConvertStatus greyToBlackWhite(document::Picture& p, uint32_t newWidth, uint32_t newHeight,
-                               ScreenType screen, common::Progress& progress,
-                               const GradationTable& gradation = identityGradation());
+common::Outcome greyToBlackWhite(document::Picture& p, uint32_t newWidth, uint32_t newHeight,
+                                 ScreenType screen, common::Progress& progress,
+                                 const GradationTable& gradation = identityGradation());
 
 // True when the conversion dialog offers `to` for a picture of type `from`.
 bool conversionOffered(document::PictureType from, document::PictureType to);
@@ -61,10 +61,7 @@ struct BlackWhiteOptions {
 
 // One whole conversion as the dialog runs it, without the dialogs (the batch tool): the steps of
 // the table above for the target. Converting to the picture's own type does nothing.
-ConvertStatus convertPicture(document::Picture& p, document::PictureType to,
-                             const BlackWhiteOptions& options, common::Progress& progress);
-
-// Message text for a failed status (null for Done and Cancelled, which show nothing).
-const char* convertMessage(ConvertStatus status);
+common::Outcome convertPicture(document::Picture& p, document::PictureType to,
+                               const BlackWhiteOptions& options, common::Progress& progress);
 
 }  // namespace vistarel::processing

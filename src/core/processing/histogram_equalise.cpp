@@ -133,10 +133,10 @@ bool applyTrueColour(Picture& p, const std::array<uint8_t, 256>& table,
                                rowReport(progress, height));
 }
 
-OpResult cancel(Picture& p) {
+common::Outcome cancel(Picture& p) {
     document::restoreUndo(p);
     document::discardUndo(p);
-    return OpResult::Cancelled;
+    return common::Outcome::cancelled();
 }
 
 }  // namespace
@@ -154,30 +154,30 @@ std::array<uint8_t, 256> equalisationTable(const Histogram& h) {
     return table;
 }
 
-OpResult equaliseHistogram(Picture& p, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome equaliseHistogram(Picture& p, common::Progress& progress) {
+    if (!buffersFit(p)) return notForThisPicture();
     const bool grey = p.pictureType == PictureType::Grey;
-    if (!grey && p.pictureType != PictureType::TrueColour) return OpResult::NotApplicable;
+    if (!grey && p.pictureType != PictureType::TrueColour) return notForThisPicture();
     try {
         common::ProgressScope scope(progress, msg::kHistogramProgress);
         Histogram h;
         if (!countLevels(p, grey, h, progress)) return cancel(p);
         // Nothing to spread: dividing by an empty total would be meaningless.
-        if (h.total == 0) return OpResult::Done;
+        if (h.total == 0) return common::Outcome::done();
         progress.open(msg::kEqualiseProgress);  // the same window under its second title
         const auto table = equalisationTable(h);
         if (!(grey ? applyGrey(p, table, progress) : applyTrueColour(p, table, progress)))
             return cancel(p);
     } catch (const std::bad_alloc&) {
-        return OpResult::OutOfMemory;
+        return common::Outcome::outOfMemory();
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
-OpResult equaliseCommand(Picture& p, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome equaliseCommand(Picture& p, common::Progress& progress) {
+    if (!buffersFit(p)) return notForThisPicture();
     if (p.pictureType != PictureType::Grey && p.pictureType != PictureType::TrueColour)
-        return OpResult::NotApplicable;
+        return notForThisPicture();
     document::saveUndo(p);
     p.pictureModified = true;
     return equaliseHistogram(p, progress);

@@ -27,11 +27,12 @@ std::array<uint8_t, 256> equalisationTable(const Histogram& h);
 
 // The operation itself; the caller has taken the undo copy. Esc while counting or applying
 // restores the undo copy and discards it. With no pixel of a level between 2 and 253 the
-// picture stays as it is. NotApplicable for black-and-white and palette pictures.
-OpResult equaliseHistogram(document::Picture& p, common::Progress& progress);
+// picture stays as it is. Refused (NotPossibleForPicture) for black-and-white and palette
+// pictures.
+common::Outcome equaliseHistogram(document::Picture& p, common::Progress& progress);
 
 // The Histogrammausgleich command: grey and true colour only; the undo copy, the modified
 // flag, then the operation.
-OpResult equaliseCommand(document::Picture& p, common::Progress& progress);
+common::Outcome equaliseCommand(document::Picture& p, common::Progress& progress);
 
 }  // namespace vistarel::processing

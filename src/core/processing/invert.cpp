@@ -62,8 +62,8 @@ void invertPalette(Picture& p) {
 
 }  // namespace
 
-OpResult invertPicture(Picture& p) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome invertPicture(Picture& p) {
+    if (!buffersFit(p)) return notForThisPicture();
     switch (p.pictureType) {
         case PictureType::BlackWhite:
             invertBlackWhite(p);
@@ -78,11 +78,11 @@ OpResult invertPicture(Picture& p) {
             invertPalette(p);
             break;
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
-OpResult invertCommand(Picture& p) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome invertCommand(Picture& p) {
+    if (!buffersFit(p)) return notForThisPicture();
     if (p.pictureType != PictureType::Palette) document::saveUndo(p);
     p.pictureModified = true;
     return invertPicture(p);

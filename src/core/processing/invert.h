@@ -11,10 +11,10 @@ namespace vistarel::processing {
 // bits of black-and-white rows are left alone). Palette: the pixels stay; the blue, green and
 // red of every palette entry become 255 - value, with a mask only entries 0..235 (the mask
 // bits play no further part there).
-OpResult invertPicture(document::Picture& p);
+common::Outcome invertPicture(document::Picture& p);
 
 // The Invertieren command: the undo copy (not for palette pictures, whose change lives in the
 // palette and is not undoable), the modified flag, then invertPicture.
-OpResult invertCommand(document::Picture& p);
+common::Outcome invertCommand(document::Picture& p);
 
 }  // namespace vistarel::processing

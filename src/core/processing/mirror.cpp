@@ -155,13 +155,13 @@ void mirrorTrueColourRow(uint8_t* row, size_t width, uint8_t* tmp) {
     std::memcpy(row, tmp, 3 * width);
 }
 
-OpResult mirrorHorizontal(Picture& p) {
+common::Outcome mirrorHorizontal(Picture& p) {
     const size_t width = p.width(), height = p.height();
     std::vector<uint8_t> tmp;
     try {
         tmp.resize(p.pictureType == PictureType::BlackWhite ? (width + 7) / 8 + 1 : 3 * width + 1);
     } catch (const std::bad_alloc&) {
-        return OpResult::OutOfMemory;
+        return common::Outcome::outOfMemory();
     }
     for (size_t r = 0; r < height; ++r) {
         uint8_t* row = p.storageRow(r);
@@ -177,21 +177,21 @@ OpResult mirrorHorizontal(Picture& p) {
                 break;
         }
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
 }  // namespace
 
-OpResult mirrorPicture(Picture& p, MirrorAxis axis) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome mirrorPicture(Picture& p, MirrorAxis axis) {
+    if (!buffersFit(p)) return notForThisPicture();
     if (axis == MirrorAxis::Horizontal) return mirrorHorizontal(p);
     return document::flipRows(p.pixels.data(), p.height(), p.stride() * p.height())
-               ? OpResult::Done
-               : OpResult::OutOfMemory;
+               ? common::Outcome::done()
+               : common::Outcome::outOfMemory();
 }
 
-OpResult mirrorCommand(Picture& p, MirrorAxis axis) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome mirrorCommand(Picture& p, MirrorAxis axis) {
+    if (!buffersFit(p)) return notForThisPicture();
     document::saveUndo(p);
     p.pictureModified = true;
     return mirrorPicture(p, axis);

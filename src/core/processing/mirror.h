@@ -10,11 +10,11 @@ namespace vistarel::processing {
 enum class MirrorAxis { Horizontal, Vertical };
 
 // Horizontal: left and right exchanged; black-and-white padding bits stay padding.
-// Vertical: top and bottom exchanged (OutOfMemory, picture unchanged, when the row buffer is
+// Vertical: top and bottom exchanged (out of memory, picture unchanged, when the row buffer is
 // not there).
-OpResult mirrorPicture(document::Picture& p, MirrorAxis axis);
+common::Outcome mirrorPicture(document::Picture& p, MirrorAxis axis);
 
 // The Horizontal / Vertikal commands: undo copy, modified flag, then the mirror.
-OpResult mirrorCommand(document::Picture& p, MirrorAxis axis);
+common::Outcome mirrorCommand(document::Picture& p, MirrorAxis axis);
 
 }  // namespace vistarel::processing

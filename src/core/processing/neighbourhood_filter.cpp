@@ -145,11 +145,11 @@ bool knownKind(FilterKind kind) {
            kind == FilterKind::Median;
 }
 
-OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progress) {
-    if (!knownKind(kind)) return OpResult::NotApplicable;
+common::Outcome runFilter(Picture& p, FilterKind kind, int s, common::Progress& progress) {
+    if (!knownKind(kind)) return notForThisPicture();
     const size_t width = p.width(), height = p.height();
     // Without a row above and below there is no neighbourhood to filter with.
-    if (height < 3) return OpResult::Done;
+    if (height < 3) return common::Outcome::done();
     const size_t n = width * s, padded = n + 2 * s;
     std::vector<uint8_t> window, result;
     std::vector<int16_t> scratch;
@@ -158,7 +158,7 @@ OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progres
         result.resize(n);
         scratch.resize(3 * padded);
     } catch (const std::bad_alloc&) {
-        return OpResult::OutOfMemory;
+        return common::Outcome::outOfMemory();
     }
     uint8_t* below = window.data() + s;
     uint8_t* centre = below + padded;
@@ -171,7 +171,7 @@ OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progres
         if (scope.poll(rowPercent(r, height))) {
             document::restoreUndo(p);
             document::discardUndo(p);
-            return OpResult::Cancelled;
+            return common::Outcome::cancelled();
         }
         std::swap(below, centre);                    // old centre becomes the row below,
         std::swap(centre, above);                    // the old row above the centre,
@@ -179,7 +179,7 @@ OpResult runFilter(Picture& p, FilterKind kind, int s, common::Progress& progres
         filterRow(kind, s, below, centre, above, result.data(), n, scratch.data());
         storeRow(p.storageRow(r), result.data(), maskStorageRow(p, r), width, s);
     }
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
 VISTAREL_VECTOR_CLONES void filterColourRow(FilterKind kind, const uint8_t* b, const uint8_t* c,
@@ -204,20 +204,20 @@ void filterRow(FilterKind kind, int bytesPerPixel, const uint8_t* below, const u
         filterByteRow(kind, below, centre, above, out, count, scratch);
 }
 
-OpResult filterGreyPicture(Picture& p, FilterKind kind, common::Progress& progress) {
-    if (p.pictureType != PictureType::Grey || !buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome filterGreyPicture(Picture& p, FilterKind kind, common::Progress& progress) {
+    if (p.pictureType != PictureType::Grey || !buffersFit(p)) return notForThisPicture();
     return runFilter(p, kind, 1, progress);
 }
 
-OpResult filterTrueColourPicture(Picture& p, FilterKind kind, common::Progress& progress) {
-    if (p.pictureType != PictureType::TrueColour || !buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome filterTrueColourPicture(Picture& p, FilterKind kind, common::Progress& progress) {
+    if (p.pictureType != PictureType::TrueColour || !buffersFit(p)) return notForThisPicture();
     return runFilter(p, kind, 3, progress);
 }
 
-OpResult filterCommand(Picture& p, FilterKind kind, common::Progress& progress) {
-    if (!buffersFit(p) || !knownKind(kind)) return OpResult::NotApplicable;
+common::Outcome filterCommand(Picture& p, FilterKind kind, common::Progress& progress) {
+    if (!buffersFit(p) || !knownKind(kind)) return notForThisPicture();
     if (p.pictureType != PictureType::Grey && p.pictureType != PictureType::TrueColour)
-        return OpResult::NotApplicable;
+        return notForThisPicture();
     document::saveUndo(p);
     p.pictureModified = true;
     return p.pictureType == PictureType::Grey ? filterGreyPicture(p, kind, progress)

@@ -19,15 +19,17 @@ namespace vistarel::processing {
 enum class FilterKind : uint16_t { Mean = 1, Sharpen = 2, Edge = 3, Median = 4 };
 
 // The filter runs themselves; the caller has taken the undo copy. Done also after a picture
-// too low to filter; Cancelled after Esc; OutOfMemory when the row buffers are not there
-// (picture unchanged); NotApplicable for any other picture type.
-OpResult filterGreyPicture(document::Picture& p, FilterKind kind, common::Progress& progress);
-OpResult filterTrueColourPicture(document::Picture& p, FilterKind kind, common::Progress& progress);
+// too low to filter; cancelled after Esc; out of memory when the row buffers are not there
+// (picture unchanged); refused (NotPossibleForPicture) for any other picture type.
+common::Outcome filterGreyPicture(document::Picture& p, FilterKind kind,
+                                  common::Progress& progress);
+common::Outcome filterTrueColourPicture(document::Picture& p, FilterKind kind,
+                                        common::Progress& progress);
 
 // The commands (Schärfen, Weichzeichnen, Medianfilter, Kantenerkennung): for grey and true
 // colour only, take the undo copy, mark the picture modified and run the filter. Other types:
-// NotApplicable and nothing touched.
-OpResult filterCommand(document::Picture& p, FilterKind kind, common::Progress& progress);
+// refused (NotPossibleForPicture) and nothing touched.
+common::Outcome filterCommand(document::Picture& p, FilterKind kind, common::Progress& progress);
 
 // One filtered row for kernels and benchmarks. below, centre and above point at the first
 // pixel byte of rows that are readable from bytesPerPixel bytes before to bytesPerPixel

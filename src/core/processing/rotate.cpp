@@ -55,12 +55,12 @@ void rotateBits(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
 
 }  // namespace
 
-OpResult rotatePicture(Picture& p, common::Progress& progress) {
-    if (!buffersFit(p) || p.pictureType == PictureType::BlackWhite) return OpResult::NotApplicable;
+common::Outcome rotatePicture(Picture& p, common::Progress& progress) {
+    if (!buffersFit(p) || p.pictureType == PictureType::BlackWhite) return notForThisPicture();
     const size_t w = p.width(), h = p.height();
     document::ImageDescriptor d = p.descriptor;
     const uint64_t newStride = document::rowStrideFor(h, d.samplesPerPixel, d.bitsPerSample);
-    if (newStride * w > document::kMaxPixelBytes) return OpResult::OutOfMemory;
+    if (newStride * w > document::kMaxPixelBytes) return common::Outcome::outOfMemory();
     d.width = static_cast<uint16_t>(h);
     d.height = static_cast<uint16_t>(w);
     d.imageBytes = static_cast<uint32_t>(newStride * w);
@@ -80,7 +80,7 @@ OpResult rotatePicture(Picture& p, common::Progress& progress) {
         undo.resize(blockBytes);
         mask.resize(maskBytes);
     } catch (const std::bad_alloc&) {
-        return OpResult::OutOfMemory;
+        return common::Outcome::outOfMemory();
     }
 
     {
@@ -106,11 +106,11 @@ OpResult rotatePicture(Picture& p, common::Progress& progress) {
     header.imageSize = d.imageBytes;
     std::swap(header.xPixelsPerMetre, header.yPixelsPerMetre);
     document::writeBitmapHeader(p.bitmapInfo, header);
-    return OpResult::Done;
+    return common::Outcome::done();
 }
 
-OpResult rotateCommand(Picture& p, common::Progress& progress) {
-    if (!buffersFit(p) || p.pictureType == PictureType::BlackWhite) return OpResult::NotApplicable;
+common::Outcome rotateCommand(Picture& p, common::Progress& progress) {
+    if (!buffersFit(p) || p.pictureType == PictureType::BlackWhite) return notForThisPicture();
     document::discardUndo(p);
     p.pictureModified = true;
     return rotatePicture(p, progress);

@@ -141,12 +141,12 @@ std::string toneValueText(const ToneSettings& s, ToneSlider slider) {
     return out.size() < width ? std::string(width - out.size(), ' ') + out : out;
 }
 
-OpResult applyTone(Picture& p, const ToneSettings& s, common::Progress& progress) {
-    if (!buffersFit(p)) return OpResult::NotApplicable;
+common::Outcome applyTone(Picture& p, const ToneSettings& s, common::Progress& progress) {
+    if (!buffersFit(p)) return notForThisPicture();
     const size_t width = p.width(), height = p.height();
     switch (p.pictureType) {
         case PictureType::BlackWhite:
-            return OpResult::NotApplicable;
+            return notForThisPicture();
         case PictureType::Palette: {
             const auto blue = toneCurve(s, ToneChannel::Blue);
             const auto green = toneCurve(s, ToneChannel::Green);
@@ -155,21 +155,21 @@ OpResult applyTone(Picture& p, const ToneSettings& s, common::Progress& progress
                 const auto e = p.paletteEntry(i);
                 p.setPaletteEntry(i, red[e.red], green[e.green], blue[e.blue]);
             }
-            return OpResult::Done;
+            return common::Outcome::done();
         }
         case PictureType::Grey: {
             const auto curve = toneCurve(s, ToneChannel::Grey);
             if (!p.hasMask()) {
                 for (size_t r = 0; r < height; ++r)
                     applyCurve(p.storageRow(r), nullptr, width, curve);
-                return OpResult::Done;
+                return common::Outcome::done();
             }
             common::ProgressScope scope(progress, msg::kToneProgress);
             for (size_t r = 0; r < height; ++r) {
                 applyCurve(p.storageRow(r), maskStorageRow(p, r), width, curve);
                 scope.poll(rowPercent(r + 1, height));  // shown, not cancellable
             }
-            return OpResult::Done;
+            return common::Outcome::done();
         }
         case PictureType::TrueColour: {
             common::ProgressScope scope(progress, msg::kTrueColourToneProgress);
@@ -180,10 +180,10 @@ OpResult applyTone(Picture& p, const ToneSettings& s, common::Progress& progress
                 applyCurves(p.storageRow(r), maskStorageRow(p, r), width, blue, green, red);
                 scope.poll(rowPercent(r + 1, height));
             }
-            return OpResult::Done;
+            return common::Outcome::done();
         }
     }
-    return OpResult::NotApplicable;
+    return notForThisPicture();
 }
 
 ToneStart beginToneCommand(Picture& p) {

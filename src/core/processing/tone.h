@@ -66,8 +66,9 @@ std::string toneValueText(const ToneSettings& s, ToneSlider slider);
 
 // "OK": applies the settings to the picture. Grey and true colour: the selected pixels (all,
 // or the masked ones) go through their channel's curve; palette: the 256 palette entries,
-// pixels untouched. Progress is shown but cannot cancel. NotApplicable for black-and-white.
-OpResult applyTone(document::Picture& p, const ToneSettings& s, common::Progress& progress);
+// pixels untouched. Progress is shown but cannot cancel. Refused (NotPossibleForPicture) for
+// black-and-white.
+common::Outcome applyTone(document::Picture& p, const ToneSettings& s, common::Progress& progress);
 
 // What the Helligkeit / Kontrast command does before it shows the dialog.
 enum class ToneStart {

@@ -1,6 +1,7 @@
 #include "core/vector/drawing_formats.h"
 
 #include "core/common/file_io.h"
+#include "core/common/messages.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
@@ -29,16 +30,18 @@ const DrawingFormat* findDrawingFormat(const std::string& upperExtension) {
     return nullptr;
 }
 
-SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
-                         const document::Picture& picture, common::Progress& progress) {
+common::Outcome saveDrawingAs(const std::string& path, Drawing& drawing,
+                              const document::Picture& picture, common::Progress& progress) {
+    using common::Outcome;
     const DrawingFormat* format = findDrawingFormat(common::upperExtension(path));
-    if (format == nullptr) return SaveResult::UnknownExtension;
+    // The program offers only what it writes: another extension writes and says nothing.
+    if (format == nullptr) return Outcome::refused(common::Reason::UnknownFormat);
     std::vector<uint8_t> bytes;
     if (!format->writer(drawing, picture, path, bytes, progress) ||
         !common::writeFileAtomically(path, bytes))
-        return SaveResult::Failed;
+        return Outcome::refused(common::Reason::WriteFailed, msg::kSaveFailed);
     if (format->savesDrawing) drawing.drawingModified = false;
-    return SaveResult::Saved;
+    return Outcome::done();
 }
 
 }  // namespace vistarel::vector

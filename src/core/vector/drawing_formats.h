@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
@@ -30,11 +31,11 @@ std::span<const DrawingFormat> drawingFormats();
 // Null when no drawing format is written with that extension.
 const DrawingFormat* findDrawingFormat(const std::string& upperExtension);
 
-enum class SaveResult { Saved, Failed, UnknownExtension };
-
 // "Grafik speichern" after the dialog: chooses the writer by the path's extension, writes
 // through a temporary file, and clears drawingModified only after a complete VMG save.
-SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
-                         const document::Picture& picture, common::Progress& progress);
+// Refused: UnknownFormat (no text) for an extension no writer takes, WriteFailed (the "save
+// failed" text) when the writer or the file fails; the old file is then kept.
+common::Outcome saveDrawingAs(const std::string& path, Drawing& drawing,
+                              const document::Picture& picture, common::Progress& progress);
 
 }  // namespace vistarel::vector

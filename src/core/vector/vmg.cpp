@@ -5,26 +5,34 @@
 
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
+#include "core/common/messages.h"
 #include "core/vector/validate.h"
 
 namespace vistarel::vector {
+
+using common::Outcome;
+using common::Reason;
 
 namespace {
 
 constexpr int kMaxGroup = 32767;
 
+Outcome unreadable(Reason reason) { return Outcome::refused(reason, msg::kCannotRead); }
+
 // Count and records, checked for size only.
-bool decodeRecords(std::span<const uint8_t> file, std::vector<VectorObject>& objects) {
+Outcome decodeRecords(std::span<const uint8_t> file, std::vector<VectorObject>& objects) {
     objects.clear();
-    if (file.size() < kVmgHeaderSize) return false;
+    if (file.size() < kVmgHeaderSize) return unreadable(Reason::Truncated);
     const int n = static_cast<int16_t>(common::getLE16(file.data()));
-    if (n < 0 || n > kMaxObjects) return false;
-    if (file.size() < kVmgHeaderSize + kRecordSize * static_cast<size_t>(n)) return false;
+    if (n < 0) return unreadable(Reason::CorruptData);
+    if (n > kMaxObjects) return unreadable(Reason::TooLarge);
+    if (file.size() < kVmgHeaderSize + kRecordSize * static_cast<size_t>(n))
+        return unreadable(Reason::Truncated);
     objects.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         objects.push_back(
             decodeObject(file.data() + kVmgHeaderSize + kRecordSize * static_cast<size_t>(i)));
-    return true;
+    return Outcome::done();
 }
 
 void appendRecord(std::vector<uint8_t>& out, const VectorObject& o) {
@@ -40,23 +48,23 @@ void putCount(std::vector<uint8_t>& out, int n) {
 
 }  // namespace
 
-bool decodeVmg(std::span<const uint8_t> file, std::vector<VectorObject>& objects) {
-    if (!decodeRecords(file, objects)) return false;
+Outcome decodeVmg(std::span<const uint8_t> file, std::vector<VectorObject>& objects) {
+    if (auto r = decodeRecords(file, objects); !r.isDone()) return r;
     for (auto& o : objects) o.selected = 0;
     if (!validateObjects(objects).accepted) {
         objects.clear();
-        return false;
+        return unreadable(Reason::CorruptData);
     }
-    return true;
+    return Outcome::done();
 }
 
-bool readVmg(std::span<const uint8_t> file, Drawing& drawing) {
+Outcome readVmg(std::span<const uint8_t> file, Drawing& drawing) {
     std::vector<VectorObject> objects;
-    if (!decodeVmg(file, objects)) return false;
+    if (auto r = decodeVmg(file, objects); !r.isDone()) return r;
     objects.reserve(kMaxObjects);
     drawing.objects.swap(objects);
     drawing.selectedCount = 0;
-    return true;
+    return Outcome::done();
 }
 
 bool writeVmg(const Drawing& drawing, std::vector<uint8_t>& out) {
@@ -104,8 +112,9 @@ std::vector<int16_t> renumberMergedGroups(const Drawing& drawing,
     return result;
 }
 
-bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renumberGroups) {
-    if (!drawing.hasRoomFor(static_cast<int>(objects.size()))) return false;
+Outcome mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renumberGroups) {
+    if (!drawing.hasRoomFor(static_cast<int>(objects.size())))
+        return Outcome::refused(Reason::TooLarge);
     std::vector<int16_t> groups;
     groups.reserve(objects.size());
     for (auto& o : objects) {
@@ -113,32 +122,38 @@ bool mergeObjects(Drawing& drawing, std::vector<VectorObject> objects, bool renu
         o.selected = 1;
         groups.push_back(o.group);
     }
-    if (!validateObjects(objects).accepted) return false;
+    if (!validateObjects(objects).accepted) return Outcome::refused(Reason::CorruptData);
     if (renumberGroups) {
         const auto renumbered = renumberMergedGroups(drawing, groups);
         for (size_t i = 0; i < objects.size(); ++i) objects[i].group = renumbered[i];
     }
     drawing.objects.insert(drawing.objects.end(), objects.begin(), objects.end());
     drawing.selectedCount += static_cast<int>(objects.size());
-    return true;
+    return Outcome::done();
 }
 
-bool appendStoredObjects(Drawing& drawing, std::vector<VectorObject> objects) {
-    if (!drawing.hasRoomFor(static_cast<int>(objects.size()))) return false;
+Outcome appendStoredObjects(Drawing& drawing, std::vector<VectorObject> objects) {
+    if (!drawing.hasRoomFor(static_cast<int>(objects.size())))
+        return Outcome::refused(Reason::TooLarge);
     for (auto& o : objects) o.selected = 0;
-    if (!validateObjects(objects).accepted) return false;
+    if (!validateObjects(objects).accepted) return Outcome::refused(Reason::CorruptData);
     const int base = drawing.objectCount();
     for (auto& o : objects) {
         if (o.prevLink != -1) o.prevLink = static_cast<int16_t>(o.prevLink + base);
         if (o.nextLink != -1) o.nextLink = static_cast<int16_t>(o.nextLink + base);
     }
     drawing.objects.insert(drawing.objects.end(), objects.begin(), objects.end());
-    return true;
+    return Outcome::done();
 }
 
-bool mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
+Outcome mergeVmg(std::span<const uint8_t> file, Drawing& drawing) {
     std::vector<VectorObject> objects;
-    return decodeRecords(file, objects) && mergeObjects(drawing, std::move(objects), true);
+    if (auto r = decodeRecords(file, objects); !r.isDone()) return r;
+    Outcome merged = mergeObjects(drawing, std::move(objects), true);
+    // Unusable records make the file unreadable; records that do not fit are left out
+    // without a word.
+    if (merged.reason() == Reason::CorruptData) return unreadable(Reason::CorruptData);
+    return merged;
 }
 
 bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out) {
@@ -157,26 +172,34 @@ bool writeSelectedVmg(const Drawing& drawing, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool loadVmgFile(const std::string& path, Drawing& drawing) {
+Outcome loadVmgFile(const std::string& path, Drawing& drawing) {
     common::ByteBlock bytes;
-    return common::readWholeFile(path, bytes) && readVmg(bytes, drawing);
+    if (!common::readWholeFile(path, bytes)) return unreadable(Reason::ReadFailed);
+    return readVmg(bytes, drawing);
 }
 
-bool mergeVmgFile(const std::string& path, Drawing& drawing) {
+Outcome mergeVmgFile(const std::string& path, Drawing& drawing) {
     common::ByteBlock bytes;
-    return common::readWholeFile(path, bytes) && mergeVmg(bytes, drawing);
+    if (!common::readWholeFile(path, bytes)) return unreadable(Reason::ReadFailed);
+    return mergeVmg(bytes, drawing);
 }
 
-bool saveVmgFile(const std::string& path, Drawing& drawing) {
+Outcome saveVmgFile(const std::string& path, Drawing& drawing) {
     std::vector<uint8_t> bytes;
-    if (!writeVmg(drawing, bytes) || !common::writeFileAtomically(path, bytes)) return false;
+    if (!writeVmg(drawing, bytes)) return Outcome::refused(Reason::TooLarge, msg::kSaveFailed);
+    if (!common::writeFileAtomically(path, bytes))
+        return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
     drawing.drawingModified = false;
-    return true;
+    return Outcome::done();
 }
 
-bool saveSelectedVmgFile(const std::string& path, const Drawing& drawing) {
+Outcome saveSelectedVmgFile(const std::string& path, const Drawing& drawing) {
     std::vector<uint8_t> bytes;
-    return writeSelectedVmg(drawing, bytes) && common::writeFileAtomically(path, bytes);
+    if (!writeSelectedVmg(drawing, bytes))
+        return Outcome::refused(Reason::TooLarge, msg::kSaveFailed);
+    if (!common::writeFileAtomically(path, bytes))
+        return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
+    return Outcome::done();
 }
 
 }  // namespace vistarel::vector

@@ -95,29 +95,17 @@ bool prepareGrabPicture(document::Picture& p, bool colour) {
     return true;
 }
 
-OpenResult classifyOpen(bool haveHandle, unsigned code) {
-    if (!haveHandle) return OpenResult::NoLibrary;
-    if (code == 0 || code == 100) return OpenResult::Ok;
+common::Outcome classifyOpen(bool haveHandle, unsigned code) {
+    using common::Outcome;
+    using common::Reason;
+    if (!haveHandle) return Outcome::refused(Reason::NoDevice, msg::kVideoNoLibrary);
+    if (code == 0 || code == 100) return Outcome::done();
     // A board that does not answer on the decoder's bus (51) is as missing as one whose
     // ports cannot be reached (34).
-    if (code == 34 || code == 51) return OpenResult::NoBoard;
-    return OpenResult::OtherError;
-}
-
-std::string openMessage(OpenResult result, unsigned code) {
-    switch (result) {
-        case OpenResult::Ok:
-            return {};
-        case OpenResult::NoLibrary:
-            return msg::kVideoNoLibrary;
-        case OpenResult::NoBoard:
-            return msg::kVideoNoBoard;
-        case OpenResult::OtherError:
-            break;
-    }
+    if (code == 34 || code == 51) return Outcome::refused(Reason::NoDevice, msg::kVideoNoBoard);
     char buf[32];
     std::snprintf(buf, sizeof buf, msg::kVideoErrorCode, static_cast<int>(code));
-    return buf;
+    return Outcome::refused(Reason::DeviceError, buf);
 }
 
 }  // namespace vistarel::video

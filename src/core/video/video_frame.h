@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common/outcome.h"
 #include "core/document/picture.h"
 
 namespace vistarel::video {
@@ -64,16 +65,13 @@ void convertColourRow(const uint16_t* words, size_t pixelCount, uint8_t* bgr);
 // false (no picture left) when the memory is not there.
 bool prepareGrabPicture(document::Picture& p, bool colour);
 
-// What the window does after opening the device.
-enum class OpenResult {
-    Ok,          // no error (or only the timeout code): window and device stay
-    NoLibrary,   // no handle: "Digitizer-DLL/-INI fehlt !", no window
-    NoBoard,     // "Digitizer fehlt !": device closed, no window
-    OtherError,  // "Error: %d": device closed, the window stays without it
-};
-// code: the error code after opening and selecting the mode and input.
-OpenResult classifyOpen(bool haveHandle, unsigned code);
-// The message for a result ("" for Ok).
-std::string openMessage(OpenResult result, unsigned code);
+// What opening the device came to, from the handle and the error code after opening and
+// selecting the mode and input; it decides what the window does:
+//   done                     no error (or only the timeout code): window and device stay;
+//   refused, NoDevice        no handle ("Digitizer-DLL/-INI fehlt !"), or no board
+//                            ("Digitizer fehlt !"): device closed, no window;
+//   refused, DeviceError     any other code ("Error: %d"): device closed, the window stays
+//                            without it.
+common::Outcome classifyOpen(bool haveHandle, unsigned code);
 
 }  // namespace vistarel::video

@@ -50,13 +50,12 @@ std::vector<uint8_t> writeBmp(const Picture& p) {
     vistarel::common::ByteBlock out;
     vistarel::vector::Drawing drawing;
     vistarel::common::Progress progress;
-    EXPECT_TRUE(writeBmpPicture(p, drawing, {}, out, progress));
+    EXPECT_EQ(writeBmpPicture(p, drawing, {}, out, progress), Outcome::done());
     return {out.begin(), out.end()};
 }
 
 bool readBmp(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readBmpPicture(file, out, progress);
+    return readWith(readBmpPicture, file, out).isDone();
 }
 
 // A bitmap file built field by field.
@@ -301,43 +300,55 @@ TEST(Bmp, RefusesHostileHeadersWithoutTouchingMemoryOutside) {
         return readBmp(buildBmp(base), o);
     }());
 
-    std::vector<std::vector<uint8_t>> bad;
-    auto with = [&](auto change) {
+    struct Bad {
+        const char* what;
+        Reason reason;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Bad> bad;
+    auto with = [&](const char* what, Reason reason, auto change) {
         BmpSpec s = base;
         change(s);
-        bad.push_back(buildBmp(s));
+        bad.push_back({what, reason, buildBmp(s)});
     };
-    with([](BmpSpec& s) { s.headerSize = 16; });
-    with([](BmpSpec& s) { s.headerSize = 64; });
-    with([](BmpSpec& s) { s.width = -3; });
-    with([](BmpSpec& s) { s.width = 0; });
-    with([](BmpSpec& s) { s.height = 0; });
-    with([](BmpSpec& s) { s.height = INT32_MIN; });
-    with([](BmpSpec& s) { s.width = 70000; });
-    with([](BmpSpec& s) { s.height = 40000; });  // rows far beyond the file
-    with([](BmpSpec& s) { s.bitCount = 2; });
-    with([](BmpSpec& s) { s.compression = 2; });                 // 4-bit runs in an 8-bit bitmap
-    with([](BmpSpec& s) { s.compression = 1, s.height = -2; });  // runs top-down
-    with([](BmpSpec& s) { s.compression = 4; });
-    with([](BmpSpec& s) { s.compression = 3; });  // bit fields need 16 or 32 bits
-    with([](BmpSpec& s) { s.coloursUsed = 0x40000000; });
-    with([](BmpSpec& s) {
+    with("16-byte header", Reason::UnsupportedVariant, [](BmpSpec& s) { s.headerSize = 16; });
+    with("64-byte header", Reason::UnsupportedVariant, [](BmpSpec& s) { s.headerSize = 64; });
+    with("negative width", Reason::CorruptData, [](BmpSpec& s) { s.width = -3; });
+    with("width 0", Reason::CorruptData, [](BmpSpec& s) { s.width = 0; });
+    with("height 0", Reason::CorruptData, [](BmpSpec& s) { s.height = 0; });
+    with("height INT32_MIN", Reason::TooLarge, [](BmpSpec& s) { s.height = INT32_MIN; });
+    with("width 70000", Reason::TooLarge, [](BmpSpec& s) { s.width = 70000; });
+    with("rows beyond the file", Reason::Truncated, [](BmpSpec& s) { s.height = 40000; });
+    with("2 bits", Reason::UnsupportedVariant, [](BmpSpec& s) { s.bitCount = 2; });
+    with("4-bit runs in an 8-bit bitmap", Reason::UnsupportedVariant,
+         [](BmpSpec& s) { s.compression = 2; });
+    with("runs top-down", Reason::CorruptData,
+         [](BmpSpec& s) { s.compression = 1, s.height = -2; });
+    with("JPEG inside", Reason::UnsupportedVariant, [](BmpSpec& s) { s.compression = 4; });
+    with("bit fields of 8 bits", Reason::UnsupportedVariant, [](BmpSpec& s) { s.compression = 3; });
+    with("colours used beyond the palette", Reason::CorruptData,
+         [](BmpSpec& s) { s.coloursUsed = 0x40000000; });
+    with("32-bit rows beyond the file", Reason::Truncated, [](BmpSpec& s) {
         s.bitCount = 32, s.compression = 3, s.extra = {1, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0};
     });
-    with([](BmpSpec& s) { s.rows.resize(7); });
+    with("split mask", Reason::CorruptData, [](BmpSpec& s) {
+        s.bitCount = 32, s.compression = 3, s.extra = {5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        s.rows.assign(24, 1);
+    });
+    with("a row byte short", Reason::Truncated, [](BmpSpec& s) { s.rows.resize(7); });
     auto offBeyond = buildBmp(base);
     putLE32(&offBeyond[10], 0xFFFFFFF0u);
-    bad.push_back(offBeyond);
+    bad.push_back({"pixel offset beyond the file", Reason::Truncated, offBeyond});
     auto offInside = buildBmp(base);
     putLE32(&offInside[10], 5);
-    bad.push_back(offInside);
+    bad.push_back({"pixel offset inside the file header", Reason::CorruptData, offInside});
     auto notBm = buildBmp(base);
     notBm[1] = 'A';
-    bad.push_back(notBm);
-    for (size_t i = 0; i < bad.size(); ++i) {
+    bad.push_back({"no BM", Reason::CorruptData, notBm});
+    for (const auto& b : bad) {
         PictureFile out;
-        EXPECT_FALSE(readBmp(bad[i], out)) << i;
-        EXPECT_FALSE(out.picture.hasPicture) << i;
+        EXPECT_EQ(readWith(readBmpPicture, b.file, out), unreadable(b.reason)) << b.what;
+        EXPECT_FALSE(out.picture.hasPicture) << b.what;
     }
     // A file size field of any value is ignored.
     auto sizeLies = buildBmp(base);

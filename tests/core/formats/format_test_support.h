@@ -21,6 +21,8 @@
 
 namespace fmt_test {
 
+using vistarel::common::Outcome;
+using vistarel::common::Reason;
 using vistarel::document::Picture;
 using vistarel::document::PictureType;
 
@@ -233,11 +235,17 @@ inline Rgb greyOf(const Rgb& img) {
     return g;
 }
 
-// Runs a reader on bytes; the picture or failure.
-inline bool readWith(vistarel::formats::PictureReader reader, std::span<const uint8_t> bytes,
-                     vistarel::formats::PictureFile& out) {
+// Runs a reader on bytes; the picture, or why not.
+inline vistarel::common::Outcome readWith(vistarel::formats::PictureReader reader,
+                                          std::span<const uint8_t> bytes,
+                                          vistarel::formats::PictureFile& out) {
     vistarel::common::Progress progress;
     return reader(bytes, out, progress);
+}
+
+// What a reader answers for a file it cannot read: the reason, with the program's text.
+inline vistarel::common::Outcome unreadable(vistarel::common::Reason reason) {
+    return vistarel::formats::unreadable(reason);
 }
 
 inline vistarel::formats::PictureReader readerFor(const char* ext) {
@@ -250,7 +258,7 @@ inline void readEveryPrefix(vistarel::formats::PictureReader reader,
     for (size_t n = 0; n < file.size(); n += step) {
         std::vector<uint8_t> cut(file.begin(), file.begin() + n);
         vistarel::formats::PictureFile out;
-        if (readWith(reader, cut, out))
+        if (readWith(reader, cut, out).isDone())
             EXPECT_TRUE(out.picture.hasPicture);
         else
             EXPECT_FALSE(out.picture.hasPicture);

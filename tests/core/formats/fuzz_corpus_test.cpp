@@ -33,7 +33,7 @@ TEST(FuzzCorpus, EverySeedDecodesOrIsRefusedSafely) {
                 const auto reader = readerFor(c.extension);
                 ASSERT_NE(reader, nullptr);
                 vistarel::formats::PictureFile out;
-                if (readWith(reader, bytes, out)) ++decoded;
+                if (readWith(reader, bytes, out).isDone()) ++decoded;
             } else {
                 Picture p;
                 if (vistarel::document::unpackPicture(bytes, p)) ++decoded;

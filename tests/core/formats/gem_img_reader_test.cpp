@@ -11,8 +11,7 @@ using vistarel::formats::readGemPicture;
 namespace {
 
 bool readGem(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readGemPicture(file, out, progress);
+    return readWith(readGemPicture, file, out).isDone();
 }
 
 std::vector<uint8_t> gemHeader(uint16_t w, uint16_t h, uint16_t patternLength = 2,
@@ -97,13 +96,24 @@ TEST(GemImgReader, RefusesOtherHeadersAndSurvivesTruncation) {
     PictureFile ok;
     ASSERT_TRUE(readGem(good, ok));
     EXPECT_EQ(vistarel::document::readBitmapHeader(ok.picture.bitmapInfo).xPixelsPerMetre, 11811);
-    const std::pair<size_t, uint16_t> changes[] = {{0, 2}, {2, 9}, {4, 4}, {12, 0}, {14, 0}};
-    for (const auto& [at, value] : changes) {
+    struct Change {
+        size_t at;
+        uint16_t value;
+        Reason reason;
+    } changes[] = {{0, 2, Reason::CorruptData},         // version
+                   {2, 9, Reason::CorruptData},         // header words
+                   {4, 4, Reason::UnsupportedVariant},  // four planes
+                   {12, 0, Reason::CorruptData},        // width 0
+                   {14, 0, Reason::CorruptData}};       // height 0
+    for (const auto& c : changes) {
         auto f = good;
-        putBE16(&f[at], value);
+        putBE16(&f[c.at], c.value);
         PictureFile out;
-        EXPECT_FALSE(readGem(f, out)) << at;
+        EXPECT_EQ(readWith(readGemPicture, f, out), unreadable(c.reason)) << c.at;
         EXPECT_FALSE(out.picture.hasPicture);
     }
+    PictureFile cut;
+    EXPECT_EQ(readWith(readGemPicture, {good.begin(), good.begin() + 15}, cut),
+              unreadable(Reason::Truncated));
     readEveryPrefix(readGemPicture, good);
 }

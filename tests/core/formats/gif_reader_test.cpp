@@ -166,8 +166,7 @@ std::vector<uint8_t> pictureIndices(const Picture& p) {
 }
 
 bool decodeGif(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readGifPicture(file, out, progress);
+    return readWith(readGifPicture, file, out).isDone();
 }
 
 }  // namespace
@@ -271,10 +270,21 @@ TEST(GifReader, RefusesFilesWithoutAnImage) {
     endlessExtension.insert(endlessExtension.end(), {'!', 0xFE, 10, 'a', 'b'});
     std::vector<uint8_t> noSeparator(good.begin(), good.begin() + descriptor);
     noSeparator.insert(noSeparator.end(), {0x00, 0x17, 0x42});
-    for (const auto* f : {&trailerFirst, &badSignature, &codeSize12, &codeSize1, &zeroWidth,
-                          &zeroHeight, &endlessExtension, &noSeparator}) {
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* file;
+        Reason reason;
+    } cases[] = {{"trailer first", &trailerFirst, Reason::CorruptData},
+                 {"bad signature", &badSignature, Reason::CorruptData},
+                 {"code size 12", &codeSize12, Reason::CorruptData},
+                 {"code size 1", &codeSize1, Reason::CorruptData},
+                 {"width 0", &zeroWidth, Reason::CorruptData},
+                 {"height 0", &zeroHeight, Reason::CorruptData},
+                 {"endless extension", &endlessExtension, Reason::Truncated},
+                 {"no separator", &noSeparator, Reason::Truncated}};
+    for (const auto& c : cases) {
         PictureFile out;
-        EXPECT_FALSE(decodeGif(*f, out));
+        EXPECT_EQ(readWith(readGifPicture, *c.file, out), unreadable(c.reason)) << c.what;
         EXPECT_FALSE(out.picture.hasPicture);
     }
     auto codeSize11 = good;

@@ -12,7 +12,7 @@
 
 using namespace jpegtest;
 using namespace vistarel;
-using formats::JpegWriteResult;
+using common::Outcome;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<uint8_t> encode(const document::Picture& p, int quality,
                             common::ProgressBackend* backend = nullptr) {
     common::Progress progress(backend);
     vistarel::common::ByteBlock out;
-    EXPECT_EQ(formats::encodeJpegPicture(p, quality, out, progress), JpegWriteResult::Written);
+    EXPECT_EQ(formats::encodeJpegPicture(p, quality, out, progress), Outcome::done());
     return {out.begin(), out.end()};
 }
 
@@ -234,8 +234,7 @@ TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
     ScriptedProgress full;
     common::Progress fullProgress(&full);
     vistarel::common::ByteBlock written;
-    EXPECT_EQ(formats::encodeJpegPicture(picture, 75, written, fullProgress),
-              JpegWriteResult::Written);
+    EXPECT_EQ(formats::encodeJpegPicture(picture, 75, written, fullProgress), Outcome::done());
     EXPECT_EQ(full.titles, (std::vector<std::string>{"Farb-Konvertierung (ESC zum Abbrechen)",
                                                      "JPEG-Kompression (ESC zum Abbrechen)"}));
     EXPECT_EQ(full.hidden, 1);
@@ -252,8 +251,7 @@ TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
         ScriptedProgress backend(escapeAt);
         common::Progress progress(&backend);
         vistarel::common::ByteBlock out{1, 2, 3};
-        EXPECT_EQ(formats::encodeJpegPicture(picture, 75, out, progress),
-                  JpegWriteResult::Cancelled)
+        EXPECT_EQ(formats::encodeJpegPicture(picture, 75, out, progress), Outcome::cancelled())
             << escapeAt;
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(progress.isOpen());
@@ -265,9 +263,10 @@ TEST(JpegEncoder, RefusesOtherPictureTypes) {
     ASSERT_TRUE(document::newPicture(p, document::PictureType::Palette, 8, 8));
     common::Progress progress;
     vistarel::common::ByteBlock out;
-    EXPECT_EQ(formats::encodeJpegPicture(p, 75, out, progress), JpegWriteResult::Failed);
+    const auto notForThisPicture = formats::unwritable(common::Reason::NotPossibleForPicture);
+    EXPECT_EQ(formats::encodeJpegPicture(p, 75, out, progress), notForThisPicture);
     document::Picture none;
-    EXPECT_EQ(formats::encodeJpegPicture(none, 75, out, progress), JpegWriteResult::Failed);
+    EXPECT_EQ(formats::encodeJpegPicture(none, 75, out, progress), notForThisPicture);
 }
 
 TEST(JpegEncoder, ImageMagickReadsWhatWeWrite) {

@@ -36,12 +36,13 @@ size_t findMarker(const std::vector<uint8_t>& f, uint8_t marker, size_t from = 0
     return 0;
 }
 
-void expectRefused(const std::vector<uint8_t>& file, const std::string& what) {
+using vistarel::common::Outcome;
+using vistarel::common::Reason;
+
+void expectRefused(const std::vector<uint8_t>& file, Reason reason, const std::string& what) {
     PictureFile out;
-    EXPECT_FALSE(decode(file, out)) << what;
+    EXPECT_EQ(readJpeg(file, out), Outcome::refused(reason, msg::kCannotRead)) << what;
     EXPECT_FALSE(out.picture.hasPicture) << what;
-    EXPECT_FALSE(out.cancelled) << what;
-    EXPECT_EQ(out.message, msg::kCannotRead) << what;
 }
 
 std::vector<uint8_t> withSegment(std::vector<uint8_t> f, size_t at,
@@ -83,22 +84,24 @@ std::vector<uint8_t> codeSymbols(int dcSymbol, std::initializer_list<int> acSymb
 }  // namespace
 
 TEST(JpegRefusal, VariantsWeDoNotRead) {
-    expectRefused(cjpegFile(16, 16, 3, "-progressive"), "progressive");
-    expectRefused(cjpegFile(16, 16, 3, "-arithmetic"), "arithmetic");
-    expectRefused(cjpegFile(32, 32, 3, "-restart 1"), "restart every row");
-    expectRefused(cjpegFile(32, 32, 1, "-grayscale -restart 2B"), "restart every 2 blocks");
+    expectRefused(cjpegFile(16, 16, 3, "-progressive"), Reason::UnsupportedVariant, "progressive");
+    expectRefused(cjpegFile(16, 16, 3, "-arithmetic"), Reason::UnsupportedVariant, "arithmetic");
+    expectRefused(cjpegFile(32, 32, 3, "-restart 1"), Reason::UnsupportedVariant,
+                  "restart every row");
+    expectRefused(cjpegFile(32, 32, 1, "-grayscale -restart 2B"), Reason::UnsupportedVariant,
+                  "restart every 2 blocks");
 
     const auto base = cjpegFile(16, 16, 3, "");
     const size_t sof = findMarker(base, 0xC0);
     auto twelveBit = base;
     twelveBit[sof + 4] = 12;
-    expectRefused(twelveBit, "12-bit");
+    expectRefused(twelveBit, Reason::UnsupportedVariant, "12-bit");
     auto lossless = base;
     lossless[sof + 1] = 0xC3;
-    expectRefused(lossless, "lossless");
+    expectRefused(lossless, Reason::UnsupportedVariant, "lossless");
     auto jfif2 = base;
     jfif2[findMarker(base, 0xE0) + 9] = 2;
-    expectRefused(jfif2, "JFIF 2.x");
+    expectRefused(jfif2, Reason::UnsupportedVariant, "JFIF 2.x");
 
     ASSERT_TRUE(haveTool(kMagick));
     ScratchDir dir;
@@ -107,7 +110,7 @@ TEST(JpegRefusal, VariantsWeDoNotRead) {
                       dir.path("cmyk.jpg"),
                   dir),
               0);
-    expectRefused(readFile(dir.path("cmyk.jpg")), "CMYK");
+    expectRefused(readFile(dir.path("cmyk.jpg")), Reason::UnsupportedVariant, "CMYK");
 }
 
 TEST(JpegRefusal, DamagedTablesAndHeaders) {
@@ -124,68 +127,77 @@ TEST(JpegRefusal, DamagedTablesAndHeaders) {
     tooManyCodes[3] = static_cast<uint8_t>(tooManyCodes.size() - 2);
     auto f = grey;
     f.insert(f.begin() + static_cast<long>(dht), tooManyCodes.begin(), tooManyCodes.end());
-    expectRefused(f, "DHT counts above 256");
+    expectRefused(f, Reason::CorruptData, "DHT counts above 256");
 
     f = grey;
     f[dht + 4] = 0x20;
-    expectRefused(f, "DHT class 2");
+    expectRefused(f, Reason::CorruptData, "DHT class 2");
     f = grey;
     f[dht + 4] = 0x04;
-    expectRefused(f, "DHT table 4");
+    expectRefused(f, Reason::CorruptData, "DHT table 4");
     // Counts that overfill a code length: three 1-bit codes.
     expectRefused(withSegment(grey, sos, {0xFF, 0xC4, 0x00, 0x16, 0x00, 3, 0, 0, 0, 0, 0, 0,
                                           0,    0,    0,    0,    0,    0, 0, 0, 0, 1, 2, 3}),
-                  "overfull code lengths");
+                  Reason::CorruptData, "overfull code lengths");
 
     for (const uint8_t sampling : {0x01, 0x10, 0x51, 0x15}) {
         f = colour;
         f[sof + 11] = sampling;
-        expectRefused(f, "sampling " + std::to_string(sampling));
+        expectRefused(f, Reason::CorruptData, "sampling " + std::to_string(sampling));
     }
     f = colour;
+    f[sof + 11] = 0x31;  // luminance 3x1 ...
+    f[sof + 14] = 0x21;  // ... and a chroma plane of 2x1: no whole ratio
+    expectRefused(f, Reason::UnsupportedVariant, "sampling 3:2");
+    f = colour;
     f[sof + 12] = 4;
-    expectRefused(f, "quantisation table 4");
+    expectRefused(f, Reason::CorruptData, "quantisation table 4");
     f = colour;
     f[sof + 9] = 4;
-    expectRefused(f, "four components");
+    expectRefused(f, Reason::UnsupportedVariant, "four components");
     f = colour;
     f[sof + 9] = 2;
-    expectRefused(f, "two components");
+    expectRefused(f, Reason::UnsupportedVariant, "two components");
     f = colour;
     f[sof + 5] = f[sof + 6] = 0;
-    expectRefused(f, "height 0");
+    expectRefused(f, Reason::UnsupportedVariant, "height 0");
 
-    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x00, 0x01}), "segment length 1");
-    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x7F, 0xFF}), "segment past the end");
-    expectRefused(withSegment(grey, dht, {0xFF, 0xDB, 0x00, 0x43, 0x05}), "DQT table 5");
-    expectRefused(withSegment(grey, 2, {0xFF, 0xDD, 0x00, 0x03, 0x00}), "DRI of 3 bytes");
+    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x00, 0x01}), Reason::CorruptData,
+                  "segment length 1");
+    expectRefused(withSegment(grey, 2, {0xFF, 0xE1, 0x7F, 0xFF}), Reason::Truncated,
+                  "segment past the end");
+    expectRefused(withSegment(grey, dht, {0xFF, 0xDB, 0x00, 0x43, 0x05}), Reason::CorruptData,
+                  "DQT table 5");
+    expectRefused(withSegment(grey, 2, {0xFF, 0xDD, 0x00, 0x03, 0x00}), Reason::CorruptData,
+                  "DRI of 3 bytes");
 
     f = grey;
     f[sos + 5] = 0x77;  // scan names a component the frame lacks
-    expectRefused(f, "unknown scan component");
+    expectRefused(f, Reason::CorruptData, "unknown scan component");
     f = grey;
     f[sos + 6] = 0x40;
-    expectRefused(f, "DC table 4");
+    expectRefused(f, Reason::CorruptData, "DC table 4");
     f = grey;
     f[sos + 6] = 0x11;  // tables 1 are not defined in a grey file
-    expectRefused(f, "undefined tables");
+    expectRefused(f, Reason::CorruptData, "undefined tables");
 
     std::vector<uint8_t> noFrame(grey.begin(),
                                  grey.begin() + static_cast<long>(findMarker(grey, 0xC0)));
     noFrame.insert(noFrame.end(), grey.begin() + static_cast<long>(sos), grey.end());
-    expectRefused(noFrame, "scan before frame");
-    expectRefused({0xFF, 0xD8, 0xFF, 0xFF, 0xFF}, "marker search at the end");
-    expectRefused({0xFF, 0xD8, 0xFF}, "0xFF at the end");
-    expectRefused({0x00, 0x11, 0xFF, 0xD9}, "no SOI");
-    expectRefused({}, "empty");
+    expectRefused(noFrame, Reason::CorruptData, "scan before frame");
+    expectRefused({0xFF, 0xD8, 0xFF, 0xFF, 0xFF}, Reason::Truncated, "marker search at the end");
+    expectRefused({0xFF, 0xD8, 0xFF}, Reason::Truncated, "0xFF at the end");
+    expectRefused({0x00, 0x11, 0xFF, 0xD9}, Reason::CorruptData, "no SOI");
+    expectRefused({}, Reason::CorruptData, "empty");
 }
 
 TEST(JpegRefusal, BadCodedData) {
-    expectRefused(greyWithCodedData(codeSymbols(0, {0xF1, 0xF1, 0xF1, 0xF1})),
+    expectRefused(greyWithCodedData(codeSymbols(0, {0xF1, 0xF1, 0xF1, 0xF1})), Reason::CorruptData,
                   "AC run past the last coefficient");
-    expectRefused(greyWithCodedData(codeSymbols(0, {0xF0, 0xF0, 0xF0, 0xF0})), "ZRL past the end");
+    expectRefused(greyWithCodedData(codeSymbols(0, {0xF0, 0xF0, 0xF0, 0xF0})), Reason::CorruptData,
+                  "ZRL past the end");
     expectRefused(greyWithCodedData({0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}),
-                  "code in no table");
+                  Reason::CorruptData, "code in no table");
     // The same block with a correct ending decodes.
     PictureFile out;
     EXPECT_TRUE(decode(greyWithCodedData(codeSymbols(0, {0xF1, 0xF1, 0xF1, 0x00})), out));
@@ -196,15 +208,15 @@ TEST(JpegRefusal, TruncatedFilesFailAndEveryPrefixIsSafe) {
     const size_t dataStart = findMarker(f, 0xDA) + 14;
     for (size_t n = 0; n <= f.size(); ++n) {
         PictureFile out;
-        const bool ok =
-            decode(std::vector<uint8_t>(f.begin(), f.begin() + static_cast<long>(n)), out);
+        const Outcome read =
+            readJpeg(std::vector<uint8_t>(f.begin(), f.begin() + static_cast<long>(n)), out);
         // The EOI marker is not needed; every byte of coded data is.
         if (n >= f.size() - 2) {
-            EXPECT_TRUE(ok) << n;
+            EXPECT_EQ(read, Outcome::done()) << n;
         } else if (n >= dataStart) {
-            EXPECT_FALSE(ok) << n;
+            EXPECT_EQ(read, Outcome::refused(Reason::Truncated, msg::kCannotRead)) << n;
         }
-        EXPECT_EQ(ok, out.picture.hasPicture);
+        EXPECT_EQ(read.isDone(), out.picture.hasPicture);
     }
 }
 
@@ -213,7 +225,7 @@ TEST(JpegRefusal, HugeFrameInATinyFileIsRefusedAtOnce) {
     const size_t sof = findMarker(f, 0xC0);
     f[sof + 5] = f[sof + 7] = 0x7F;  // 32767 x 32767
     const auto start = std::chrono::steady_clock::now();
-    expectRefused(f, "huge frame");
+    expectRefused(f, Reason::Truncated, "huge frame");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -310,8 +322,7 @@ TEST(JpegReader, EscapeInEitherPhaseLeavesNoPicture) {
         ASSERT_NE(it, full.lookPhases.end());
         ScriptedProgress backend(static_cast<int>(it - full.lookPhases.begin()) + 2);
         PictureFile out;
-        EXPECT_FALSE(decode(f, out, &backend)) << phase;
-        EXPECT_TRUE(out.cancelled);
+        EXPECT_EQ(readJpeg(f, out, &backend), Outcome::cancelled()) << phase;
         EXPECT_FALSE(out.picture.hasPicture);
         EXPECT_EQ(backend.hidden, 1);
     }

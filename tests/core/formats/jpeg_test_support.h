@@ -220,10 +220,17 @@ private:
     int escapeAt_;
 };
 
-inline bool decode(const std::vector<uint8_t>& file, vistarel::formats::PictureFile& out,
-                   vistarel::common::ProgressBackend* backend = nullptr) {
+// The reader's outcome for a file; decode() when only success matters.
+inline vistarel::common::Outcome readJpeg(const std::vector<uint8_t>& file,
+                                          vistarel::formats::PictureFile& out,
+                                          vistarel::common::ProgressBackend* backend = nullptr) {
     vistarel::common::Progress progress(backend);
     return vistarel::formats::readJpegPicture(file, out, progress);
+}
+
+inline bool decode(const std::vector<uint8_t>& file, vistarel::formats::PictureFile& out,
+                   vistarel::common::ProgressBackend* backend = nullptr) {
+    return readJpeg(file, out, backend).isDone();
 }
 
 }  // namespace jpegtest

@@ -11,8 +11,7 @@ using vistarel::formats::readMacPaintPicture;
 namespace {
 
 bool readMac(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readMacPaintPicture(file, out, progress);
+    return readWith(readMacPaintPicture, file, out).isDone();
 }
 
 // A MacBinary header in front of a MacPaint file.
@@ -52,8 +51,11 @@ TEST(MacPaintReader, ReadsNetpbmFilesWrappedInMacBinary) {
 
     // Not a MacPaint document, or too short for the headers.
     PictureFile a, b;
-    EXPECT_FALSE(readMac(withMacBinary(readFile(dir.file("out.mac")), "TEXT"), a));
-    EXPECT_FALSE(readMac(std::vector<uint8_t>(file.begin(), file.begin() + 639), b));
+    EXPECT_EQ(
+        readWith(readMacPaintPicture, withMacBinary(readFile(dir.file("out.mac")), "TEXT"), a),
+        unreadable(Reason::CorruptData));
+    EXPECT_EQ(readWith(readMacPaintPicture, {file.begin(), file.begin() + 639}, b),
+              unreadable(Reason::Truncated));
     readEveryPrefix(readMacPaintPicture, file, 331);
 }
 

@@ -12,8 +12,7 @@ using vistarel::formats::readPcxPicture;
 namespace {
 
 bool readPcx(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readPcxPicture(file, out, progress);
+    return readWith(readPcxPicture, file, out).isDone();
 }
 
 std::vector<uint8_t> pcxHeader(uint16_t w, uint16_t h, uint8_t bits, uint8_t planes,
@@ -117,34 +116,32 @@ TEST(PcxReader, RefusesBadHeadersAndSurvivesTruncation) {
     for (int i = 0; i < 40; ++i) good.push_back(static_cast<uint8_t>(i * 37));
     PictureFile ok;
     ASSERT_TRUE(readPcx(good, ok));
-    std::vector<std::vector<uint8_t>> bad;
-    auto badMagic = good;
-    badMagic[0] = 11;
-    bad.push_back(badMagic);
-    auto xBackwards = good;
-    putLE16(&xBackwards[4], 9);  // Xmin above Xmax
-    bad.push_back(xBackwards);
-    auto yBackwards = good;
-    putLE16(&yBackwards[6], 9);
-    bad.push_back(yBackwards);
-    auto shortLines = good;
-    putLE16(&shortLines[66], 0);
-    bad.push_back(shortLines);
-    auto twoPlanes = good;
-    twoPlanes[65] = 2;
-    bad.push_back(twoPlanes);
-    auto fourBits = good;
-    fourBits[3] = 4;
-    bad.push_back(fourBits);
-    bad.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 100));
+    struct Bad {
+        const char* what;
+        Reason reason;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Bad> bad;
+    auto changed = [&](const char* what, Reason reason, auto change) {
+        auto f = good;
+        change(f);
+        bad.push_back({what, reason, f});
+    };
+    changed("magic", Reason::CorruptData, [](auto& f) { f[0] = 11; });
+    changed("Xmin above Xmax", Reason::CorruptData, [](auto& f) { putLE16(&f[4], 9); });
+    changed("Ymin above Ymax", Reason::CorruptData, [](auto& f) { putLE16(&f[6], 9); });
+    changed("lines shorter than a row", Reason::CorruptData, [](auto& f) { putLE16(&f[66], 0); });
+    changed("two planes", Reason::UnsupportedVariant, [](auto& f) { f[65] = 2; });
+    changed("four bits", Reason::UnsupportedVariant, [](auto& f) { f[3] = 4; });
+    bad.push_back({"header cut", Reason::Truncated, {good.begin(), good.begin() + 100}});
     auto huge = pcxHeader(1, 1, 8, 3, 65535);
     putLE16(&huge[8], 65535);
     putLE16(&huge[10], 65535);
-    bad.push_back(huge);  // 65536 x 65536 cannot be held
-    for (size_t i = 0; i < bad.size(); ++i) {
+    bad.push_back({"65536 x 65536", Reason::TooLarge, huge});
+    for (const auto& b : bad) {
         PictureFile out;
-        EXPECT_FALSE(readPcx(bad[i], out)) << i;
-        EXPECT_FALSE(out.picture.hasPicture) << i;
+        EXPECT_EQ(readWith(readPcxPicture, b.file, out), unreadable(b.reason)) << b.what;
+        EXPECT_FALSE(out.picture.hasPicture) << b.what;
     }
     readEveryPrefix(readPcxPicture, good);
 }

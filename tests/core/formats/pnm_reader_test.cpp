@@ -11,8 +11,7 @@ using vistarel::formats::readPnmPicture;
 namespace {
 
 bool readPnm(const std::vector<uint8_t>& file, PictureFile& out) {
-    vistarel::common::Progress progress;
-    return readPnmPicture(file, out, progress);
+    return readWith(readPnmPicture, file, out).isDone();
 }
 
 std::vector<uint8_t> bytesOf(const std::string& header, const std::vector<uint8_t>& pixels) {
@@ -107,31 +106,41 @@ TEST(PnmReader, ReadsImageMagickOutputAndShortData) {
 }
 
 TEST(PnmReader, RefusesOtherVariantsAndBrokenHeaders) {
-    const std::string bad[] = {
-        "P2 2 2 255\n",
-        "P3 2 2 255\n",
-        "P4 2 2\n",
-        "P7 2 2 255\n",
-        "Q5 2 2 255\n",
-        "P5 2 2 65535\n",
-        "P5 2 2 15\n",
-        "P5 0 2 255\n",
-        "P5 2 0 255\n",
-        "P5 -2 2 255\n",
-        "P52 2 255\n",
-        "P5 2 2",
-        "P5 2 2 255",
-        "P5 99999999 2 255\n",
-        "P5 2x 2 255\n",
-        "P5",
-        "",
-        "P5 70000 2 255\n",
-        "P5 2 2 255#c\n",
+    const struct {
+        const char* header;
+        Reason reason;
+    } bad[] = {
+        {"P2 2 2 255\n", Reason::UnsupportedVariant},
+        {"P3 2 2 255\n", Reason::UnsupportedVariant},
+        {"P4 2 2\n", Reason::UnsupportedVariant},
+        {"P7 2 2 255\n", Reason::UnsupportedVariant},
+        {"Q5 2 2 255\n", Reason::CorruptData},
+        {"P5 2 2 65535\n", Reason::UnsupportedVariant},
+        {"P5 2 2 15\n", Reason::UnsupportedVariant},
+        {"P5 0 2 255\n", Reason::CorruptData},
+        {"P5 2 0 255\n", Reason::CorruptData},
+        {"P5 -2 2 255\n", Reason::CorruptData},
+        {"P52 2 255\n", Reason::CorruptData},
+        {"P5 2 2", Reason::CorruptData},  // the pixels run into the header
+        {"P5 2 2 255", Reason::CorruptData},
+        {"P5 99999999 2 255\n", Reason::CorruptData},
+        {"P5 2x 2 255\n", Reason::CorruptData},
+        {"P5", Reason::CorruptData},
+        {"", Reason::CorruptData},
+        {"P5 70000 2 255\n", Reason::TooLarge},
+        {"P5 2 2 255#c\n", Reason::CorruptData},
     };
-    for (const auto& header : bad) {
+    for (const auto& b : bad) {
         PictureFile out;
-        EXPECT_FALSE(readPnm(bytesOf(header, {1, 2, 3, 4}), out)) << header;
+        EXPECT_EQ(readWith(readPnmPicture, bytesOf(b.header, {1, 2, 3, 4}), out),
+                  unreadable(b.reason))
+            << b.header;
         EXPECT_FALSE(out.picture.hasPicture);
+    }
+    for (const char* cut : {"P5 2 2", "P6\n3 2\n25", "P"}) {
+        PictureFile out;
+        EXPECT_EQ(readWith(readPnmPicture, bytesOf(cut, {}), out), unreadable(Reason::Truncated))
+            << cut;
     }
     readEveryPrefix(readPnmPicture, bytesOf("P6\n# c\n3 2\n255\n", std::vector<uint8_t>(18, 7)));
 }

@@ -64,7 +64,7 @@ TEST(FuzzSeeds, DISABLED_WriteSeeds) {
                                          : formats::TiffCompression::PackBits;
             vistarel::common::ByteBlock f;
             common::Progress progress;
-            ASSERT_TRUE(formats::writeTiffPicture(p, d, o, f, progress));
+            ASSERT_EQ(formats::writeTiffPicture(p, d, o, f, progress), common::Outcome::done());
             put("tiff", std::string(typeNames[int(t)]) + "-" + compNames[c] + ".tif",
                 static_cast<uint8_t>(k % 2 + 2 * c), f);
             ++k;

@@ -18,9 +18,16 @@ using tifftest::TiffBuilder;
 
 namespace {
 
-bool load(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
+using common::Outcome;
+using common::Reason;
+
+Outcome read(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
     common::Progress progress;
     return formats::readTiffPicture(file, out, progress, {existing});
+}
+
+bool load(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
+    return read(file, out, existing).isDone();
 }
 
 std::vector<uint8_t> pattern(size_t n, uint32_t seed = 1) {
@@ -123,7 +130,8 @@ TEST(TiffReader, StripCountsThatDoNotMatchTheRows) {
     ASSERT_TRUE(load(b.finish(), in));
     EXPECT_EQ(tifftest::topDownRows(in.picture), rows);
     // More strips than rows is refused.
-    EXPECT_FALSE(load(stripFile(false, w, 3, 4, 1, 4, pattern(w * 4)), in));
+    EXPECT_EQ(read(stripFile(false, w, 3, 4, 1, 4, pattern(w * 4)), in),
+              formats::unreadable(Reason::CorruptData));
 }
 
 TEST(TiffReader, PaletteColourMaps) {
@@ -154,7 +162,8 @@ TEST(TiffReader, PaletteColourMaps) {
     }
     // Palette data without a colour map is refused.
     formats::PictureFile in;
-    EXPECT_FALSE(load(tifftest::simpleTiff(false, w, h, 1, 8, 3, pattern(w * h)), in));
+    EXPECT_EQ(read(tifftest::simpleTiff(false, w, h, 1, 8, 3, pattern(w * h)), in),
+              formats::unreadable(Reason::CorruptData));
 }
 
 TEST(TiffReader, FourBitPicturesBecomeEightBitPalettes) {
@@ -211,7 +220,7 @@ TEST(TiffReader, CcittModifiedHuffman) {
     for (size_t y = 0; y < h; ++y) tifftest::ccittEncodeRow(&rows[y * bpr], w, code);
     formats::PictureFile in;
     ASSERT_TRUE(load(tifftest::simpleTiff(false, w, h, 1, 1, 0, code, 2), in));
-    EXPECT_TRUE(in.message.empty());
+    EXPECT_TRUE(in.notice.empty());
     EXPECT_EQ(in.picture.pictureType, PictureType::BlackWhite);
     // Black runs are 1 bits in the data; with white-is-zero the white pixels end as 1 bits.
     const auto got = tifftest::topDownRows(in.picture);
@@ -227,7 +236,7 @@ TEST(TiffReader, CcittModifiedHuffman) {
     broken.insert(broken.end(), {0, 0, 0, 0});
     formats::PictureFile partial;
     ASSERT_TRUE(load(tifftest::simpleTiff(false, w, h, 1, 1, 0, broken, 2), partial));
-    EXPECT_EQ(partial.message, "ERROR ! Code 8192");
+    EXPECT_EQ(partial.notice, "ERROR ! Code 8192");
     const auto kept = tifftest::topDownRows(partial.picture);
     EXPECT_TRUE(std::equal(kept.begin(), kept.begin() + 3 * bpr, got.begin()));
 }
@@ -258,8 +267,9 @@ TEST(TiffReader, PredictorForEightBitSamples) {
         ASSERT_TRUE(load(file(plain, 1, 8), b));
         EXPECT_EQ(tifftest::topDownRows(a.picture), tifftest::topDownRows(b.picture));
         if (spp == 1) {
-            EXPECT_FALSE(load(file(plain, 2, 1), a));  // never for 1-bit data
-            EXPECT_FALSE(load(file(plain, 3, 8), a));
+            const auto variant = formats::unreadable(Reason::UnsupportedVariant);
+            EXPECT_EQ(read(file(plain, 2, 1), a), variant);  // never for 1-bit data
+            EXPECT_EQ(read(file(plain, 3, 8), a), variant);
         }
     }
 }
@@ -307,23 +317,34 @@ TEST(TiffReader, RefusesWhatItCannotShow) {
     };
     struct Case {
         const char* what;
+        Reason reason;
         std::vector<uint8_t> file;
     } cases[] = {
-        {"g3", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 3, 1, 1, 0); })},
-        {"g4", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 4, 1, 1, 0); })},
-        {"jpeg", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 7, 1, 8, 1); })},
-        {"zip", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 8, 1, 8, 1); })},
-        {"rgba", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 4, 8, 2); })},
-        {"16 bit", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 16, 1); })},
-        {"2 bit", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 2, 1); })},
-        {"rgb 16", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 3, 16, 2); })},
-        {"cmyk", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 8, 5); })},
-        {"ycbcr", base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 3, 8, 6); })},
-        {"mixed depths", base([&](TiffBuilder& b, uint32_t at) {
+        {"g3", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 3, 1, 1, 0); })},
+        {"g4", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 4, 1, 1, 0); })},
+        {"jpeg", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 7, 1, 8, 1); })},
+        {"zip", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 8, 1, 8, 1); })},
+        {"rgba", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 4, 8, 2); })},
+        {"16 bit", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 16, 1); })},
+        {"2 bit", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 2, 1); })},
+        {"rgb 16", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 3, 16, 2); })},
+        {"cmyk", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 1, 8, 5); })},
+        {"ycbcr", Reason::UnsupportedVariant,
+         base([&](TiffBuilder& b, uint32_t at) { grey(b, at, 1, 3, 8, 6); })},
+        {"mixed depths", Reason::UnsupportedVariant, base([&](TiffBuilder& b, uint32_t at) {
              grey(b, at, 1, 3, 8, 2);
              b.add(258, 3, {8, 8, 16});
          })},
-        {"tiled", base([&](TiffBuilder& b, uint32_t) {
+        {"tiled", Reason::UnsupportedVariant, base([&](TiffBuilder& b, uint32_t) {
              b.addShort(256, 4);
              b.addShort(257, 2);
              b.addShort(258, 8);
@@ -331,40 +352,40 @@ TEST(TiffReader, RefusesWhatItCannotShow) {
              b.addShort(323, 16);
              b.addLong(324, 8);
          })},
-        {"wide", base([&](TiffBuilder& b, uint32_t at) {
+        {"wide", Reason::TooLarge, base([&](TiffBuilder& b, uint32_t at) {
              grey(b, at, 1, 1, 8, 1);
              b.addLong(256, 70000);
          })},
-        {"strip past end", base([&](TiffBuilder& b, uint32_t) { grey(b, 100000, 1, 1, 8, 1); })},
-        {"short strip", base([&](TiffBuilder& b, uint32_t) {
+        {"strip past end", Reason::Truncated,
+         base([&](TiffBuilder& b, uint32_t) { grey(b, 100000, 1, 1, 8, 1); })},
+        {"short strip", Reason::Truncated, base([&](TiffBuilder& b, uint32_t) {
              grey(b, 0, 1, 1, 8, 1);
              b.addLong(257, 64);
          })},
-        {"huge", base([&](TiffBuilder& b, uint32_t at) {
+        {"huge", Reason::TooLarge, base([&](TiffBuilder& b, uint32_t at) {
              grey(b, at, 5, 3, 8, 2);
              b.addLong(256, 60000);
              b.addLong(257, 60000);
          })},
-        {"byte order", {'I', 'M', 42, 0, 8, 0, 0, 0}},
-        {"version", {'I', 'I', 43, 0, 8, 0, 0, 0}},
-        {"directory past end", {'I', 'I', 42, 0, 0xFF, 0, 0, 0}},
-        {"entries past end", {'I', 'I', 42, 0, 8, 0, 0, 0, 50, 0}},
-        {"empty", {}},
+        {"byte order", Reason::CorruptData, {'I', 'M', 42, 0, 8, 0, 0, 0}},
+        {"version", Reason::UnsupportedVariant, {'I', 'I', 43, 0, 8, 0, 0, 0}},
+        {"directory past end", Reason::Truncated, {'I', 'I', 42, 0, 0xFF, 0, 0, 0}},
+        {"entries past end", Reason::Truncated, {'I', 'I', 42, 0, 8, 0, 0, 0, 50, 0}},
+        {"empty", Reason::Truncated, {}},
     };
     for (const auto& c : cases) {
         formats::PictureFile in;
-        EXPECT_FALSE(load(c.file, in)) << c.what;
-        EXPECT_EQ(in.message, "") << c.what;
+        EXPECT_EQ(read(c.file, in), formats::unreadable(c.reason)) << c.what;
         EXPECT_FALSE(in.picture.hasPicture) << c.what;
     }
     // Planar configuration 2 gets its own text.
     formats::PictureFile in;
-    EXPECT_FALSE(load(base([&](TiffBuilder& b, uint32_t at) {
-                          grey(b, at, 1, 3, 8, 2);
-                          b.addShort(284, 2);
-                      }),
-                      in));
-    EXPECT_EQ(in.message, msg::kPlanarConfig);
+    EXPECT_EQ(read(base([&](TiffBuilder& b, uint32_t at) {
+                       grey(b, at, 1, 3, 8, 2);
+                       b.addShort(284, 2);
+                   }),
+                   in),
+              Outcome::refused(Reason::UnsupportedVariant, msg::kPlanarConfig));
 }
 
 TEST(TiffReader, SecondDirectoryIsAMaskOnlyWhenItFits) {
@@ -408,7 +429,7 @@ TEST(TiffReader, StoredObjects) {
     d.objects[1].filled = 1;
     vistarel::common::ByteBlock file;
     common::Progress progress;
-    ASSERT_TRUE(formats::writeTiffPicture(p, d, {}, file, progress));
+    ASSERT_EQ(formats::writeTiffPicture(p, d, {}, file, progress), Outcome::done());
     const uint32_t n = common::getLE16(&file[8]);
     uint32_t records = 0;
     for (uint32_t i = 0; i < n; ++i)
@@ -426,7 +447,7 @@ TEST(TiffReader, StoredObjects) {
     // Objects already in the drawing: picture only, and the notice.
     formats::PictureFile conflict;
     ASSERT_TRUE(load(file, conflict, 1));
-    EXPECT_EQ(conflict.message, msg::kVectorsPresent);
+    EXPECT_EQ(conflict.notice, msg::kVectorsPresent);
     EXPECT_TRUE(conflict.objects.empty());
     EXPECT_FALSE(conflict.picture.hasMask());
     EXPECT_EQ(tifftest::topDownRows(conflict.picture), tifftest::topDownRows(p));
@@ -493,7 +514,7 @@ TEST(TiffReader, SurvivesTruncatedAndScrambledFiles) {
             opt.tiffCompression = c;
             common::Progress progress;
             vistarel::common::ByteBlock f;
-            ASSERT_TRUE(formats::writeTiffPicture(p, d, opt, f, progress));
+            ASSERT_EQ(formats::writeTiffPicture(p, d, opt, f, progress), Outcome::done());
             files.emplace_back(f.begin(), f.end());
         }
     std::vector<uint8_t> code;

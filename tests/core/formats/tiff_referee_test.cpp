@@ -73,7 +73,7 @@ Rgb parsePnm(const std::vector<uint8_t>& f) {
 Rgb pictureRgb(const document::Picture& p) {
     vistarel::common::ByteBlock ppm;
     common::Progress progress;
-    EXPECT_TRUE(formats::writePpm(p, {}, {}, ppm, progress));
+    EXPECT_EQ(formats::writePpm(p, {}, {}, ppm, progress), common::Outcome::done());
     return parsePnm({ppm.begin(), ppm.end()});
 }
 
@@ -84,13 +84,17 @@ std::vector<uint8_t> save(const document::Picture& p, TiffCompression c, int obj
     opt.tiffCompression = c;
     common::Progress progress;
     vistarel::common::ByteBlock out;
-    EXPECT_TRUE(formats::writeTiffPicture(p, d, opt, out, progress));
+    EXPECT_EQ(formats::writeTiffPicture(p, d, opt, out, progress), common::Outcome::done());
     return {out.begin(), out.end()};
 }
 
-bool load(std::span<const uint8_t> file, formats::PictureFile& out) {
+common::Outcome read(std::span<const uint8_t> file, formats::PictureFile& out) {
     common::Progress progress;
     return formats::readTiffFile(file, out, progress);
+}
+
+bool load(std::span<const uint8_t> file, formats::PictureFile& out) {
+    return read(file, out).isDone();
 }
 
 Rgb tifftopnm(const std::string& path) {
@@ -202,7 +206,7 @@ TEST(TiffReferee, WeReadWhatImageMagickWrites) {
         for (size_t i = 0; i < 61 * 3; ++i) p.pictureRow(y)[i] &= 0xC0;
     vistarel::common::ByteBlock ppm;
     common::Progress progress;
-    ASSERT_TRUE(formats::writePpm(p, {}, {}, ppm, progress));
+    ASSERT_EQ(formats::writePpm(p, {}, {}, ppm, progress), common::Outcome::done());
     tifftest::writeFile(src, ppm);
     const char* types[] = {"-type truecolor",
                            "-type palette",
@@ -249,7 +253,7 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
     const auto tc = tifftest::testPicture(PictureType::TrueColour, 40, 20);
     vistarel::common::ByteBlock ppm;
     common::Progress progress;
-    ASSERT_TRUE(formats::writePpm(tc, {}, {}, ppm, progress));
+    ASSERT_EQ(formats::writePpm(tc, {}, {}, ppm, progress), common::Outcome::done());
     tifftest::writeFile(src, ppm);
     const std::string commands[] = {
         std::string(kTiffCp) + " -c g4 '" + plain + "' '" + other + "'",
@@ -264,9 +268,10 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
     for (const auto& cmd : commands) {
         ASSERT_EQ(tifftest::run(cmd + " 2>/dev/null"), 0) << cmd;
         formats::PictureFile in;
-        EXPECT_FALSE(load(tifftest::readFile(other), in)) << cmd;
+        EXPECT_EQ(read(tifftest::readFile(other), in),
+                  formats::unreadable(common::Reason::UnsupportedVariant))
+            << cmd;
         EXPECT_FALSE(in.picture.hasPicture);
-        EXPECT_EQ(in.message, "");
     }
     // Separate planes: refused with its own text.
     tifftest::writeFile(plain, save(tc, TiffCompression::None));
@@ -274,6 +279,7 @@ TEST(TiffReferee, WeRefuseWhatWeDoNotRead) {
                             "' 2>/dev/null"),
               0);
     formats::PictureFile in;
-    EXPECT_FALSE(load(tifftest::readFile(other), in));
-    EXPECT_EQ(in.message, "Es wird nur PLANARCONFIG = 1 unterstützt !");
+    EXPECT_EQ(read(tifftest::readFile(other), in),
+              common::Outcome::refused(common::Reason::UnsupportedVariant,
+                                       "Es wird nur PLANARCONFIG = 1 unterstützt !"));
 }

@@ -26,13 +26,13 @@ std::vector<uint8_t> save(const document::Picture& p, TiffCompression c,
     opt.tiffCompression = c;
     common::Progress progress;
     vistarel::common::ByteBlock out;
-    EXPECT_TRUE(formats::writeTiffPicture(p, d, opt, out, progress));
+    EXPECT_EQ(formats::writeTiffPicture(p, d, opt, out, progress), common::Outcome::done());
     return {out.begin(), out.end()};
 }
 
 bool load(std::span<const uint8_t> file, formats::PictureFile& out, int existing = 0) {
     common::Progress progress;
-    return formats::readTiffPicture(file, out, progress, {existing});
+    return formats::readTiffPicture(file, out, progress, {existing}).isDone();
 }
 
 // A directory entry of a file we wrote (little-endian).

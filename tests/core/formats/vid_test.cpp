@@ -20,7 +20,7 @@ TEST(Vid, FileSizeChoosesTheFrame) {
         std::vector<uint8_t> f(c.bytes);
         for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i / c.w * 3 + i % c.w);
         PictureFile out;
-        ASSERT_TRUE(readWith(readVidPicture, f, out)) << c.bytes;
+        ASSERT_EQ(readWith(readVidPicture, f, out), Outcome::done()) << c.bytes;
         EXPECT_EQ(out.picture.pictureType, PictureType::Grey);
         EXPECT_EQ(out.picture.width(), c.w);
         EXPECT_EQ(out.picture.height(), c.h);
@@ -33,7 +33,9 @@ TEST(Vid, FileSizeChoosesTheFrame) {
     }
     for (size_t n : {size_t{0}, size_t{368639}, size_t{368641}, size_t{640}}) {
         PictureFile out;
-        EXPECT_FALSE(readWith(readVidPicture, std::vector<uint8_t>(n), out)) << n;
+        EXPECT_EQ(readWith(readVidPicture, std::vector<uint8_t>(n), out),
+                  unreadable(Reason::UnsupportedVariant))
+            << n;
     }
 }
 
@@ -45,14 +47,15 @@ TEST(Vid, WritesTheTopLeftFrameOfLargeGreyPicturesOnly) {
     vistarel::common::ByteBlock file;
     vistarel::vector::Drawing drawing;
     vistarel::common::Progress progress;
-    ASSERT_TRUE(writeVidPicture(p, drawing, {}, file, progress));
+    ASSERT_EQ(writeVidPicture(p, drawing, {}, file, progress), Outcome::done());
     ASSERT_EQ(file.size(), 368640u);
     PictureFile back;
-    ASSERT_TRUE(readWith(readVidPicture, file, back));
+    ASSERT_EQ(readWith(readVidPicture, file, back), Outcome::done());
     for (uint32_t y = 0; y < 576; y += 25)
         for (uint32_t x = 0; x < 640; x += 13)
             ASSERT_EQ(back.picture.pictureRow(y)[x], p.pictureRow(y)[x]);
 
+    const auto notForThisPicture = vistarel::formats::unwritable(Reason::NotPossibleForPicture);
     struct Refused {
         PictureType t;
         uint32_t w, h;
@@ -64,9 +67,10 @@ TEST(Vid, WritesTheTopLeftFrameOfLargeGreyPicturesOnly) {
         Picture q;
         ASSERT_TRUE(vistarel::document::newPicture(q, r.t, r.w, r.h));
         vistarel::common::ByteBlock out;
-        EXPECT_FALSE(writeVidPicture(q, drawing, {}, out, progress));
+        EXPECT_EQ(writeVidPicture(q, drawing, {}, out, progress), notForThisPicture);
+        EXPECT_TRUE(out.empty());
     }
     Picture none;
     vistarel::common::ByteBlock out;
-    EXPECT_FALSE(writeVidPicture(none, drawing, {}, out, progress));
+    EXPECT_EQ(writeVidPicture(none, drawing, {}, out, progress), notForThisPicture);
 }

@@ -125,27 +125,30 @@ TEST(PrintPlacement, BadSizesAreRefusedAndTinyBoxesPrintNothing) {
     const Picture grey = greyPicture(40, 30, 2);
     Picture colour;
     ASSERT_TRUE(document::newPicture(colour, PictureType::TrueColour, 40, 30));
+    const auto refused =
+        common::Outcome::refused(common::Reason::OutOfRange, msg::kPrintSizeRefused);
+    const auto tooSmall = common::Outcome::refused(common::Reason::OutOfRange, msg::kPrintTooSmall);
     struct Case {
         PrintPlacement placement;
         Resolution resolution;
-        PrintStatus expected;
+        common::Outcome expected;
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {{10, 10, 0, 10}, {}, PrintStatus::Refused},
-        {{10, 10, -5, 10}, {}, PrintStatus::Refused},
-        {{10, 10, 10, 0}, {}, PrintStatus::Refused},
-        {{10, 10, nan, 10}, {}, PrintStatus::Refused},
-        {{nan, 10, 10, 10}, {}, PrintStatus::Refused},
-        {{10, 10, 1e9, 10}, {}, PrintStatus::Refused},
-        {{10, 10, 10, 10}, {0, 300}, PrintStatus::Refused},
-        {{10, 10, 10, 10}, {300, 100000}, PrintStatus::Refused},
+        {{10, 10, 0, 10}, {}, refused},
+        {{10, 10, -5, 10}, {}, refused},
+        {{10, 10, 10, 0}, {}, refused},
+        {{10, 10, nan, 10}, {}, refused},
+        {{nan, 10, 10, 10}, {}, refused},
+        {{10, 10, 1e9, 10}, {}, refused},
+        {{10, 10, 10, 10}, {0, 300}, refused},
+        {{10, 10, 10, 10}, {300, 100000}, refused},
         // 2 m square at 9600 dpi: 4 GB of bits, far past what one print may hold.
-        {{0, 0, 2000, 2000}, {9600, 9600}, PrintStatus::Refused},
+        {{0, 0, 2000, 2000}, {9600, 9600}, refused},
         // Under 8 pixels wide (0.6 mm at 300 dpi is 7) or under 2 high: nothing to print.
-        {{10, 10, 0.6, 10}, {}, PrintStatus::TooSmall},
-        {{10, 10, 10, 0.1}, {}, PrintStatus::TooSmall},
-        {{10, 10, 10, 10}, {1, 300}, PrintStatus::TooSmall},
+        {{10, 10, 0.6, 10}, {}, tooSmall},
+        {{10, 10, 10, 0.1}, {}, tooSmall},
+        {{10, 10, 10, 10}, {1, 300}, tooSmall},
     };
     for (const Case& c : cases) {
         PrintOptions o;
@@ -158,7 +161,7 @@ TEST(PrintPlacement, BadSizesAreRefusedAndTinyBoxesPrintNothing) {
         EXPECT_TRUE(job.empty());
         EXPECT_FALSE(progress.isOpen());
         if (!placementValid(c.placement, c.resolution)) {
-            EXPECT_EQ(makePostScriptJob(colour, o, job, progress), PrintStatus::Refused);
+            EXPECT_EQ(makePostScriptJob(colour, o, job, progress), refused);
         }
     }
 }
@@ -173,7 +176,7 @@ bool white(const HalftoneBitmap& b, uint32_t x, uint32_t y) {
 HalftoneBitmap halftone(const Picture& p, const PrintOptions& o) {
     HalftoneBitmap b;
     common::Progress progress;
-    EXPECT_EQ(halftoneForPrint(p, o, b, progress), PrintStatus::Ready);
+    EXPECT_EQ(halftoneForPrint(p, o, b, progress), common::Outcome::done());
     return b;
 }
 
@@ -218,7 +221,7 @@ TEST(PrintHalftone, OnlyGreyPicturesOpenTheDitherWindow) {
         ScriptedProgress backend;
         common::Progress progress(&backend);
         std::string job;
-        EXPECT_EQ(makePostScriptJob(p, PrintOptions{}, job, progress), PrintStatus::Ready);
+        EXPECT_EQ(makePostScriptJob(p, PrintOptions{}, job, progress), common::Outcome::done());
         const std::vector<std::string> dither{msg::kDitherProgress};
         EXPECT_EQ(backend.titles, t == PictureType::Grey ? dither : std::vector<std::string>{});
         EXPECT_FALSE(progress.isOpen());
@@ -324,7 +327,7 @@ TEST(PrintPostScript, GhostscriptPrintsOurHalftoneBitForBit) {
         HalftoneBitmap b = halftone(p, o);
         common::Progress progress;
         std::string job;
-        ASSERT_EQ(makePostScriptJob(p, o, job, progress), PrintStatus::Ready);
+        ASSERT_EQ(makePostScriptJob(p, o, job, progress), common::Outcome::done());
         const Page page = render(dir, job, c.resolution);
         ASSERT_GE(page.width, b.box.x0 + b.box.width);
         ASSERT_GE(page.height, b.box.y0 + b.box.height);
@@ -357,7 +360,7 @@ TEST(PrintPostScript, OtherPicturesAreScaledIntoTheirBox) {
     o.placement = {25.4, 50.8, 41, 20.32};  // box at (100, 200), 161 - 7 -> 152 x 80
     std::string job;
     common::Progress progress;
-    ASSERT_EQ(makePostScriptJob(p, o, job, progress), PrintStatus::Ready);
+    ASSERT_EQ(makePostScriptJob(p, o, job, progress), common::Outcome::done());
     const Page page = render(dir, job, o.resolution, true);
     ASSERT_GT(page.height, 300u);
     auto rgb = [&](uint32_t x, uint32_t y) { return page.rgb(x, y); };

@@ -12,7 +12,7 @@
 namespace vistarel::processing::test {
 namespace {
 
-std::vector<OpResult> runAll(Picture& p) {
+std::vector<common::Outcome> runAll(Picture& p) {
     common::Progress progress;
     return {filterCommand(p, FilterKind::Median, progress),
             invertCommand(p),
@@ -36,7 +36,7 @@ TEST(Buffers, OutOfStepWithTheDescriptorAreRefused) {
         shortUndo.descriptor.imageBytes -= 1;  // a cancel could not put the last row back
         Picture none;
         for (Picture* p : {&shortPixels, &shortMask, &shortUndo, &none})
-            for (OpResult r : runAll(*p)) EXPECT_EQ(r, OpResult::NotApplicable);
+            for (common::Outcome r : runAll(*p)) EXPECT_EQ(r, notForThisPicture());
     }
 }
 

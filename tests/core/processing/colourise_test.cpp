@@ -21,7 +21,7 @@ TEST(Colourise, ShadedCases) {
         ASSERT_TRUE(document::newPicture(p, PictureType::TrueColour, 1, 1));
         at(p, 0, 0, 0) = c.b, at(p, 0, 0, 1) = c.g, at(p, 0, 0, 2) = c.r;
         common::Progress progress;
-        ASSERT_EQ(colouriseShadedCommand(p, c.paint, progress), OpResult::Done);
+        ASSERT_EQ(colouriseShadedCommand(p, c.paint, progress), common::Outcome::done());
         EXPECT_EQ(at(p, 0, 0, 0), c.eb);
         EXPECT_EQ(at(p, 0, 0, 1), c.eg);
         EXPECT_EQ(at(p, 0, 0, 2), c.er);
@@ -34,7 +34,7 @@ TEST(Colourise, ShadedOnlyForTrueColour) {
         Picture p = randomPicture(t, 4, 4, 1);
         const auto before = p.pixels;
         common::Progress progress;
-        EXPECT_EQ(colouriseShadedCommand(p, 0xFFFFFF, progress), OpResult::NotApplicable);
+        EXPECT_EQ(colouriseShadedCommand(p, 0xFFFFFF, progress), notForThisPicture());
         EXPECT_EQ(p.pixels, before);
         EXPECT_FALSE(p.undoValid);
     }
@@ -48,7 +48,7 @@ TEST(Colourise, UniformWritesTheColourToTheSelectedPixels) {
         const Picture before = p;
         ScriptedProgress screen;
         common::Progress progress(&screen);
-        ASSERT_EQ(colouriseUniformCommand(p, paint, progress), OpResult::Done);
+        ASSERT_EQ(colouriseUniformCommand(p, paint, progress), common::Outcome::done());
         EXPECT_EQ(screen.titles, std::vector<std::string>{"Bild konvertieren"});
         for (size_t y = 0; y < 3; ++y)
             for (size_t x = 0; x < 5; ++x) {
@@ -74,7 +74,7 @@ TEST(Colourise, UniformGreyUsesTheExactIntegerLevel) {
         Picture p;
         ASSERT_TRUE(document::newPicture(p, PictureType::Grey, 2, 2));
         common::Progress progress;
-        ASSERT_EQ(colouriseUniform(p, c.paint, progress), OpResult::Done);
+        ASSERT_EQ(colouriseUniform(p, c.paint, progress), common::Outcome::done());
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(at(p, i % 2, i / 2), c.grey);
     }
 }
@@ -100,7 +100,7 @@ TEST(Colourise, NearestPaletteEntry) {
     at(p, 1, 0) = 2;
     setMaskBit(p, 1, 0);
     common::Progress progress;
-    ASSERT_EQ(colouriseUniform(p, colourValue(255, 255, 255), progress), OpResult::Done);
+    ASSERT_EQ(colouriseUniform(p, colourValue(255, 255, 255), progress), common::Outcome::done());
     EXPECT_EQ(at(p, 0, 0), 1);
     EXPECT_EQ(at(p, 1, 0), 200);
 }
@@ -112,12 +112,12 @@ TEST(Colourise, UniformBlackWhiteTurnsSelectedPixelsWhite) {
     setMaskBit(p, 0, 0);
     setMaskBit(p, 11, 1);
     common::Progress progress;
-    ASSERT_EQ(colouriseUniform(p, colourValue(0, 0, 0), progress), OpResult::Done);
+    ASSERT_EQ(colouriseUniform(p, colourValue(0, 0, 0), progress), common::Outcome::done());
     for (size_t y = 0; y < 2; ++y)
         for (size_t x = 0; x < 12; ++x)
             EXPECT_EQ(bwAt(p, x, y), (x == 0 && y == 0) || (x == 11 && y == 1)) << x << "," << y;
     p.maskState = 0;
-    ASSERT_EQ(colouriseUniform(p, colourValue(0, 0, 0), progress), OpResult::Done);
+    ASSERT_EQ(colouriseUniform(p, colourValue(0, 0, 0), progress), common::Outcome::done());
     for (size_t i = 0; i < p.imageBytes(); ++i) EXPECT_EQ(p.pixels[i], 0xFF);
 }
 

@@ -31,8 +31,7 @@ TEST(ColourReductionQuality, PsnrWithinOneDecibelOfImageMagick) {
         ASSERT_TRUE(readPpm(ref, reference));
         Picture reduced = original;
         common::Progress progress;
-        ASSERT_EQ(processing::trueColourToPalette(reduced, progress),
-                  processing::ConvertStatus::Done);
+        ASSERT_EQ(processing::trueColourToPalette(reduced, progress), common::Outcome::done());
         const double ours = psnr(original, reduced), theirs = psnr(original, reference);
         std::printf("%s: ours %.2f dB, ImageMagick %.2f dB\n", sample, ours, theirs);
         EXPECT_GE(ours, theirs - 1.0);

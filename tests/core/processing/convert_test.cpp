@@ -16,6 +16,15 @@ using document::readBitmapHeader;
 
 namespace {
 
+// The refusals the conversion dialog shows, with their texts.
+common::Outcome badSize() {
+    return common::Outcome::refused(common::Reason::OutOfRange, msg::kConvertSizeRange);
+}
+common::Outcome notPossible() {
+    return common::Outcome::refused(common::Reason::NotPossibleForPicture,
+                                    msg::kConvertNotPossible);
+}
+
 uint64_t blockFor(uint32_t w, uint32_t h, PictureType t) {
     return document::rowStrideFor(w + 15, document::samplesFor(t), document::bitsFor(t)) *
                (h + 15) +
@@ -60,7 +69,7 @@ TEST(Grey, TrueColourWeighsExactlyAndPacksRowsDown) {
     p.maskBits[0] = 0x80;
     saveUndo(p);
     common::Progress progress;
-    ASSERT_EQ(trueColourToGrey(p, progress), ConvertStatus::Done);
+    ASSERT_EQ(trueColourToGrey(p, progress), common::Outcome::done());
     expectConsistent(p, PictureType::Grey, 3, 2);
     EXPECT_EQ(topDownBytes(p), (std::vector<uint8_t>{23, 255, 76, 150, 28, 18}));
     EXPECT_EQ(p.pixels[3], 0) << "row padding";
@@ -75,7 +84,7 @@ TEST(Grey, PaletteGoesThroughTheTable) {
     p.setPaletteEntry(0, 23, 23, 23);
     p.setPaletteEntry(1, 0, 0, 255);
     p.setPaletteEntry(2, 200, 100, 50);
-    ASSERT_EQ(paletteToGrey(p), ConvertStatus::Done);
+    ASSERT_EQ(paletteToGrey(p), common::Outcome::done());
     expectConsistent(p, PictureType::Grey, 2, 2);
     EXPECT_EQ(topDownBytes(p), (std::vector<uint8_t>{23, 28, 124, 28}));
     EXPECT_EQ(p.paletteEntry(2).red, 2);
@@ -89,7 +98,7 @@ TEST(TrueColour, ExpandsPaletteAndGreyWithColoursUsedZero) {
     p.setPaletteEntry(2, 9, 99, 199);
     p.maskState = 1;
     common::Progress progress;
-    ASSERT_EQ(paletteToTrueColour(p, progress), ConvertStatus::Done);
+    ASSERT_EQ(paletteToTrueColour(p, progress), common::Outcome::done());
     expectConsistent(p, PictureType::TrueColour, 3, 2);
     EXPECT_EQ(topDownBytes(p), (std::vector<uint8_t>{3, 2, 1, 7, 0, 250, 199, 99, 9,  //
                                                      199, 99, 9, 7, 0, 250, 3, 2, 1}));
@@ -97,7 +106,7 @@ TEST(TrueColour, ExpandsPaletteAndGreyWithColoursUsedZero) {
     EXPECT_EQ(p.maskState, 1);
 
     Picture g = makePicture(PictureType::Grey, 1, 1, {77});
-    ASSERT_EQ(paletteToTrueColour(g, progress), ConvertStatus::Done);
+    ASSERT_EQ(paletteToTrueColour(g, progress), common::Outcome::done());
     EXPECT_EQ(topDownBytes(g), (std::vector<uint8_t>{77, 77, 77}));
 }
 
@@ -110,9 +119,9 @@ TEST(TrueColour, RoundTripThroughPaletteIsLosslessForFewColours) {
     }
     Picture p = makePicture(PictureType::TrueColour, 40, 30, px);
     common::Progress progress;
-    ASSERT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
+    ASSERT_EQ(trueColourToPalette(p, progress), common::Outcome::done());
     expectConsistent(p, PictureType::Palette, 40, 30);
-    ASSERT_EQ(paletteToTrueColour(p, progress), ConvertStatus::Done);
+    ASSERT_EQ(paletteToTrueColour(p, progress), common::Outcome::done());
     std::vector<uint8_t> back = topDownBytes(p);
     for (size_t i = 0; i < back.size(); i += 3) std::swap(back[i], back[i + 2]);
     EXPECT_EQ(back, px);
@@ -126,7 +135,7 @@ TEST(Palette, OneColourGivesOneExactEntry) {
     }());
     p.setPaletteEntry(9, 1, 2, 3);  // left over from an earlier picture
     common::Progress progress;
-    ASSERT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
+    ASSERT_EQ(trueColourToPalette(p, progress), common::Outcome::done());
     expectConsistent(p, PictureType::Palette, 5, 3);
     const auto e = p.paletteEntry(0);
     EXPECT_EQ(std::vector<int>({e.red, e.green, e.blue}), std::vector<int>({255, 130, 7}));
@@ -148,7 +157,7 @@ TEST(Palette, ManyColoursStayWithinTheTableAndTakeTheNearestEntry) {
         for (size_t i = 0; i < px.size(); i += 3)
             countColour(hist.data(), px[i], px[i + 1], px[i + 2]);
         common::Progress progress;
-        ASSERT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
+        ASSERT_EQ(trueColourToPalette(p, progress), common::Outcome::done());
         MedianCutPalette palette;
         for (unsigned i = 0; i < 256; ++i) {
             const auto e = p.paletteEntry(i);
@@ -236,7 +245,7 @@ TEST(Palette, EscWhileCountingOrAssigningLeavesThePictureAsItWas) {
         backend.escapeIn = title;
         backend.escapeAfter = 2;
         common::Progress progress(&backend);
-        EXPECT_EQ(trueColourToPalette(p, progress), ConvertStatus::Cancelled) << title;
+        EXPECT_EQ(trueColourToPalette(p, progress), common::Outcome::cancelled()) << title;
         EXPECT_EQ(p.pixels, before.pixels);
         EXPECT_EQ(p.bitmapInfo, before.bitmapInfo);
         EXPECT_EQ(p.pictureType, PictureType::TrueColour);
@@ -248,7 +257,7 @@ TEST(Palette, EscWhileCountingOrAssigningLeavesThePictureAsItWas) {
     ScriptedProgress backend;
     backend.escapeIn = msg::kProgressChooseColours;
     common::Progress progress(&backend);
-    EXPECT_EQ(trueColourToPalette(p, progress), ConvertStatus::Done);
+    EXPECT_EQ(trueColourToPalette(p, progress), common::Outcome::done());
     EXPECT_EQ(backend.titles,
               (std::vector<std::string>{msg::kProgressCountColours, msg::kProgressChooseColours,
                                         msg::kProgressAssignColours, msg::kProgressMakePicture}));
@@ -264,7 +273,7 @@ TEST(BlackWhite, ReplacesThePictureWithTheNewSize) {
     document::writeBitmapHeader(p.bitmapInfo, hdr);
     p.maskState = 1;
     common::Progress progress;
-    ASSERT_EQ(greyToBlackWhite(p, 10, 4, ScreenType::Bayer, progress), ConvertStatus::Done);
+    ASSERT_EQ(greyToBlackWhite(p, 10, 4, ScreenType::Bayer, progress), common::Outcome::done());
     expectConsistent(p, PictureType::BlackWhite, 10, 4);
     EXPECT_EQ(p.maskState, 0) << "a new picture has no mask";
     EXPECT_GE(p.maskBits.size(), p.maskStride() * 5);
@@ -288,25 +297,22 @@ TEST(BlackWhite, SizesOutsideTheRangeAreRefusedAndChangeNothing) {
         Picture p = makePicture(PictureType::Grey, 2, 2, {1, 2, 3, 4});
         const Picture before = p;
         common::Progress progress;
-        EXPECT_EQ(greyToBlackWhite(p, w, h, ScreenType::Fine, progress), ConvertStatus::BadSize);
+        EXPECT_EQ(greyToBlackWhite(p, w, h, ScreenType::Fine, progress), badSize());
         EXPECT_EQ(p.pixels, before.pixels);
         EXPECT_EQ(p.pictureType, PictureType::Grey);
         EXPECT_FALSE(p.pictureModified);
     }
-    EXPECT_STREQ(convertMessage(ConvertStatus::BadSize), msg::kConvertSizeRange);
-    EXPECT_STREQ(convertMessage(ConvertStatus::NoMemory), msg::kOutOfMemory);
-    EXPECT_EQ(convertMessage(ConvertStatus::Cancelled), nullptr);
 }
 
 TEST(BlackWhite, DegenerateSizes) {
     common::Progress progress;
     for (ScreenType s : {ScreenType::Fine, ScreenType::Dot}) {
         Picture one = makePicture(PictureType::Grey, 1, 1, {255});
-        ASSERT_EQ(greyToBlackWhite(one, 9, 2, s, progress), ConvertStatus::Done);
+        ASSERT_EQ(greyToBlackWhite(one, 9, 2, s, progress), common::Outcome::done());
         for (uint32_t y = 0; y < 2; ++y)
             for (uint32_t x = 0; x < 9; ++x) EXPECT_TRUE(bit(one, x, y));
         Picture big = makePicture(PictureType::Grey, 3, 2, {255, 0, 0, 0, 0, 0});
-        ASSERT_EQ(greyToBlackWhite(big, 1, 1, s, progress), ConvertStatus::Done);
+        ASSERT_EQ(greyToBlackWhite(big, 1, 1, s, progress), common::Outcome::done());
         EXPECT_TRUE(bit(big, 0, 0));
         EXPECT_EQ(big.descriptor.imageBytes, 4u);
     }
@@ -316,19 +322,19 @@ TEST(Convert, OfferedTargetsAndTwoStepConversions) {
     using T = PictureType;
     struct Case {
         T from, to;
-        ConvertStatus status;
+        common::Outcome status;
     } cases[] = {
-        {T::BlackWhite, T::Grey, ConvertStatus::NotPossible},
-        {T::BlackWhite, T::BlackWhite, ConvertStatus::Done},
-        {T::Grey, T::Palette, ConvertStatus::NotPossible},
-        {T::Grey, T::BlackWhite, ConvertStatus::Done},
-        {T::Grey, T::TrueColour, ConvertStatus::Done},
-        {T::Palette, T::BlackWhite, ConvertStatus::Done},
-        {T::Palette, T::Grey, ConvertStatus::Done},
-        {T::Palette, T::TrueColour, ConvertStatus::Done},
-        {T::TrueColour, T::BlackWhite, ConvertStatus::Done},
-        {T::TrueColour, T::Grey, ConvertStatus::Done},
-        {T::TrueColour, T::Palette, ConvertStatus::Done},
+        {T::BlackWhite, T::Grey, notPossible()},
+        {T::BlackWhite, T::BlackWhite, common::Outcome::done()},
+        {T::Grey, T::Palette, notPossible()},
+        {T::Grey, T::BlackWhite, common::Outcome::done()},
+        {T::Grey, T::TrueColour, common::Outcome::done()},
+        {T::Palette, T::BlackWhite, common::Outcome::done()},
+        {T::Palette, T::Grey, common::Outcome::done()},
+        {T::Palette, T::TrueColour, common::Outcome::done()},
+        {T::TrueColour, T::BlackWhite, common::Outcome::done()},
+        {T::TrueColour, T::Grey, common::Outcome::done()},
+        {T::TrueColour, T::Palette, common::Outcome::done()},
     };
     for (const auto& c : cases) {
         Picture p;
@@ -336,7 +342,7 @@ TEST(Convert, OfferedTargetsAndTwoStepConversions) {
         common::Progress progress;
         EXPECT_EQ(convertPicture(p, c.to, {}, progress), c.status)
             << int(c.from) << "->" << int(c.to);
-        EXPECT_EQ(p.pictureType, c.status == ConvertStatus::Done ? c.to : c.from);
+        EXPECT_EQ(p.pictureType, c.status == common::Outcome::done() ? c.to : c.from);
         EXPECT_EQ(p.width(), 7u);
         // New grey and true-colour pictures are white (a new palette picture's 255 is black).
         if (c.to == T::BlackWhite && (c.from == T::Grey || c.from == T::TrueColour)) {
@@ -347,15 +353,14 @@ TEST(Convert, OfferedTargetsAndTwoStepConversions) {
     Picture p;
     ASSERT_TRUE(document::newPicture(p, T::TrueColour, 4, 4));
     common::Progress progress;
-    EXPECT_EQ(convertPicture(p, T::BlackWhite, {70000, 3, ScreenType::Dot}, progress),
-              ConvertStatus::BadSize);
+    EXPECT_EQ(convertPicture(p, T::BlackWhite, {70000, 3, ScreenType::Dot}, progress), badSize());
     EXPECT_EQ(p.pictureType, T::TrueColour);
     EXPECT_EQ(convertPicture(p, T::BlackWhite, {9, 3, ScreenType::Dot}, progress),
-              ConvertStatus::Done);
+              common::Outcome::done());
     EXPECT_EQ(p.width(), 9u);
     EXPECT_EQ(p.height(), 3u);
     Picture none;
-    EXPECT_EQ(convertPicture(none, T::Grey, {}, progress), ConvertStatus::NotPossible);
+    EXPECT_EQ(convertPicture(none, T::Grey, {}, progress), notPossible());
 }
 
 TEST(Convert, TruncatedPixelBlocksAreRefused) {
@@ -363,7 +368,7 @@ TEST(Convert, TruncatedPixelBlocksAreRefused) {
     p.pixels.resize(20);
     common::Progress progress;
     for (PictureType to : {PictureType::Grey, PictureType::Palette, PictureType::BlackWhite})
-        EXPECT_EQ(convertPicture(p, to, {}, progress), ConvertStatus::NotPossible);
+        EXPECT_EQ(convertPicture(p, to, {}, progress), notPossible());
 }
 
 }  // namespace
@@ -379,14 +384,14 @@ TEST(Convert, InPlacePackingHoldsForEveryRowPadding) {
             for (auto& b : px) b = uint8_t(rng() % 4 * 60);  // 64 colours: kept exactly
             common::Progress progress;
             Picture grey = makePicture(PictureType::TrueColour, w, h, px);
-            ASSERT_EQ(trueColourToGrey(grey, progress), ConvertStatus::Done);
+            ASSERT_EQ(trueColourToGrey(grey, progress), common::Outcome::done());
             const auto g = topDownBytes(grey);
             for (size_t i = 0; i < g.size(); ++i)
                 ASSERT_EQ(g[i], (30 * px[3 * i] + 59 * px[3 * i + 1] + 11 * px[3 * i + 2]) / 100)
                     << w << "x" << h << " pixel " << i;
 
             Picture pal = makePicture(PictureType::TrueColour, w, h, px);
-            ASSERT_EQ(trueColourToPalette(pal, progress), ConvertStatus::Done);
+            ASSERT_EQ(trueColourToPalette(pal, progress), common::Outcome::done());
             const auto idx = topDownBytes(pal);
             for (size_t i = 0; i < idx.size(); ++i) {
                 const auto e = pal.paletteEntry(idx[i]);

@@ -146,7 +146,7 @@ TEST(EqualiseKernels, WholeOperationMatchesTheReferenceOnLargePictures) {
             Picture expected = p;
             equaliseReference(expected);
             common::Progress progress;
-            ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
+            ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
             EXPECT_TRUE(pixelBytes(p) == pixelBytes(expected)) << int(t) << " mask " << masked;
         }
 }
@@ -157,7 +157,7 @@ TEST(EqualiseKernels, EscapeOnALargePictureRestoresIt) {
         const auto before = pixelBytes(p);
         ScriptedProgress screen(look);
         common::Progress progress(&screen);
-        EXPECT_EQ(equaliseCommand(p, progress), OpResult::Cancelled) << look;
+        EXPECT_EQ(equaliseCommand(p, progress), common::Outcome::cancelled()) << look;
         EXPECT_TRUE(pixelBytes(p) == before) << look;
         EXPECT_FALSE(p.undoValid);
     }

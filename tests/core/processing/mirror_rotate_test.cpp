@@ -23,8 +23,8 @@ TEST(Mirror, TwiceGivesThePictureBackForEveryTypeAndWidth) {
             for (auto axis : {MirrorAxis::Horizontal, MirrorAxis::Vertical}) {
                 Picture p = randomPicture(t, w, w % 4 + 1, w);
                 const auto before = p.pixels;
-                ASSERT_EQ(mirrorCommand(p, axis), OpResult::Done);
-                ASSERT_EQ(mirrorCommand(p, axis), OpResult::Done);
+                ASSERT_EQ(mirrorCommand(p, axis), common::Outcome::done());
+                ASSERT_EQ(mirrorCommand(p, axis), common::Outcome::done());
                 EXPECT_EQ(p.pixels, before) << int(t) << " width " << w;
             }
 }
@@ -38,7 +38,7 @@ TEST(Mirror, MovesEveryPixelAndKeepsPadding) {
                 Picture p = randomPicture(t, w, h, w * 7);
                 randomMask(p, 5);  // ignored by mirroring
                 const Picture before = p;
-                ASSERT_EQ(mirrorCommand(p, axis), OpResult::Done);
+                ASSERT_EQ(mirrorCommand(p, axis), common::Outcome::done());
                 EXPECT_TRUE(p.undoValid);
                 EXPECT_TRUE(p.pictureModified);
                 for (size_t y = 0; y < h; ++y)
@@ -71,7 +71,7 @@ TEST(Mirror, BlackWhiteTenWide) {
     ASSERT_TRUE(document::newPicture(p, PictureType::BlackWhite, 10, 1));
     for (size_t x = 0; x < 10; ++x) setBw(p, x, 0, x == 9 || x == 2);
     p.pictureRow(0)[1] |= 0x3F;  // padding bits white
-    ASSERT_EQ(mirrorPicture(p, MirrorAxis::Horizontal), OpResult::Done);
+    ASSERT_EQ(mirrorPicture(p, MirrorAxis::Horizontal), common::Outcome::done());
     // Pixel 0 holds what pixel 9 held, pixel 7 what pixel 2 held; pixels 8 and 9 are black
     // and the padding bits stay white.
     EXPECT_EQ(p.pictureRow(0)[0], 0x81);
@@ -92,7 +92,7 @@ TEST(Rotate, ThreeByTwoBecomesTwoByThree) {
     document::writeBitmapHeader(p.bitmapInfo, h);
     saveUndo(p);
     common::Progress progress;
-    ASSERT_EQ(rotateCommand(p, progress), OpResult::Done);
+    ASSERT_EQ(rotateCommand(p, progress), common::Outcome::done());
     ASSERT_EQ(p.width(), 2u);
     ASSERT_EQ(p.height(), 3u);
     EXPECT_EQ(p.descriptor.imageBytes, 4u * 3);
@@ -120,7 +120,7 @@ TEST(Rotate, FourTimesGivesThePictureBackAndBuffersFitTheNewShape) {
             const auto before = pixelBytes(p);
             common::Progress progress;
             for (int turn = 0; turn < 4; ++turn) {
-                ASSERT_EQ(rotatePicture(p, progress), OpResult::Done);
+                ASSERT_EQ(rotatePicture(p, progress), common::Outcome::done());
                 // Sized as allocatePicture would size them, so every later operation fits.
                 Picture fresh;
                 fresh.descriptor = p.descriptor;
@@ -140,7 +140,7 @@ TEST(Rotate, MaskTurnsWithThePixels) {
     randomMask(p, 4);
     const Picture before = p;
     common::Progress progress;
-    ASSERT_EQ(rotatePicture(p, progress), OpResult::Done);
+    ASSERT_EQ(rotatePicture(p, progress), common::Outcome::done());
     ASSERT_TRUE(p.hasMask());
     for (size_t y = 0; y < 11; ++y)
         for (size_t x = 0; x < 5; ++x) {
@@ -154,7 +154,7 @@ TEST(Rotate, BlackWhiteIsLeftAlone) {
     document::saveUndo(p);
     const auto before = p.pixels;
     common::Progress progress;
-    EXPECT_EQ(rotateCommand(p, progress), OpResult::NotApplicable);
+    EXPECT_EQ(rotateCommand(p, progress), notForThisPicture());
     EXPECT_EQ(p.pixels, before);
     EXPECT_TRUE(p.undoValid);
     EXPECT_FALSE(p.pictureModified);

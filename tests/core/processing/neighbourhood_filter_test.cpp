@@ -64,7 +64,7 @@ Picture referenceFilter(const Picture& in, FilterKind kind) {
 constexpr FilterKind kKinds[] = {FilterKind::Mean, FilterKind::Sharpen, FilterKind::Edge,
                                  FilterKind::Median};
 
-OpResult run(Picture& p, FilterKind kind) {
+common::Outcome run(Picture& p, FilterKind kind) {
     common::Progress progress;
     return filterCommand(p, kind, progress);
 }
@@ -81,7 +81,7 @@ TEST(NeighbourhoodFilter, MatchesThePlainKernelsForEverySizeAndMask) {
                         Picture p = randomPicture(t, w, h, ++seed);
                         if (masked) randomMask(p, seed);
                         const Picture expected = referenceFilter(p, kind);
-                        ASSERT_EQ(run(p, kind), OpResult::Done);
+                        ASSERT_EQ(run(p, kind), common::Outcome::done());
                         ASSERT_TRUE(std::equal(p.pixels.begin(), p.pixels.begin() + p.imageBytes(),
                                                expected.pixels.begin()))
                             << "type " << int(t) << " " << w << "x" << h << " kind " << int(kind)
@@ -98,7 +98,7 @@ TEST(NeighbourhoodFilter, ExtremeValuesMatchThePlainKernels) {
         for (auto kind : kKinds) {
             Picture q = p;
             const Picture expected = referenceFilter(q, kind);
-            ASSERT_EQ(run(q, kind), OpResult::Done);
+            ASSERT_EQ(run(q, kind), common::Outcome::done());
             EXPECT_EQ(pixelBytes(q), pixelBytes(expected)) << int(kind);
         }
     }
@@ -123,7 +123,7 @@ TEST(NeighbourhoodFilter, UniformPictureInteriorAndBorderValues) {
             Picture p;
             ASSERT_TRUE(document::newPicture(p, t, 6, 5));
             std::fill(p.pixels.begin(), p.pixels.begin() + p.imageBytes(), c.v);
-            ASSERT_EQ(run(p, c.kind), OpResult::Done);
+            ASSERT_EQ(run(p, c.kind), common::Outcome::done());
             for (int k = 0; k < bytesPerPixel(t); ++k) {
                 for (size_t y = 1; y < 4; ++y) {
                     EXPECT_EQ(at(p, 0, y, k), c.border) << int(c.kind) << " v " << int(c.v);
@@ -145,7 +145,7 @@ TEST(NeighbourhoodFilter, SingleMaskBitChangesOnlyThatPixel) {
     at(p, 2, 1) = 200;  // a bright neighbour above the masked pixel
     setMaskBit(p, 2, 2);
     const auto before = p;
-    ASSERT_EQ(run(p, FilterKind::Mean), OpResult::Done);
+    ASSERT_EQ(run(p, FilterKind::Mean), common::Outcome::done());
     EXPECT_EQ(at(p, 2, 2), (8 * 10 + 200) / 9);
     for (size_t y = 0; y < 5; ++y)
         for (size_t x = 0; x < 5; ++x)
@@ -165,7 +165,7 @@ TEST(NeighbourhoodFilter, EdgeKeepsChannelsApart) {
             at(p, x, y, 1) = 0;                // green
             at(p, x, y, 2) = x < 4 ? 255 : 0;  // red
         }
-    ASSERT_EQ(run(p, FilterKind::Edge), OpResult::Done);
+    ASSERT_EQ(run(p, FilterKind::Edge), common::Outcome::done());
     for (size_t y = 1; y < 4; ++y) {
         for (size_t x = 1; x < 7; ++x) EXPECT_EQ(at(p, x, y, 1), 255);
         for (int k : {0, 2}) {
@@ -183,7 +183,7 @@ TEST(NeighbourhoodFilter, EscapeRestoresThePictureAndDropsTheUndoCopy) {
         const auto before = p.pixels;
         ScriptedProgress screen(3);  // Esc seen at the third look, deep in the run
         common::Progress progress(&screen);
-        EXPECT_EQ(filterCommand(p, FilterKind::Median, progress), OpResult::Cancelled);
+        EXPECT_EQ(filterCommand(p, FilterKind::Median, progress), common::Outcome::cancelled());
         EXPECT_TRUE(std::equal(before.begin(), before.begin() + p.imageBytes(), p.pixels.begin()));
         EXPECT_FALSE(p.undoValid);
         EXPECT_EQ(screen.titles, std::vector<std::string>{"Filtern (ESC zum Abbrechen)"});
@@ -196,7 +196,7 @@ TEST(NeighbourhoodFilter, CompletedRunKeepsUndoAndReportsProgress) {
     const auto before = p.pixels;
     ScriptedProgress screen;
     common::Progress progress(&screen);
-    ASSERT_EQ(filterCommand(p, FilterKind::Sharpen, progress), OpResult::Done);
+    ASSERT_EQ(filterCommand(p, FilterKind::Sharpen, progress), common::Outcome::done());
     EXPECT_TRUE(p.undoValid);
     EXPECT_TRUE(p.pictureModified);
     // r * 100 / height for rows 1..98: one repaint per 5 % step, the first at 1 %.
@@ -210,15 +210,15 @@ TEST(NeighbourhoodFilter, OtherPictureTypesAreLeftAlone) {
     for (auto t : {PictureType::BlackWhite, PictureType::Palette}) {
         Picture p = randomPicture(t, 9, 9, 5);
         const auto before = p.pixels;
-        EXPECT_EQ(run(p, FilterKind::Mean), OpResult::NotApplicable);
+        EXPECT_EQ(run(p, FilterKind::Mean), notForThisPicture());
         EXPECT_EQ(p.pixels, before);
         EXPECT_FALSE(p.undoValid);
         EXPECT_FALSE(p.pictureModified);
     }
     Picture none;
-    EXPECT_EQ(run(none, FilterKind::Mean), OpResult::NotApplicable);
+    EXPECT_EQ(run(none, FilterKind::Mean), notForThisPicture());
     Picture grey = randomPicture(PictureType::Grey, 4, 4, 6);
-    EXPECT_EQ(run(grey, static_cast<FilterKind>(9)), OpResult::NotApplicable);
+    EXPECT_EQ(run(grey, static_cast<FilterKind>(9)), notForThisPicture());
     EXPECT_FALSE(grey.undoValid);
 }
 

@@ -16,7 +16,7 @@ TEST(Invert, BlackWhiteTwiceGivesThePictureBackAndKeepsPadding) {
             Picture p = randomPicture(PictureType::BlackWhite, w, 3, w);
             if (masked) randomMask(p, w + 100);
             const auto before = p.pixels;
-            ASSERT_EQ(invertCommand(p), OpResult::Done);
+            ASSERT_EQ(invertCommand(p), common::Outcome::done());
             for (size_t y = 0; y < 3; ++y)
                 for (size_t x = 0; x < w; ++x) {
                     const bool flipped = !masked || p.maskBit(x, y);
@@ -32,7 +32,7 @@ TEST(Invert, BlackWhiteTwiceGivesThePictureBackAndKeepsPadding) {
                 for (size_t i = last + 1; i < p.stride(); ++i)
                     EXPECT_EQ(p.storageRow(r)[i], before[r * p.stride() + i]);
             }
-            ASSERT_EQ(invertPicture(p), OpResult::Done);
+            ASSERT_EQ(invertPicture(p), common::Outcome::done());
             EXPECT_EQ(p.pixels, before);
         }
 }
@@ -42,7 +42,7 @@ TEST(Invert, GreyAndTrueColourComplementTheSelectedPixels) {
         Picture p = randomPicture(t, 5, 4, 9);
         randomMask(p, 10);
         const Picture before = p;
-        ASSERT_EQ(invertCommand(p), OpResult::Done);
+        ASSERT_EQ(invertCommand(p), common::Outcome::done());
         EXPECT_TRUE(p.undoValid);
         EXPECT_TRUE(p.pictureModified);
         for (size_t y = 0; y < 4; ++y)
@@ -59,7 +59,7 @@ TEST(Invert, PaletteChangesThePaletteOnlyAndTakesNoUndo) {
         Picture p = randomPicture(PictureType::Palette, 6, 3, 11);
         if (masked) setMaskBit(p, 1, 1);
         const Picture before = p;
-        ASSERT_EQ(invertCommand(p), OpResult::Done);
+        ASSERT_EQ(invertCommand(p), common::Outcome::done());
         EXPECT_FALSE(p.undoValid);
         EXPECT_TRUE(p.pictureModified);
         EXPECT_EQ(p.pixels, before.pixels);
@@ -102,7 +102,7 @@ TEST(Equalise, GreyLevelsFollowTheRunningSum) {
     const uint8_t out[8] = {0, 1, 254, 255, 63, 127, 191, 255};
     for (size_t x = 0; x < 8; ++x) at(p, x, 0) = in[x];
     common::Progress progress;
-    ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
+    ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
     for (size_t x = 0; x < 8; ++x) EXPECT_EQ(at(p, x, 0), out[x]) << x;
     EXPECT_TRUE(p.undoValid);
 }
@@ -113,7 +113,7 @@ TEST(Equalise, SingleCountedLevelBecomesWhite) {
     const uint8_t v[6] = {77, 77, 0, 1, 254, 255};
     for (size_t i = 0; i < 6; ++i) at(p, i % 3, i / 3) = v[i];
     common::Progress progress;
-    ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
+    ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
     const uint8_t expect[6] = {255, 255, 0, 1, 254, 255};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(at(p, i % 3, i / 3), expect[i]);
 }
@@ -124,7 +124,7 @@ TEST(Equalise, NothingCountedLeavesThePicture) {
     at(p, 1, 1, 0) = 0;                                                   // level 0.59 G + 0.30 R
     const auto before = p.pixels;
     common::Progress progress;
-    EXPECT_EQ(equaliseCommand(p, progress), OpResult::Done);
+    EXPECT_EQ(equaliseCommand(p, progress), common::Outcome::done());
     EXPECT_EQ(p.pixels, before);
 }
 
@@ -138,7 +138,7 @@ TEST(Equalise, TrueColourScalesEachPixelByItsLevel) {
         for (int k = 0; k < 3; ++k) at(p, x, 0, k) = px[x][k];
     // Levels: (11*50 + 59*50 + 30*50)/100 = 50; (11*40 + 59*100 + 30*140)/100 = 105.
     common::Progress progress;
-    ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
+    ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
     EXPECT_EQ(at(p, 0, 0, 0), 127 * 50 / 50);
     EXPECT_EQ(at(p, 1, 0, 0), 255 * 40 / 105);
     EXPECT_EQ(at(p, 1, 0, 1), 255 * 100 / 105);
@@ -153,7 +153,7 @@ TEST(Equalise, MaskLimitsCountingAndChanging) {
     at(p, 1, 0) = 50;
     setMaskBit(p, 0, 0);
     common::Progress progress;
-    ASSERT_EQ(equaliseCommand(p, progress), OpResult::Done);
+    ASSERT_EQ(equaliseCommand(p, progress), common::Outcome::done());
     EXPECT_EQ(at(p, 0, 0), 255);
     EXPECT_EQ(at(p, 1, 0), 50);
 }
@@ -164,7 +164,7 @@ TEST(Equalise, EscapeWhileCountingOrApplyingRestores) {
         const auto before = p.pixels;
         ScriptedProgress screen(look);
         common::Progress progress(&screen);
-        EXPECT_EQ(equaliseCommand(p, progress), OpResult::Cancelled) << look;
+        EXPECT_EQ(equaliseCommand(p, progress), common::Outcome::cancelled()) << look;
         EXPECT_TRUE(std::equal(before.begin(), before.begin() + p.imageBytes(), p.pixels.begin()));
         EXPECT_FALSE(p.undoValid);
         EXPECT_EQ(screen.hides, 1);
@@ -180,7 +180,7 @@ TEST(Equalise, OnlyGreyAndTrueColour) {
     for (auto t : {PictureType::BlackWhite, PictureType::Palette}) {
         Picture p = randomPicture(t, 4, 4, 1);
         common::Progress progress;
-        EXPECT_EQ(equaliseCommand(p, progress), OpResult::NotApplicable);
+        EXPECT_EQ(equaliseCommand(p, progress), notForThisPicture());
         EXPECT_FALSE(p.undoValid);
         EXPECT_FALSE(p.pictureModified);
     }
@@ -282,7 +282,7 @@ TEST(Tone, ApplyByPictureType) {
         ASSERT_TRUE(document::newPicture(p, PictureType::Grey, 2, 1));
         at(p, 0, 0) = at(p, 1, 0) = 100;
         setMaskBit(p, 1, 0);
-        ASSERT_EQ(applyTone(p, s, progress), OpResult::Done);
+        ASSERT_EQ(applyTone(p, s, progress), common::Outcome::done());
         EXPECT_EQ(at(p, 0, 0), 100);
         EXPECT_EQ(at(p, 1, 0), 120);
     }
@@ -290,7 +290,7 @@ TEST(Tone, ApplyByPictureType) {
         Picture p;
         ASSERT_TRUE(document::newPicture(p, PictureType::TrueColour, 1, 1));
         at(p, 0, 0, 0) = at(p, 0, 0, 1) = at(p, 0, 0, 2) = 100;
-        ASSERT_EQ(applyTone(p, s, progress), OpResult::Done);
+        ASSERT_EQ(applyTone(p, s, progress), common::Outcome::done());
         EXPECT_EQ(at(p, 0, 0, 0), 120);
         EXPECT_EQ(at(p, 0, 0, 1), 120);
         EXPECT_EQ(at(p, 0, 0, 2), 130);
@@ -299,13 +299,13 @@ TEST(Tone, ApplyByPictureType) {
         Picture p = randomPicture(PictureType::Palette, 3, 3, 2);
         p.setPaletteEntry(4, 100, 100, 100);
         const auto pixels = p.pixels;
-        ASSERT_EQ(applyTone(p, s, progress), OpResult::Done);
+        ASSERT_EQ(applyTone(p, s, progress), common::Outcome::done());
         EXPECT_EQ(p.pixels, pixels);
         EXPECT_EQ(p.paletteEntry(4).red, 130);
         EXPECT_EQ(p.paletteEntry(4).green, 120);
     }
     Picture bw = randomPicture(PictureType::BlackWhite, 3, 3, 2);
-    EXPECT_EQ(applyTone(bw, s, progress), OpResult::NotApplicable);
+    EXPECT_EQ(applyTone(bw, s, progress), notForThisPicture());
 }
 
 TEST(Tone, CommandStartRules) {

@@ -50,7 +50,7 @@ TEST(Referee, FiltersAgreeWithImageMagickOnInteriorPixels) {
             ASSERT_TRUE(readNetpbm(out, theirs));
             ASSERT_EQ(theirs.pictureType, t);
             common::Progress progress;
-            ASSERT_EQ(filterCommand(p, kind, progress), OpResult::Done);
+            ASSERT_EQ(filterCommand(p, kind, progress), common::Outcome::done());
             const int s = bytesPerPixel(t);
             for (size_t y = 1; y + 1 < p.height(); ++y)
                 for (size_t x = 1; x + 1 < p.width(); ++x)
@@ -67,7 +67,7 @@ TEST(Referee, InvertAgreesWithPnminvertAndNegate) {
         Picture p = randomPicture(t, 13, 6, 2);
         const std::string in = dir.file("in.pnm");
         writeNetpbm(p, in);
-        ASSERT_EQ(invertPicture(p), OpResult::Done);
+        ASSERT_EQ(invertPicture(p), common::Outcome::done());
         for (const auto& [program, args] :
              {std::pair{kPnminvert, in + " > " + dir.file("out.pnm")},
               std::pair{kMagick, in + " -negate " + dir.file("out.pnm")}}) {
@@ -95,11 +95,11 @@ TEST(Referee, MirrorAndRotateAgreeWithPamflipAndImageMagick) {
                 writeNetpbm(p, in);
                 common::Progress progress;
                 if (step.op == 2)
-                    ASSERT_EQ(rotatePicture(p, progress), OpResult::Done);
+                    ASSERT_EQ(rotatePicture(p, progress), common::Outcome::done());
                 else
                     ASSERT_EQ(
                         mirrorPicture(p, step.op ? MirrorAxis::Vertical : MirrorAxis::Horizontal),
-                        OpResult::Done);
+                        common::Outcome::done());
                 for (const auto& [program, args] :
                      {std::pair{kPamflip,
                                 std::string(step.pamflip) + " " + in + " > " + dir.file("o.pnm")},

@@ -18,7 +18,7 @@ TEST(VmgCorpus, SeedsReplayAndAreJudgedAsNamed) {
         ASSERT_TRUE(vistarel::common::readWholeFile(entry.path().string(), bytes)) << name;
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         vistarel::vector::Drawing d;
-        const bool ok = vistarel::vector::readVmg(bytes, d);
+        const bool ok = vistarel::vector::readVmg(bytes, d).isDone();
         if (name.rfind("ok-", 0) == 0) {
             EXPECT_TRUE(ok) << name;
         } else if (name.rfind("bad-", 0) == 0) {
@@ -36,7 +36,7 @@ TEST(VmgCorpus, BrokenSeedLinksAreSplit) {
         vistarel::common::ByteBlock bytes;
         ASSERT_TRUE(vistarel::common::readWholeFile((dir / name).string(), bytes)) << name;
         vistarel::vector::Drawing d;
-        ASSERT_TRUE(vistarel::vector::readVmg(bytes, d)) << name;
+        ASSERT_TRUE(vistarel::vector::readVmg(bytes, d).isDone()) << name;
         for (const auto& o : d.objects) {
             EXPECT_EQ(o.prevLink, -1) << name;
             EXPECT_EQ(o.nextLink, -1) << name;

@@ -10,6 +10,7 @@
 
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
+#include "core/common/messages.h"
 #include "core/vector/drawing_formats.h"
 #include "core/vector/validate.h"
 #include "vector_test_util.h"
@@ -17,7 +18,9 @@
 using namespace vistarel::vector;
 using namespace vistarel::vector::testing;
 using vistarel::common::getLE16;
+using vistarel::common::Outcome;
 using vistarel::common::putLE16;
+using vistarel::common::Reason;
 
 namespace {
 
@@ -104,7 +107,7 @@ TEST(VmgFile, SaveAndReopenIsByteExact) {
     Drawing back;
     back.objects.push_back(polyline({{0, 0}}));
     back.selectedCount = 1;
-    ASSERT_TRUE(readVmg(bytes, back));
+    ASSERT_EQ(readVmg(bytes, back), Outcome::done());
     EXPECT_EQ(back.selectedCount, 0);
     EXPECT_EQ(bytesOf(back), bytes);
     EXPECT_EQ(bitsOf(back.objects[0].points[2].x), 0x7FA00001u);
@@ -130,7 +133,7 @@ TEST(VmgFile, ArbitraryBytesInUnusedSlotsSurviveAReadWriteCycle) {
         bytes[base + 27] = 0x5A;
     }
     Drawing d;
-    ASSERT_TRUE(readVmg(bytes, d));
+    ASSERT_EQ(readVmg(bytes, d), Outcome::done());
     EXPECT_EQ(bytesOf(d), bytes);
 }
 
@@ -196,7 +199,7 @@ TEST(VmgFile, EmptyDrawingIsTwoBytesAndEmptiesOnOpen) {
     Drawing empty;
     EXPECT_EQ(bytesOf(empty), (std::vector<uint8_t>{0, 0}));
     Drawing d = sampleDrawing();
-    ASSERT_TRUE(readVmg(std::vector<uint8_t>{0, 0}, d));
+    ASSERT_EQ(readVmg(std::vector<uint8_t>{0, 0}, d), Outcome::done());
     EXPECT_EQ(d.objectCount(), 0);
     EXPECT_EQ(d.selectedCount, 0);
 }
@@ -205,19 +208,20 @@ TEST(VmgFile, HostileFilesAreRefusedAndTheDrawingIsKept) {
     const auto good = bytesOf(sampleDrawing());
     struct Case {
         const char* what;
+        Reason reason;
         std::vector<uint8_t> bytes;
     };
     std::vector<Case> cases = {
-        {"empty file", {}},
-        {"one byte", {1}},
-        {"negative count", {0xFF, 0xFF}},
-        {"count 2001", {0xD1, 0x07}},
-        {"count 32767", {0xFF, 0x7F}},
-        {"truncated record", {good.begin(), good.end() - 1}},
-        {"count larger than the records", {}},
-        {"pointCount 21", good},
-        {"NaN in a used point", good},
-        {"huge coordinate", good},
+        {"empty file", Reason::Truncated, {}},
+        {"one byte", Reason::Truncated, {1}},
+        {"negative count", Reason::CorruptData, {0xFF, 0xFF}},
+        {"count 2001", Reason::TooLarge, {0xD1, 0x07}},
+        {"count 32767", Reason::TooLarge, {0xFF, 0x7F}},
+        {"truncated record", Reason::Truncated, {good.begin(), good.end() - 1}},
+        {"count larger than the records", Reason::Truncated, {}},
+        {"pointCount 21", Reason::CorruptData, good},
+        {"NaN in a used point", Reason::CorruptData, good},
+        {"huge coordinate", Reason::CorruptData, good},
     };
     cases[6].bytes = good;
     putLE16(cases[6].bytes.data(), 7);
@@ -227,10 +231,11 @@ TEST(VmgFile, HostileFilesAreRefusedAndTheDrawingIsKept) {
     for (const auto& c : cases) {
         Drawing d = sampleDrawing();
         const auto before = bytesOf(d);
-        EXPECT_FALSE(readVmg(c.bytes, d)) << c.what;
+        const auto unreadable = Outcome::refused(c.reason, vistarel::msg::kCannotRead);
+        EXPECT_EQ(readVmg(c.bytes, d), unreadable) << c.what;
         EXPECT_EQ(bytesOf(d), before) << c.what;
         EXPECT_EQ(d.selectedCount, 2) << c.what;
-        EXPECT_FALSE(mergeVmg(c.bytes, d)) << c.what;
+        EXPECT_EQ(mergeVmg(c.bytes, d), unreadable) << c.what;
         EXPECT_EQ(bytesOf(d), before) << c.what;
     }
 }
@@ -239,7 +244,7 @@ TEST(VmgFile, BrokenLinksInAFileBecomeSeparateUnfilledObjects) {
     auto bytes = bytesOf(sampleDrawing());
     putLE16(&bytes[2 + 208 * 2 + 2], 40);  // middle member's nextLink out of range
     Drawing d;
-    ASSERT_TRUE(readVmg(bytes, d));
+    ASSERT_EQ(readVmg(bytes, d), Outcome::done());
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(d.objects[static_cast<size_t>(i)].prevLink, -1) << i;
         EXPECT_EQ(d.objects[static_cast<size_t>(i)].nextLink, -1) << i;
@@ -253,7 +258,7 @@ TEST(VmgFile, TrailingBytesAfterTheRecordsAreIgnored) {
     const auto exact = bytes;
     bytes.insert(bytes.end(), {1, 2, 3});
     Drawing d;
-    ASSERT_TRUE(readVmg(bytes, d));
+    ASSERT_EQ(readVmg(bytes, d), Outcome::done());
     EXPECT_EQ(bytesOf(d), exact);
 }
 
@@ -268,7 +273,7 @@ TEST(VmgMerge, AppendsSelectedWithGroupsMovedAboveTheDrawing) {
     d.objects = {polyline({{9, 9}, {8, 8}}, 3), polyline({{9, 9}, {7, 7}}, 0)};
     d.objects[1].selected = 1;
     d.selectedCount = 1;
-    ASSERT_TRUE(mergeVmg(bytes, d));
+    ASSERT_EQ(mergeVmg(bytes, d), Outcome::done());
     ASSERT_EQ(d.objectCount(), 7);
     const int16_t groups[] = {3, 0, 4, 5, 5, 7, 0};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(d.objects[static_cast<size_t>(i)].group, groups[i]) << i;
@@ -280,7 +285,7 @@ TEST(VmgMerge, AppendsSelectedWithGroupsMovedAboveTheDrawing) {
 TEST(VmgMerge, ContoursFallApartAndOpenKeepsThem) {
     const auto bytes = bytesOf(sampleDrawing());
     Drawing d;
-    ASSERT_TRUE(mergeVmg(bytes, d));
+    ASSERT_EQ(mergeVmg(bytes, d), Outcome::done());
     for (const auto& o : d.objects) {
         EXPECT_EQ(o.prevLink, -1);
         EXPECT_EQ(o.nextLink, -1);
@@ -296,11 +301,12 @@ TEST(VmgMerge, RefusesWhatDoesNotFitAndChangesNothing) {
     const auto bytes = bytesOf(file);
     Drawing d;
     d.objects.assign(1990, polyline({{0, 0}, {1, 1}}, 4));
-    EXPECT_FALSE(mergeVmg(bytes, d));
+    // No text: the program skips a file that does not fit without a word.
+    EXPECT_EQ(mergeVmg(bytes, d), Outcome::refused(Reason::TooLarge));
     EXPECT_EQ(d.objectCount(), 1990);
     EXPECT_EQ(d.selectedCount, 0);
     d.objects.pop_back();
-    EXPECT_TRUE(mergeVmg(bytes, d));
+    EXPECT_EQ(mergeVmg(bytes, d), Outcome::done());
     EXPECT_EQ(d.objectCount(), 2000);
 }
 
@@ -339,7 +345,7 @@ TEST(VmgSelected, WritesOnlySelectedObjectsUnlinked) {
     ASSERT_EQ(out.size(), 2u + 208 * 5);
     EXPECT_EQ(getLE16(out.data()), 5);
     Drawing back;
-    ASSERT_TRUE(readVmg(out, back));
+    ASSERT_EQ(readVmg(out, back), Outcome::done());
     for (size_t i = 0; i < 5; ++i) {
         const auto& o = back.objects[i];
         const auto& src = d.objects[i + 1];
@@ -355,24 +361,26 @@ TEST(VmgFiles, SaveClearsTheModifiedFlagOnlyWhenComplete) {
     TempDir dir;
     Drawing d = sampleDrawing();
     d.drawingModified = true;
-    EXPECT_FALSE(saveVmgFile(dir.file("missing/sub/x.vmg"), d));
+    EXPECT_EQ(saveVmgFile(dir.file("missing/sub/x.vmg"), d),
+              Outcome::refused(Reason::WriteFailed, vistarel::msg::kSaveFailed));
     EXPECT_TRUE(d.drawingModified);
     const std::string path = dir.file("x.vmg");
     writeFile(path, {1, 2, 3});
-    ASSERT_TRUE(saveVmgFile(path, d));
+    ASSERT_EQ(saveVmgFile(path, d), Outcome::done());
     EXPECT_FALSE(d.drawingModified);
     vistarel::common::ByteBlock onDisk;
     ASSERT_TRUE(vistarel::common::readWholeFile(path, onDisk));
     EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), bytesOf(d));
 
     Drawing loaded;
-    ASSERT_TRUE(loadVmgFile(path, loaded));
+    ASSERT_EQ(loadVmgFile(path, loaded), Outcome::done());
     EXPECT_EQ(bytesOf(loaded), std::vector<uint8_t>(onDisk.begin(), onDisk.end()));
-    EXPECT_FALSE(loadVmgFile(dir.file("nothing.vmg"), loaded));
+    EXPECT_EQ(loadVmgFile(dir.file("nothing.vmg"), loaded),
+              Outcome::refused(Reason::ReadFailed, vistarel::msg::kCannotRead));
     EXPECT_EQ(bytesOf(loaded), std::vector<uint8_t>(onDisk.begin(), onDisk.end()));
-    ASSERT_TRUE(mergeVmgFile(path, loaded));
+    ASSERT_EQ(mergeVmgFile(path, loaded), Outcome::done());
     EXPECT_EQ(loaded.objectCount(), 12);
-    ASSERT_TRUE(saveSelectedVmgFile(dir.file("sel.vmg"), loaded));
+    ASSERT_EQ(saveSelectedVmgFile(dir.file("sel.vmg"), loaded), Outcome::done());
     ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("sel.vmg"), onDisk));
     EXPECT_EQ(getLE16(onDisk.data()), 6);
 }
@@ -383,11 +391,13 @@ TEST(VmgFiles, SaveDrawingAsChoosesTheWriterByExtension) {
     const vistarel::document::Picture picture;
     vistarel::common::Progress progress;
     d.drawingModified = true;
-    EXPECT_EQ(saveDrawingAs(dir.file("x.abc"), d, picture, progress), SaveResult::UnknownExtension);
+    EXPECT_EQ(saveDrawingAs(dir.file("x.abc"), d, picture, progress),
+              Outcome::refused(Reason::UnknownFormat));
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.abc")));
-    EXPECT_EQ(saveDrawingAs(dir.file("no/x.vmg"), d, picture, progress), SaveResult::Failed);
+    EXPECT_EQ(saveDrawingAs(dir.file("no/x.vmg"), d, picture, progress),
+              Outcome::refused(Reason::WriteFailed, vistarel::msg::kSaveFailed));
     EXPECT_TRUE(d.drawingModified);
-    EXPECT_EQ(saveDrawingAs(dir.file("x.Vmg"), d, picture, progress), SaveResult::Saved);
+    EXPECT_EQ(saveDrawingAs(dir.file("x.Vmg"), d, picture, progress), Outcome::done());
     EXPECT_FALSE(d.drawingModified);
     vistarel::common::ByteBlock onDisk;
     ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("x.Vmg"), onDisk));
@@ -397,7 +407,7 @@ TEST(VmgFiles, SaveDrawingAsChoosesTheWriterByExtension) {
 TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {
     Drawing d = sampleDrawing();
     std::vector<VectorObject> pasted(d.objects.begin() + 1, d.objects.begin() + 4);
-    ASSERT_TRUE(mergeObjects(d, pasted, false));
+    ASSERT_EQ(mergeObjects(d, pasted, false), Outcome::done());
     ASSERT_EQ(d.objectCount(), 9);
     for (int i = 6; i < 9; ++i) {
         const auto& o = d.objects[static_cast<size_t>(i)];
@@ -413,7 +423,7 @@ TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {
 TEST(VmgMerge, StoredObjectsKeepTheirContoursAtTheirNewPositions) {
     Drawing d = sampleDrawing();
     const Drawing stored = sampleDrawing();
-    ASSERT_TRUE(appendStoredObjects(d, stored.objects));
+    ASSERT_EQ(appendStoredObjects(d, stored.objects), Outcome::done());
     ASSERT_EQ(d.objectCount(), 12);
     EXPECT_EQ(d.objects[7].prevLink, -1);
     EXPECT_EQ(d.objects[7].nextLink, 8);
@@ -428,6 +438,9 @@ TEST(VmgMerge, StoredObjectsKeepTheirContoursAtTheirNewPositions) {
 
     std::vector<VectorObject> bad = stored.objects;
     bad[1].pointCount = 30;
-    EXPECT_FALSE(appendStoredObjects(d, bad));
+    EXPECT_EQ(appendStoredObjects(d, bad), Outcome::refused(Reason::CorruptData));
     EXPECT_EQ(d.objectCount(), 12);
+    d.objects.resize(1995);  // six more would make 2001
+    EXPECT_EQ(appendStoredObjects(d, stored.objects), Outcome::refused(Reason::TooLarge));
+    EXPECT_EQ(d.objectCount(), 1995);
 }

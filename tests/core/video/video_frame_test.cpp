@@ -90,26 +90,24 @@ TEST(VideoFrame, SizesTitlesAndInputs) {
 }
 
 TEST(VideoFrame, OpenResults) {
+    using common::Outcome;
+    using common::Reason;
     struct Case {
         bool handle;
         unsigned code;
-        OpenResult result;
-        const char* text;
+        Outcome result;
     };
     const Case cases[] = {
-        {false, 10, OpenResult::NoLibrary, "Digitizer-DLL/-INI fehlt !"},
-        {false, 0, OpenResult::NoLibrary, "Digitizer-DLL/-INI fehlt !"},
-        {true, 0, OpenResult::Ok, ""},
-        {true, 100, OpenResult::Ok, ""},
-        {true, 34, OpenResult::NoBoard, "Digitizer fehlt !"},
-        {true, 51, OpenResult::NoBoard, "Digitizer fehlt !"},
-        {true, 13, OpenResult::OtherError, "Error: 13"},
-        {true, 1000, OpenResult::OtherError, "Error: 1000"},
+        {false, 10, Outcome::refused(Reason::NoDevice, "Digitizer-DLL/-INI fehlt !")},
+        {false, 0, Outcome::refused(Reason::NoDevice, "Digitizer-DLL/-INI fehlt !")},
+        {true, 0, Outcome::done()},
+        {true, 100, Outcome::done()},
+        {true, 34, Outcome::refused(Reason::NoDevice, "Digitizer fehlt !")},
+        {true, 51, Outcome::refused(Reason::NoDevice, "Digitizer fehlt !")},
+        {true, 13, Outcome::refused(Reason::DeviceError, "Error: 13")},
+        {true, 1000, Outcome::refused(Reason::DeviceError, "Error: 1000")},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(classifyOpen(c.handle, c.code), c.result) << c.code;
-        EXPECT_EQ(openMessage(c.result, c.code), c.text) << c.code;
-    }
+    for (const Case& c : cases) EXPECT_EQ(classifyOpen(c.handle, c.code), c.result) << c.code;
 }
 
 namespace {

@@ -1,0 +1,85 @@
+#include "core/formats/picture_document.h"
+
+#include <new>
+
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/vector/vmg.h"
+
+namespace vistarel::formats {
+
+using common::Outcome;
+using common::Reason;
+
+namespace {
+
+// Reader by extension, the whole file, the decoder: a complete picture in `in`, or why not.
+Outcome readPictureFile(const std::string& path, PictureFile& in, common::Progress& progress) {
+    const PictureReader reader = findReader(common::upperExtension(path));
+    if (!reader) return unreadable(Reason::UnknownFormat);
+    common::ByteBlock bytes;
+    if (!common::readWholeFile(path, bytes)) return unreadable(Reason::ReadFailed);
+    Outcome read = reader(bytes, in, progress);
+    progress.close();
+    if (!read.isDone()) return std::move(read).withDefaultMessage(msg::kCannotRead);
+    // A TIFF file may carry drawing objects without a picture; it is no picture to open.
+    if (!in.picture.hasPicture) return unreadable(Reason::UnsupportedVariant);
+    return Outcome::done();
+}
+
+// A picture without a resolution gets the program's 300 dpi, in both directions.
+void applyDefaultResolution(document::Picture& p) {
+    auto h = document::readBitmapHeader(p.bitmapInfo);
+    if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+        h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
+        document::writeBitmapHeader(p.bitmapInfo, h);
+    }
+}
+
+}  // namespace
+
+Outcome openPictureFile(const std::string& path, document::Picture& picture,
+                        vector::Drawing& drawing, common::Progress& progress, std::string& notice) {
+    PictureFile in;
+    try {
+        if (auto r = readPictureFile(path, in, progress); !r.isDone()) return r;
+        // First the objects: appending either happens whole or not at all, and nothing after
+        // it can fail, so a document is never left half opened. Objects that do not fit or
+        // do not pass the checks are left out without a word.
+        if (!in.objects.empty()) (void)vector::appendStoredObjects(drawing, in.objects);
+    } catch (const std::bad_alloc&) {
+        progress.close();
+        return Outcome::outOfMemory();
+    }
+    const bool drawingModified = picture.drawingModified;
+    picture = std::move(in.picture);
+    picture.currentPath = path;
+    picture.drawingModified = drawingModified;
+    picture.pictureModified = false;
+    applyDefaultResolution(picture);
+    document::discardUndo(picture);
+    notice = std::move(in.notice);
+    return Outcome::done();
+}
+
+Outcome savePictureAs(const std::string& path, document::Picture& picture,
+                      const vector::Drawing& drawing, const WriteOptions& options,
+                      common::Progress& progress) {
+    const PictureWriter writer = findWriter(common::upperExtension(path));
+    if (!writer) return Outcome::refused(Reason::UnknownFormat);
+    Outcome written;
+    common::ByteBlock out;
+    try {
+        written = writer(picture, drawing, options, out, progress);
+    } catch (const std::bad_alloc&) {
+        written = Outcome::outOfMemory();
+    }
+    progress.close();
+    if (!written.isDone()) return std::move(written).withDefaultMessage(msg::kSaveFailed);
+    if (!common::writeFileAtomically(path, out))
+        return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
+    picture.pictureModified = false;
+    return Outcome::done();
+}
+
+}  // namespace vistarel::formats

@@ -1,0 +1,42 @@
+// The picture as a document: "Bild öffnen" and "Bild speichern" once their dialogs and
+// questions are through. The program and the batch tool both open and save pictures here,
+// so a file is read, checked and committed the same way whoever asks.
+#pragma once
+
+#include <string>
+
+#include "core/common/outcome.h"
+#include "core/common/progress.h"
+#include "core/document/picture.h"
+#include "core/formats/registry.h"
+#include "core/vector/vector_object.h"
+
+namespace vistarel::formats {
+
+// Opens a picture file. The file is read whole and decoded by the reader of its upper-cased
+// extension into a local result; only a complete picture is committed:
+//  - objects stored with the picture go behind the drawing's own through
+//    vector::appendStoredObjects (room, validity, links moved to their new places); objects
+//    that do not fit or do not pass are left out without a word;
+//  - the picture is replaced: drawingModified kept, pictureModified cleared, currentPath set;
+//  - a resolution of 0 pixels per metre either way becomes kDefaultPixelsPerMetre both ways;
+//  - the undo copy is discarded.
+// Anything but done leaves picture and drawing as they were. Refused with the "cannot read"
+// text: UnknownFormat (no reader), ReadFailed, a reader's refusal (or its own text), and a
+// file that holds no picture. A reader's notice about a file it could still read (a damaged
+// fax code) lands in notice, for after the picture is shown.
+common::Outcome openPictureFile(const std::string& path, document::Picture& picture,
+                                vector::Drawing& drawing, common::Progress& progress,
+                                std::string& notice);
+
+// Writes the picture with the writer of the path's upper-cased extension (a TIFF file also
+// carries the drawing's objects) and puts the bytes in place through a temporary file renamed
+// over path, so a refused, failed or cancelled save keeps the old file. Done clears
+// pictureModified; every other outcome keeps it. Refused: UnknownFormat without a text (the
+// program offers only what it writes), the writer's refusal ("save failed" unless it has a
+// text of its own), WriteFailed when the file cannot be written. Cancelled on Esc.
+common::Outcome savePictureAs(const std::string& path, document::Picture& picture,
+                              const vector::Drawing& drawing, const WriteOptions& options,
+                              common::Progress& progress);
+
+}  // namespace vistarel::formats
