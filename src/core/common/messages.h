@@ -99,5 +99,6 @@ inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
 // Drawing tool and drawing files.
 inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
 inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
+inline constexpr const char* kSelectStatus = "Strichzeichnungselemente markieren";
 
 }  // namespace vistarel::msg
