@@ -100,5 +100,6 @@ inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
 inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
 inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
 inline constexpr const char* kSelectStatus = "Strichzeichnungselemente markieren";
+inline constexpr const char* kTrimStatus = "Ellipsen trimmen";
 
 }  // namespace vistarel::msg
