@@ -101,5 +101,7 @@ inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr mögl
 inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
 inline constexpr const char* kSelectStatus = "Strichzeichnungselemente markieren";
 inline constexpr const char* kTrimStatus = "Ellipsen trimmen";
+inline constexpr const char* kDuplicateStatus = "Selektion kopieren";
+inline constexpr const char* kMoveStatus = "Selektion verschieben";
 
 }  // namespace vistarel::msg
