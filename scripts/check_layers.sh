@@ -40,7 +40,9 @@ FNR == 1 {
     parts = split(FILENAME, p, "/")
     area = p[2]
     mod = (area == "core" && parts >= 4) ? p[3] : ""
-    if (area == "core" && mod != "" && !(mod in rank))
+    if (area == "core" && mod == "")
+        report(1, "eine Datei in src/core gehört in ein Modul (src/core/<Modul>/)")
+    else if (area == "core" && !(mod in rank))
         report(1, "core/" mod " hat keinen Rang (in scripts/check_layers.sh eintragen)")
 }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {

@@ -44,6 +44,7 @@ plant core/document/picture.h '#include "gui/shell/app_state.h"' 'core bindet'
 plant cli/cli.h '#include "gui/shell/main_window.h"' 'cli bindet'
 plant core/vector/geometry.h '#include "../tools/tool.h"' 'beginnen mit core/'
 plant core/newmodule/x.h '#include "core/common/bytes.h"' 'core/newmodule hat keinen Rang'
+plant core/loose.h '#include "gui/shell/app_state.h"' 'gehört in ein Modul'
 
 [ "$failed" -eq 0 ] && echo "layer check: every planted include refused" && exit 0
 exit 1
