@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/common/file_io.h"
-#include "core/vector/drawing_formats.h"
+#include "core/export/drawing_formats.h"
 #include "core/vector/spline.h"
 #include "core/vector/vector_test_util.h"
 
@@ -437,13 +437,13 @@ TEST(EpsWriter, SavedThroughTheDrawingTableAndWriteErrorsReported) {
     const document::Picture noPicture;
     common::Progress progress;
     const std::string path = dir.file("zeich.EPS");
-    ASSERT_EQ(vector::saveDrawingAs(path, d, noPicture, progress), vector::SaveResult::Saved);
+    ASSERT_EQ(saveDrawingAs(path, d, noPicture, progress), SaveResult::Saved);
     EXPECT_TRUE(d.drawingModified);  // an export leaves the drawing unsaved
     vistarel::common::ByteBlock bytes;
     ASSERT_TRUE(common::readWholeFile(path, bytes));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), write(d, 1.0, path).bytes);
-    EXPECT_EQ(vector::saveDrawingAs(dir.file("fehlt/zeich.eps"), d, noPicture, progress),
-              vector::SaveResult::Failed);
+    EXPECT_EQ(saveDrawingAs(dir.file("fehlt/zeich.eps"), d, noPicture, progress),
+              SaveResult::Failed);
 }
 
 TEST(EpsWriter, AspectFromThePictureResolution) {

@@ -12,11 +12,11 @@
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
 
-namespace vistarel::vector {
+namespace vistarel::exporting {
 
 // picture: for exports that need its resolution; path: the target, for exports that name
 // their file inside. False when the drawing cannot be written (or the user cancelled).
-using DrawingWriter = bool (*)(const Drawing& drawing, const document::Picture& picture,
+using DrawingWriter = bool (*)(const vector::Drawing& drawing, const document::Picture& picture,
                                const std::string& path, std::vector<uint8_t>& out,
                                common::Progress& progress);
 
@@ -34,7 +34,7 @@ enum class SaveResult { Saved, Failed, UnknownExtension };
 
 // "Grafik speichern" after the dialog: chooses the writer by the path's extension, writes
 // through a temporary file, and clears drawingModified only after a complete VMG save.
-SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
+SaveResult saveDrawingAs(const std::string& path, vector::Drawing& drawing,
                          const document::Picture& picture, common::Progress& progress);
 
-}  // namespace vistarel::vector
+}  // namespace vistarel::exporting

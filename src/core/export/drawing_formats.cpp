@@ -1,22 +1,22 @@
-#include "core/vector/drawing_formats.h"
+#include "core/export/drawing_formats.h"
 
 #include "core/common/file_io.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
-namespace vistarel::vector {
+namespace vistarel::exporting {
 
 namespace {
 
-bool writeWholeVmg(const Drawing& drawing, const document::Picture&, const std::string&,
+bool writeWholeVmg(const vector::Drawing& drawing, const document::Picture&, const std::string&,
                    std::vector<uint8_t>& out, common::Progress&) {
-    return writeVmg(drawing, out);
+    return vector::writeVmg(drawing, out);
 }
 
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true},
-    {".EPS", exporting::writeEps, false},
+    {".EPS", writeEps, false},
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ const DrawingFormat* findDrawingFormat(const std::string& upperExtension) {
     return nullptr;
 }
 
-SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
+SaveResult saveDrawingAs(const std::string& path, vector::Drawing& drawing,
                          const document::Picture& picture, common::Progress& progress) {
     const DrawingFormat* format = findDrawingFormat(common::upperExtension(path));
     if (format == nullptr) return SaveResult::UnknownExtension;
@@ -41,4 +41,4 @@ SaveResult saveDrawingAs(const std::string& path, Drawing& drawing,
     return SaveResult::Saved;
 }
 
-}  // namespace vistarel::vector
+}  // namespace vistarel::exporting
