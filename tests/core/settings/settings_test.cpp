@@ -18,6 +18,16 @@ TEST(IniFile, CaseInsensitiveLookupAndTrimmedValues) {
     EXPECT_FALSE(ini.get("PATH", "SCREEN-R").has_value());
 }
 
+// What we write must read back to the same file: found by the settings fuzz target, where a
+// line with several carriage returns lost one at every save.
+TEST(IniFile, WritingWhatWasWrittenChangesNothing) {
+    for (const char* text :
+         {"[BRUSH]\r\r\r\nSIZE=3\r\n", "; note\r\r\n[PATH]\r\r\r", "[GAMMA]\nSCREEN-R=99\r\r\n"}) {
+        const std::string once = IniFile::parse(text).serialize();
+        EXPECT_EQ(IniFile::parse(once).serialize(), once) << text;
+    }
+}
+
 TEST(IniFile, SetKeepsForeignLinesAndAppendsToItsSection) {
     auto ini = IniFile::parse("; top comment\n[PATH]\nPICPATH=/a\nFOREIGN=1\n\n[OTHER]\nx=y\n");
     ini.set("path", "PICPATH", "/b");
