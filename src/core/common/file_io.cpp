@@ -258,7 +258,11 @@ bool saveUnnamed(int dirFd, const std::string& dir, const std::string& base,
         return false;
     }
     bool ok = writeAll(fd, data) && applyOwnership(fd, existing) && ::fsync(fd) == 0;
-    if (ok) ok = placeUnnamed(fd, dirFd, dir, base, existing.exists);
+    if (ok) {
+        ok = placeUnnamed(fd, dirFd, dir, base, existing.exists);
+        // No /proc and no right to link by descriptor: the file cannot get a name this way.
+        unsupported = !ok && (errno == ENOENT || errno == EPERM);
+    }
     if (::close(fd) != 0) ok = false;
     return ok;
 }
