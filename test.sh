@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs build and referee packages, builds a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test.
+# UndefinedBehaviorSanitizer and runs every test; then an optimised gcc build and a clang build
+# of everything run the tests again.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
@@ -20,3 +21,8 @@ cmake --build build/test
 cmake -S . -B build/reltest -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTAREL_GUI=OFF >/dev/null
 cmake --build build/reltest
 (cd build/reltest && ctest --output-on-failure -j2 "$@")
+# Everything once more with clang (the program, the driver, the batch tool and the tests), so
+# that both compilers stay green; optimised, without sanitizers.
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/clang
+(cd build/clang && ctest --output-on-failure -j2 "$@")

@@ -25,6 +25,9 @@ inline constexpr const char* kPaletteMasked =
     "8-Bit Palettenbilder lassen sich nur unmaskiert im Farbton verändern !";
 inline constexpr const char* kPartIncompatible =
     "Das Bildteilformat ist nicht komptabibel zum vorhandenen Bild";
+// Status band at start when VISTAREL.INI exists but could not be read whole.
+inline constexpr const char* kSettingsUnreadable =
+    "VISTAREL.INI nicht lesbar: es gelten die Voreinstellungen, die Datei bleibt unverändert";
 // Shown when a typed extension is not among the kinds offered for this picture.
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";

@@ -320,8 +320,11 @@ void installDrawing(MainWindow& w) {
         {button::Ellipse, vector::ObjectKind::EllipseTemplate},
         {button::Rectangle, vector::ObjectKind::RectangleTemplate},
     };
-    for (const auto& [index, kind] : tools)
-        palette.setAction(index, [&w, index, kind](bool) { startGraphTool(w, index, kind); });
+    for (const auto& [index, kind] : tools) {
+        const int i = index;  // clang 14 cannot capture structured bindings
+        const vector::ObjectKind k = kind;
+        palette.setAction(i, [&w, i, k](bool) { startGraphTool(w, i, k); });
+    }
     palette.setAction(button::Apply, [&w](bool) {
         w.setStatusText("Parameter übernehmen");
         w.dispatch(1012);

@@ -68,6 +68,11 @@ private:
     std::array<uint8_t, kDecoderRegisters> regs_{};
 };
 
+// A frame file's picture, binary PGM (P5) or PPM (P6) with maxval 1 ... 65535, as R, G, B
+// bytes top row first; false for anything else. The board reads its frame files so.
+NORGRAB_API bool decodeSimFrame(std::vector<uint8_t> bytes, int& width, int& height,
+                                std::vector<uint8_t>& rgb);
+
 class NORGRAB_API SimBoard : public PortIo {
 public:
     static constexpr int kWidth = 1024, kHeight = 512;
