@@ -3,7 +3,7 @@
 #   fuzz/run.sh TARGET [SECONDS]      e.g. fuzz/run.sh tiff 300
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?Ziel fehlt (tiff, lzw, packbits, ccitt)}
+target=${1:?Ziel fehlt (NAME einer Datei fuzz/NAME_fuzz.cpp)}
 seconds=${2:-60}
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

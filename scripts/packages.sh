@@ -1,6 +1,7 @@
 # Debian packages the build and the tests need; sourced by run.sh and test.sh.
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
-    fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14)
+    fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
+    clang-14 libclang-rt-14-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli)
 

@@ -8,8 +8,8 @@
 #include "cli/progress_bar.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/drawing_formats.h"
 #include "core/formats/picture_document.h"
-#include "core/vector/drawing_formats.h"
 
 namespace vistarel::cli {
 
@@ -39,8 +39,8 @@ int writeOutput(Job& job, const std::string& path) {
         const std::string err = writePrintJob(job, path);
         return err.empty() ? 0 : refuse(err.c_str());
     }
-    if (vector::findDrawingFormat(ext)) {
-        const auto saved = vector::saveDrawingAs(path, job.drawing, job.picture, job.progress);
+    if (exporting::findDrawingFormat(ext)) {
+        const auto saved = exporting::saveDrawingAs(path, job.drawing, job.picture, job.progress);
         return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
     }
     prepareOutput(job);

@@ -6,7 +6,7 @@
 #include "core/common/messages.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
-#include "core/vector/drawing_formats.h"
+#include "core/export/drawing_formats.h"
 #include "core/vector/vmg.h"
 
 namespace vistarel::cli {
@@ -31,7 +31,7 @@ int convertDrawing(const std::string& input, const std::string& output, bool has
         if (!vector::loadVmgFile(input, drawing).isDone()) return refuse(msg::kCannotRead);
         const document::Picture noPicture;
         common::Progress progress;
-        if (!vector::saveDrawingAs(output, drawing, noPicture, progress).isDone())
+        if (!exporting::saveDrawingAs(output, drawing, noPicture, progress).isDone())
             return refuse(msg::kSaveFailed);
     } catch (const std::bad_alloc&) {
         return refuse(msg::kOutOfMemory);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "file_read.h"
 #include "norgrab.h"
 #include "qx_internal.h"
 
@@ -106,7 +107,7 @@ NORGRAB_API DEV_T* _qxOpenDevice(const char* configPath, uint16_t param1, uint16
         report(QXERR_PARAMETER);
         return nullptr;
     }
-    std::FILE* file = std::fopen(configPath, "r");
+    std::FILE* file = openRegularFile(configPath);
     if (!file) {
         report(QXERR_CONFIG_OPEN);
         return nullptr;

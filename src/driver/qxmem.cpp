@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_read.h"
 #include "qx_internal.h"
 
 namespace norgrab {
@@ -246,7 +247,7 @@ int memSaveToFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height
 
 int memLoadFromFile(DEV_T* dev, uint16_t mode, int x, int y, int width, int height,
                     const char* path, int header) {
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* file = openRegularFile(path);
     if (!file) {
         qxSetError(dev, QXERR_FILE_OPEN);
         return 0;

@@ -13,8 +13,6 @@ namespace norgrab {
 
 namespace {
 
-constexpr uint16_t kStatusIdle = 0x04;
-
 PortIo* portsOf(DEV_T* dev) {
     PCG_T* board = vcapBoard(dev);
     return board ? board->io.get() : nullptr;
@@ -25,14 +23,14 @@ void outPort(DEV_T* dev, uint16_t offset, uint8_t value) {
 }
 
 // Sets a bit field of a decoder register and sends it; transfer failures collect in acc.
-uint16_t decoderField(DEV_T* dev, uint16_t& acc, int reg, uint16_t weight, uint16_t value) {
+uint16_t decoderField(DEV_T* dev, uint16_t& acc, DecoderField field, uint16_t value) {
     PCG_T* board = vcapBoard(dev);
     if (!board) {
         acc |= 1;
         return 0;
     }
     return dmsdGetSet(board->bus, static_cast<uint16_t>(dev->IOAddress + kPortI2c), acc,
-                      board->dmsd, reg, weight, 1, value);
+                      board->dmsd, field.reg, field.weight, field.mask, value);
 }
 
 // One decoder status read; returns false when the transfer failed (status then 0).
@@ -101,42 +99,69 @@ uint16_t vcapSelInput(DEV_T* dev, uint16_t input) {
     const uint16_t previous = dev->Glob->Input;
     dev->Glob->Input = input;
     uint16_t acc = 0;
-    if (PCG_T* board = vcapBoard(dev))
-        dmsdGetSet(board->bus, static_cast<uint16_t>(dev->IOAddress + kPortI2c), acc, board->dmsd,
-                   14, 1, 3, static_cast<uint16_t>(input - 1));
-    else
-        acc = 1;
+    decoderField(dev, acc, kDecoderInput, static_cast<uint16_t>(input - 1));
     if (acc) qxSetError(dev, QXERR_I2C);
     return previous;
 }
 
 // Line standard detection of mode 0.
 void detectStandard(DEV_T* dev, uint16_t& acc) {
-    decoderField(dev, acc, 15, 0x80, 1);
-    decoderField(dev, acc, 14, 0x04, 1);
-    decoderField(dev, acc, 13, 0x80, 1);
+    decoderField(dev, acc, kDecoderDetect, 1);
+    decoderField(dev, acc, kDecoderSVideo, 1);
+    decoderField(dev, acc, kDecoderEnable, 1);
     uint16_t status = 0;
     int polls = 0;
     // A failed transfer ends the polling: its status means nothing.
     while (polls < kDetectPolls) {
         ++polls;
-        if (!decoderStatus(dev, acc, status) || !(status & 0x40)) break;
+        if (!decoderStatus(dev, acc, status) || !(status & kDecoderDetecting)) break;
     }
-    if ((status & 0x40) && polls == kDetectPolls) {
+    if ((status & kDecoderDetecting) && polls == kDetectPolls) {
         qxSetError(dev, QXERR_TIMEOUT);
         return;
     }
-    const uint16_t s60 = (status >> 5) & 1;
-    const bool locked = status & 1;
-    decoderField(dev, acc, 15, 0x40, s60);
-    vcapWritePortBits(dev, kPortControl, 2, 1, s60);
+    const uint16_t s60 = (status & kDecoderFound60) ? 1 : 0;
+    const bool locked = status & kDecoderLocked;
+    decoderField(dev, acc, kDecoder60Hz, s60);
+    vcapWritePortBits(dev, kPortControl, kControl60Hz, 1, s60);
     setVisible(dev, s60 != 0);
     if (!locked) {
-        decoderField(dev, acc, 14, 0x04, 0);
+        decoderField(dev, acc, kDecoderSVideo, 0);
         for (int i = 0; i < kDetectPolls; ++i)
-            if (!decoderStatus(dev, acc, status) || (status & 1)) break;
-        decoderField(dev, acc, 6, 0x80, static_cast<uint16_t>(1 - (status & 1)));
+            if (!decoderStatus(dev, acc, status) || (status & kDecoderLocked)) break;
+        decoderField(dev, acc, kDecoderMonochrome, (status & kDecoderLocked) ? 0 : 1);
     }
+}
+
+// The modes with a known line standard and input path, and the decoder fields each sets.
+struct FixedMode {
+    uint16_t mode;
+    uint16_t sixty;       // kDecoder60Hz and the control port's 60-Hz bit
+    uint16_t monochrome;  // kDecoderMonochrome
+    int sVideo;           // kDecoderSVideo, or -1 to leave it
+    bool bypass;          // kDecoderBypass set last
+};
+constexpr FixedMode kFixedModes[] = {
+    {VCAP_MODE_GREY50, 0, 1, -1, false},     {VCAP_MODE_GREY60, 1, 1, -1, false},
+    {VCAP_MODE_COMPOSITE50, 0, 0, 0, false}, {VCAP_MODE_COMPOSITE60, 1, 0, 0, false},
+    {VCAP_MODE_BYPASS, 0, 0, 0, true},       {VCAP_MODE_SVIDEO, 0, 0, 1, false},
+};
+
+const FixedMode* fixedMode(uint16_t mode) {
+    for (const auto& m : kFixedModes)
+        if (m.mode == mode) return &m;
+    return nullptr;
+}
+
+// The fields are sent in this order; the decoder sees each change as one transfer.
+void applyFixedMode(DEV_T* dev, uint16_t& acc, const FixedMode& m) {
+    decoderField(dev, acc, kDecoder60Hz, m.sixty);
+    decoderField(dev, acc, kDecoderMonochrome, m.monochrome);
+    if (m.sVideo >= 0) decoderField(dev, acc, kDecoderSVideo, static_cast<uint16_t>(m.sVideo));
+    decoderField(dev, acc, kDecoderEnable, 1);
+    vcapWritePortBits(dev, kPortControl, kControl60Hz, 1, m.sixty);
+    if (m.bypass) decoderField(dev, acc, kDecoderBypass, 1);
+    setVisible(dev, m.sixty != 0);
 }
 
 uint16_t vcapSelVideoMode(DEV_T* dev, uint16_t mode) {
@@ -153,57 +178,20 @@ uint16_t vcapSelVideoMode(DEV_T* dev, uint16_t mode) {
     glob->VideoMode = apply;
 
     uint16_t acc = 0;
-    decoderField(dev, acc, 13, 0x01, 0);
-    decoderField(dev, acc, 13, 0x80, 1);
-    decoderField(dev, acc, 15, 0x80, 0);
-    const uint16_t sixty = (apply == VCAP_MODE_GREY60 || apply == VCAP_MODE_COMPOSITE60) ? 1 : 0;
-    switch (apply) {
-        case VCAP_MODE_DETECT:
-            detectStandard(dev, acc);
-            break;
-        case VCAP_MODE_GREY50:
-        case VCAP_MODE_GREY60:
-            decoderField(dev, acc, 15, 0x40, sixty);
-            decoderField(dev, acc, 6, 0x80, 1);
-            decoderField(dev, acc, 13, 0x80, 1);
-            vcapWritePortBits(dev, kPortControl, 2, 1, sixty);
-            setVisible(dev, sixty);
-            break;
-        case VCAP_MODE_COMPOSITE50:
-        case VCAP_MODE_COMPOSITE60:
-            decoderField(dev, acc, 15, 0x40, sixty);
-            decoderField(dev, acc, 6, 0x80, 0);
-            decoderField(dev, acc, 14, 0x04, 0);
-            decoderField(dev, acc, 13, 0x80, 1);
-            vcapWritePortBits(dev, kPortControl, 2, 1, sixty);
-            setVisible(dev, sixty);
-            break;
-        case VCAP_MODE_BYPASS:
-            decoderField(dev, acc, 15, 0x40, 0);
-            decoderField(dev, acc, 6, 0x80, 0);
-            decoderField(dev, acc, 14, 0x04, 0);
-            decoderField(dev, acc, 13, 0x80, 1);
-            vcapWritePortBits(dev, kPortControl, 2, 1, 0);
-            decoderField(dev, acc, 13, 0x01, 1);
-            setVisible(dev, false);
-            break;
-        case VCAP_MODE_SVIDEO:
-            decoderField(dev, acc, 15, 0x40, 0);
-            decoderField(dev, acc, 6, 0x80, 0);
-            decoderField(dev, acc, 14, 0x04, 1);
-            decoderField(dev, acc, 13, 0x80, 1);
-            vcapWritePortBits(dev, kPortControl, 2, 1, 0);
-            setVisible(dev, false);
-            break;
-        default:  // common part only
-            break;
-    }
+    // Common part of every mode.
+    decoderField(dev, acc, kDecoderBypass, 0);
+    decoderField(dev, acc, kDecoderEnable, 1);
+    decoderField(dev, acc, kDecoderDetect, 0);
+    if (apply == VCAP_MODE_DETECT)
+        detectStandard(dev, acc);
+    else if (const FixedMode* fixed = fixedMode(apply))
+        applyFixedMode(dev, acc, *fixed);
     if (acc) qxSetError(dev, QXERR_I2C);
     return previous;
 }
 
 uint16_t vcapSingleSnap(DEV_T* dev, uint16_t wait) {
-    vcapWritePortBits(dev, kPortControl, 1, 1, 1);
+    vcapWritePortBits(dev, kPortControl, kControlGrab, 1, 1);
     if (wait != 1) return 0;
     PortIo* io = portsOf(dev);
     if (!io) {
@@ -217,7 +205,7 @@ uint16_t vcapSingleSnap(DEV_T* dev, uint16_t wait) {
     for (; polls < kGrabPolls; ++polls) {
         status = io->inb(statusPort);
         if (!(status & kStatusIdle)) break;
-        vcapWritePortBits(dev, kPortControl, 1, 1, 1);
+        vcapWritePortBits(dev, kPortControl, kControlGrab, 1, 1);
     }
     if (polls == kGrabPolls) {
         qxSetError(dev, QXERR_TIMEOUT);

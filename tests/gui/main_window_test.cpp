@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "core/common/messages.h"
 #include "core/formats/registry.h"
@@ -212,6 +213,25 @@ TEST_F(Fixture, ClosingWritesTheSettingsFile) {
     const auto ini = settings::loadIniFile(state.settingsPath);
     EXPECT_EQ(ini.get("BAR", "STATE").value_or("?"), "0");
     EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value_or("?"), "160");
+    std::filesystem::remove_all(dir);
+}
+
+// A settings file too large to be read whole must come out of a session byte for byte.
+TEST_F(Fixture, ClosingKeepsASettingsFileThatCouldNotBeRead) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-settings-big";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    state.settingsPath = (dir / "VISTAREL.INI").string();
+    std::string big = "[PATH]\nPICPATH=/home/u/Bilder\n[GAMMA]\nSCREEN-R=99\n";
+    big += "; " + std::string(2 << 20, 'x') + "\n";
+    std::ofstream(state.settingsPath, std::ios::binary) << big;
+    settings::IniLoad how = settings::IniLoad::Read;
+    state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath, &how), "/d");
+    EXPECT_EQ(how, settings::IniLoad::Unreadable);
+    EXPECT_EQ(state.settings.screenGamma[0], 160);
+    w->dispatch(1008);
+    std::ifstream in(state.settingsPath, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == big);
     std::filesystem::remove_all(dir);
 }
 

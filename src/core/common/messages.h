@@ -25,6 +25,9 @@ inline constexpr const char* kPaletteMasked =
     "8-Bit Palettenbilder lassen sich nur unmaskiert im Farbton verändern !";
 inline constexpr const char* kPartIncompatible =
     "Das Bildteilformat ist nicht komptabibel zum vorhandenen Bild";
+// Status band at start when VISTAREL.INI exists but could not be read whole.
+inline constexpr const char* kSettingsUnreadable =
+    "VISTAREL.INI nicht lesbar: es gelten die Voreinstellungen, die Datei bleibt unverändert";
 // Shown when a typed extension is not among the kinds offered for this picture.
 inline constexpr const char* kFormatNotOffered =
     "Dieses Dateiformat ist für dieses Bild nicht möglich !";
@@ -99,5 +102,9 @@ inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
 // Drawing tool and drawing files.
 inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
 inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
+inline constexpr const char* kSelectStatus = "Strichzeichnungselemente markieren";
+inline constexpr const char* kTrimStatus = "Ellipsen trimmen";
+inline constexpr const char* kDuplicateStatus = "Selektion kopieren";
+inline constexpr const char* kMoveStatus = "Selektion verschieben";
 
 }  // namespace vistarel::msg

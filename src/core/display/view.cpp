@@ -110,15 +110,12 @@ PointF pictureToCanvas(const View& v, double pictureX, double pictureY) {
     return {(pictureX - v.scrollX) * v.zoom / 8.0 + r, (pictureY - v.scrollY) * v.zoom / 8.0 + r};
 }
 
+document::CanvasMapping canvasMapping(const View& v) {
+    return {v.zoom, v.scrollX, v.scrollY, rulerOffset(v)};
+}
+
 DrawingTransform drawingTransform(const View& v) {
-    // Floating point throughout: integer products of zoom and picture size overflow 16 bits at
-    // high zooms and misplace the drawing.
-    DrawingTransform t;
-    const double r = rulerOffset(v);
-    t.scale = v.zoom / 8.0;
-    t.originX = r - v.scrollX * t.scale;
-    t.originY = r - v.scrollY * t.scale;
-    return t;
+    return document::drawingTransform(canvasMapping(v));
 }
 
 CanvasRect drawingClip(const View& v, int clientWidth, int clientHeight) {

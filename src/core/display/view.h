@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/document/canvas.h"
+
 namespace vistarel::display {
 
 inline constexpr int kUnitZoom = 8;    // 1:1
@@ -93,12 +95,12 @@ ScrollStep scrollView(View& v, Axis axis, int code, int thumbPosition = 0);
 PointF canvasToPicture(const View& v, double canvasX, double canvasY);
 PointF pictureToCanvas(const View& v, double pictureX, double pictureY);
 
+// The tools' view of the canvas: zoom, scroll position and ruler offset.
+document::CanvasMapping canvasMapping(const View& v);
+
 // The map from drawing coordinates (picture pixels as floats) to canvas pixels:
 // canvas = origin + scale * drawing.
-struct DrawingTransform {
-    double scale = 1;
-    double originX = 0, originY = 0;
-};
+using document::DrawingTransform;
 DrawingTransform drawingTransform(const View& v);
 // The clip of drawing output: everything right of and below the ruler band.
 CanvasRect drawingClip(const View& v, int clientWidth, int clientHeight);

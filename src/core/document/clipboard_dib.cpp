@@ -96,6 +96,28 @@ Outcome parseCoreHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibH
     return Outcome::done();
 }
 
+// Channel masks of 16- and 32-bit pixels: given behind a 40-byte header or inside a longer
+// one with BITFIELDS, else the defaults 5-5-5 and 8-8-8.
+Outcome parseMasks(std::span<const uint8_t> dib, DibHeader& h) {
+    const uint8_t* b = dib.data();
+    uint32_t masks[3] = {0, 0, 0};
+    if (h.compression == kBitFields) {
+        // A 40-byte header is followed by the three masks; longer headers hold them.
+        if (dib.size() < 52) return refuse(Reason::Truncated);
+        for (int i = 0; i < 3; ++i) masks[i] = getLE32(b + 40 + 4 * i);
+        if (h.headerSize == 40) h.paletteOffset = 52;
+    } else if (h.bitCount == 16) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    }
+    if (h.bitCount == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0)
+        return refuse(Reason::CorruptData);
+    if (!h.red.set(masks[0]) || !h.green.set(masks[1]) || !h.blue.set(masks[2]))
+        return refuse(Reason::CorruptData);
+    return Outcome::done();
+}
+
 Outcome parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeader& h) {
     if (dib.size() < 4) return refuse(Reason::Truncated);
     const uint8_t* b = dib.data();
@@ -137,21 +159,7 @@ Outcome parseHeader(std::span<const uint8_t> dib, uint64_t pixelOffset, DibHeade
 
     h.paletteOffset = h.headerSize;
     if (packed) {
-        uint32_t masks[3] = {0, 0, 0};
-        if (h.compression == kBitFields) {
-            // A 40-byte header is followed by the three masks; longer headers hold them.
-            if (dib.size() < 52) return refuse(Reason::Truncated);
-            for (int i = 0; i < 3; ++i) masks[i] = getLE32(b + 40 + 4 * i);
-            if (h.headerSize == 40) h.paletteOffset = 52;
-        } else if (h.bitCount == 16) {
-            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-        } else {
-            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-        }
-        if (h.bitCount == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0)
-            return refuse(Reason::CorruptData);
-        if (!h.red.set(masks[0]) || !h.green.set(masks[1]) || !h.blue.set(masks[2]))
-            return refuse(Reason::CorruptData);
+        if (auto r = parseMasks(dib, h); !r.isDone()) return r;
     }
 
     if (h.bitCount <= 8) {
@@ -252,6 +260,42 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
     }
 }
 
+// Uncompressed rows, bottom-up or top-down, into the storage rows; 16- and 32-bit pixels
+// through their channel masks.
+void copyRows(const DibHeader& h, const uint8_t* pixels, uint64_t srcStride, Picture& p,
+              common::Progress* progress) {
+    const size_t stride = p.stride();
+    for (uint32_t r = 0; r < h.height; ++r) {
+        const uint32_t fileRow = h.topDown ? h.height - 1 - r : r;
+        const uint8_t* src = pixels + fileRow * srcStride;
+        uint8_t* dst = p.storageRow(r);
+        if (h.bitCount == 16 || h.bitCount == 32)
+            convertPackedRow(h, src, dst);
+        else
+            std::memcpy(dst, src, std::min<size_t>(stride, srcStride));
+        if (progress) progress->poll(static_cast<int>((uint64_t{r} + 1) * 100 / h.height));
+    }
+}
+
+// After the palette is in: black-and-white rows turned to 1 = white, 4-bit rows widened to
+// bytes, and an 8-bit bitmap with a grey ramp taken as a grey picture.
+Outcome settleType(const DibHeader& h, Picture& p) {
+    if (h.bitCount == 1) {
+        // Our black-and-white rows are 1 = white. A bitmap whose first colour is the brighter
+        // one stores the opposite, so its bits are turned over rather than shown inverted.
+        if (luminance(p.paletteEntry(0)) > luminance(p.paletteEntry(1))) {
+            for (size_t i = 0; i < p.descriptor.imageBytes; ++i) p.pixels[i] ^= 0xFF;
+        }
+        fillDefaultPalette(p);
+    } else if (h.bitCount == 4) {
+        if (!expandFourBit(p)) return Outcome::outOfMemory();
+    } else if (h.bitCount == 8 && isGreyRamp(p)) {
+        p.pictureType = PictureType::Grey;
+        p.descriptor.photometric = 0;
+    }
+    return Outcome::done();
+}
+
 Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
                    common::Progress* progress) {
     DibHeader h;
@@ -280,40 +324,17 @@ Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& 
     p.pictureType = type;
     if (!allocatePicture(p)) return Outcome::outOfMemory();
 
-    const uint8_t* pixels = dib.data() + pixelOffset;
-    const size_t stride = p.stride();
-    if (rle) decodeRle(h, dib.subspan(static_cast<size_t>(pixelOffset)), p, progress);
-    for (uint32_t r = 0; r < h.height && !rle; ++r) {
-        const uint32_t fileRow = h.topDown ? h.height - 1 - r : r;
-        const uint8_t* src = pixels + fileRow * srcStride;
-        uint8_t* dst = p.storageRow(r);
-        if (h.bitCount == 16 || h.bitCount == 32)
-            convertPackedRow(h, src, dst);
-        else
-            std::memcpy(dst, src, std::min<size_t>(stride, srcStride));
-        if (progress) progress->poll(static_cast<int>((uint64_t{r} + 1) * 100 / h.height));
-    }
+    if (rle)
+        decodeRle(h, dib.subspan(static_cast<size_t>(pixelOffset)), p, progress);
+    else
+        copyRows(h, dib.data() + pixelOffset, srcStride, p, progress);
 
     for (uint32_t i = 0; i < h.paletteEntries; ++i) {
         const uint8_t* e = dib.data() + h.paletteOffset + size_t{h.entrySize} * i;
         p.setPaletteEntry(i, e[2], e[1], e[0]);
     }
     writeCanonicalHeader(p, h.xPixelsPerMetre, h.yPixelsPerMetre);
-
-    if (h.bitCount == 1) {
-        // Our black-and-white rows are 1 = white. A bitmap whose first colour is the brighter
-        // one stores the opposite, so its bits are turned over rather than shown inverted.
-        if (luminance(p.paletteEntry(0)) > luminance(p.paletteEntry(1))) {
-            for (size_t i = 0; i < p.descriptor.imageBytes; ++i) p.pixels[i] ^= 0xFF;
-        }
-        fillDefaultPalette(p);
-    } else if (h.bitCount == 4) {
-        if (!expandFourBit(p)) return Outcome::outOfMemory();
-    } else if (h.bitCount == 8 && isGreyRamp(p)) {
-        p.pictureType = PictureType::Grey;
-        p.descriptor.photometric = 0;
-    }
-    return Outcome::done();
+    return settleType(h, p);
 }
 
 }  // namespace

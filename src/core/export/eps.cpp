@@ -300,6 +300,41 @@ double clampedRadius(const VectorObject& o) {
     return std::max(0, std::min<int>(r, o.cornerRadius));
 }
 
+// The head of a contour writes the whole chain as one path.
+void writeContour(Text& ps, const vector::Drawing& drawing, const VectorObject& o, double fillGrey,
+                  double penGrey, Marks& marks) {
+    std::vector<vector::Primitive> prims;
+    vector::flattenObject(drawing, o, 8, true, prims);
+    if (prims.empty() || prims[0].points.size() < 2) return;
+    const auto& pts = prims[0].points;
+    writePath(ps, pts, false);
+    addDevice(marks, pts, halfPen(o));
+    writePaint(ps, o, fillGrey, penGrey, false);
+}
+
+void writeRectangle(Text& ps, const VectorObject& o, double w, double fillGrey, double penGrey,
+                    Marks& marks) {
+    const double dx = o.points[1].x, dy = o.points[1].y;
+    addFramed(marks, o);
+    if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) {
+        // arcto refuses a side of length zero: write the corners as a path instead.
+        const float fdx = o.points[1].x, fdy = o.points[1].y;
+        const std::array<vector::PointF, 5> c{
+            vector::toWorld(o, fdx, fdy), vector::toWorld(o, fdx, -fdy),
+            vector::toWorld(o, -fdx, -fdy), vector::toWorld(o, -fdx, fdy),
+            vector::toWorld(o, fdx, fdy)};
+        writeFloatPath(ps, c);
+        writePaint(ps, o, fillGrey, penGrey, false);
+        return;
+    }
+    ps << "newpath ";
+    for (double v : {double(o.points[0].x), double(o.points[0].y), dx, dy, clampedRadius(o),
+                     double(o.rotation), w, penGrey})
+        ps.f2(v) << " ";
+    ps << "rect ";
+    writePaint(ps, o, fillGrey, penGrey, true);
+}
+
 void writeObject(Text& ps, const vector::Drawing& drawing, const VectorObject& o, double w,
                  Marks& marks) {
     const double fillGrey = epsGrey(o.fillColour);
@@ -309,13 +344,7 @@ void writeObject(Text& ps, const vector::Drawing& drawing, const VectorObject& o
 
     if (o.prevLink != -1) return;  // later contour members: the first writes the contour
     if (o.nextLink != -1) {
-        std::vector<vector::Primitive> prims;
-        vector::flattenObject(drawing, o, 8, true, prims);
-        if (prims.empty() || prims[0].points.size() < 2) return;
-        const auto& pts = prims[0].points;
-        writePath(ps, pts, false);
-        addDevice(marks, pts, halfPen(o));
-        writePaint(ps, o, fillGrey, penGrey, false);
+        writeContour(ps, drawing, o, fillGrey, penGrey, marks);
         return;
     }
     switch (kind) {
@@ -339,28 +368,9 @@ void writeObject(Text& ps, const vector::Drawing& drawing, const VectorObject& o
             writePaint(ps, o, fillGrey, penGrey, false);
             return;
         }
-        case ObjectKind::Rectangle: {
-            const double dx = o.points[1].x, dy = o.points[1].y;
-            addFramed(marks, o);
-            if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) {
-                // arcto refuses a side of length zero: write the corners as a path instead.
-                const float fdx = o.points[1].x, fdy = o.points[1].y;
-                const std::array<vector::PointF, 5> c{
-                    vector::toWorld(o, fdx, fdy), vector::toWorld(o, fdx, -fdy),
-                    vector::toWorld(o, -fdx, -fdy), vector::toWorld(o, -fdx, fdy),
-                    vector::toWorld(o, fdx, fdy)};
-                writeFloatPath(ps, c);
-                writePaint(ps, o, fillGrey, penGrey, false);
-                return;
-            }
-            ps << "newpath ";
-            for (double v : {double(o.points[0].x), double(o.points[0].y), dx, dy, clampedRadius(o),
-                             double(o.rotation), w, penGrey})
-                ps.f2(v) << " ";
-            ps << "rect ";
-            writePaint(ps, o, fillGrey, penGrey, true);
+        case ObjectKind::Rectangle:
+            writeRectangle(ps, o, w, fillGrey, penGrey, marks);
             return;
-        }
         case ObjectKind::Ellipse: {
             addFramed(marks, o);
             ps << "newpath ";
@@ -383,6 +393,122 @@ void writeObject(Text& ps, const vector::Drawing& drawing, const VectorObject& o
         default:
             return;
     }
+}
+
+// The extent the preview is stretched over: every point of a line, polyline or free form and
+// every frame's centre plus its longer half side, each plus 5 units.
+struct Extent {
+    double maxX = 0.0, maxY = 0.0;
+};
+
+Extent previewExtent(const vector::Drawing& drawing) {
+    Extent e;
+    auto raise = [&](double x, double y) {
+        if (std::isfinite(x)) e.maxX = std::max(e.maxX, x);
+        if (std::isfinite(y)) e.maxY = std::max(e.maxY, y);
+    };
+    for (const auto& o : drawing.objects) {
+        const auto kind = o.objectKind();
+        if (isPointed(kind)) {
+            for (int i = 0; i < clampedCount(o); ++i)
+                raise(o.points[size_t(i)].x + 5.0, o.points[size_t(i)].y + 5.0);
+        } else if (isFramed(kind)) {
+            const double d = std::max(o.points[1].x, o.points[1].y);
+            raise(o.points[0].x + d + 5.0, o.points[0].y + d + 5.0);
+        }
+    }
+    return e;
+}
+
+// Every object in table order: drawn into the preview bits and written as PostScript, with
+// a line width whenever it changes. Esc in the progress window ends the loop early.
+void writeObjects(const vector::Drawing& drawing, const Extent& extent,
+                  common::ProgressScope& scope, Text& body, Marks& marks,
+                  std::vector<uint8_t>& preview) {
+    vector::BitRasteriser raster(preview.data(), kEpsPreviewSize, kEpsPreviewSize,
+                                 kEpsPreviewSize / 8, false, 16.0, false);
+    const double extX = std::trunc(extent.maxX) * 10.0, extY = std::trunc(extent.maxY) * 10.0;
+    // An empty drawing, or one left of and above the origin, has no extent: the preview
+    // stays white.
+    const bool drawPreview = extX > 0.0 && extY > 0.0 && std::isfinite(extX) && std::isfinite(extY);
+    PreviewBackend backend(raster, drawPreview ? 256.0 * 16.0 / extX : 0.0,
+                           drawPreview ? 256.0 * 16.0 / extY : 0.0);
+    vector::RenderSettings previewSettings;
+    previewSettings.previewMode = true;
+
+    double lastWidth = 4711.0;
+    const int count = drawing.objectCount();
+    for (int i = 0; i < count; ++i) {
+        const auto& o = drawing.objectAt(i);
+        if (drawPreview)
+            vector::drawObject(backend, drawing, o, vector::kModeNormal, previewSettings);
+        const double w = 0.1 * double(o.lineWidth);
+        if (w != lastWidth) {
+            body.f2(w) << " setlinewidth\n";
+            lastWidth = w;
+        }
+        writeObject(body, drawing, o, w, marks);
+        if (scope.poll((i + 1) * 100 / count)) break;
+    }
+}
+
+struct BoundingBox {
+    long long x1, y1, x2, y2;
+};
+
+// What the extent gives, widened to every mark with its pen; sx is the horizontal scale
+// (aspect x points per unit).
+BoundingBox boundingBox(const Extent& extent, const Marks& marks, double sx) {
+    BoundingBox b;
+    b.x1 = std::min(0LL, clampToLong(std::floor(marks.minX * sx)));
+    b.x2 = clampToLong(std::round(extent.maxX * sx));
+    b.x2 = std::max(b.x2, clampToLong(std::ceil(marks.maxX * sx)));
+    b.y1 = clampToLong(std::round(kPageHeight - extent.maxY * kPointsPerUnit));
+    b.y1 = std::min(b.y1, clampToLong(std::floor(kPageHeight - marks.maxY * kPointsPerUnit)));
+    b.y2 = clampToLong(std::ceil(kPageHeight - marks.minY * kPointsPerUnit));
+    b.y2 = std::max<long long>(kPageHeight, b.y2);
+    return b;
+}
+
+// The structuring comments, the page mapping and the prologue.
+Text headText(const std::string& path, const BoundingBox& box, double sx) {
+    Text head;
+    head << "%!PS-Adobe-2.0 EPSF-2.0\n"
+         << "%%Creator: Vistarel\n"
+         << "%%Title: " << titleText(path) << "\n"
+         << "%%BoundingBox: ";
+    head.integer(box.x1) << " ";
+    head.integer(box.y1) << " ";
+    head.integer(box.x2) << " ";
+    head.integer(box.y2) << "\n";
+    head << "0 ";
+    head.integer(kPageHeight) << " translate\n";
+    head.fixed(sx, 6) << " ";
+    head.fixed(-kPointsPerUnit, 6) << " scale\n";
+    head << kPrologue;
+    return head;
+}
+
+// The DOS EPS binary header (offsets and lengths of the text and the preview), the text and
+// the preview TIFF.
+void assembleFile(const std::string& text, const std::vector<uint8_t>& preview,
+                  std::vector<uint8_t>& out) {
+    out.clear();
+    out.reserve(kEpsHeaderSize + text.size() + kEpsPreviewTiffSize);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    out.push_back(0xC5);
+    out.push_back(0xD0);
+    out.push_back(0xD3);
+    out.push_back(0xC6);
+    put32(out, uint32_t(kEpsHeaderSize));
+    put32(out, length);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, uint32_t(kEpsHeaderSize) + length);
+    put32(out, uint32_t(kEpsPreviewTiffSize));
+    put16(out, 0xFFFF);
+    out.insert(out.end(), text.begin(), text.end());
+    appendPreviewTiff(out, preview);
 }
 
 }  // namespace
@@ -409,96 +535,14 @@ void writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::str
                    std::vector<uint8_t>& out, common::Progress& progress) {
     common::ProgressScope scope(progress, kTitle);
     if (!(aspect > 0.0) || !std::isfinite(aspect)) aspect = 1.0;
-
-    // The extent the preview is stretched over.
-    double maxX = 0.0, maxY = 0.0;
-    auto raise = [&](double x, double y) {
-        if (std::isfinite(x)) maxX = std::max(maxX, x);
-        if (std::isfinite(y)) maxY = std::max(maxY, y);
-    };
-    for (const auto& o : drawing.objects) {
-        const auto kind = o.objectKind();
-        if (isPointed(kind)) {
-            for (int i = 0; i < clampedCount(o); ++i)
-                raise(o.points[size_t(i)].x + 5.0, o.points[size_t(i)].y + 5.0);
-        } else if (isFramed(kind)) {
-            const double d = std::max(o.points[1].x, o.points[1].y);
-            raise(o.points[0].x + d + 5.0, o.points[0].y + d + 5.0);
-        }
-    }
-
-    std::vector<uint8_t> bits(size_t(kEpsPreviewSize) * (kEpsPreviewSize / 8), 0xFF);
-    vector::BitRasteriser raster(bits.data(), kEpsPreviewSize, kEpsPreviewSize, kEpsPreviewSize / 8,
-                                 false, 16.0, false);
-    const double extX = std::trunc(maxX) * 10.0, extY = std::trunc(maxY) * 10.0;
-    // An empty drawing, or one left of and above the origin, has no extent: the preview
-    // stays white.
-    const bool drawPreview = extX > 0.0 && extY > 0.0 && std::isfinite(extX) && std::isfinite(extY);
-    PreviewBackend preview(raster, drawPreview ? 256.0 * 16.0 / extX : 0.0,
-                           drawPreview ? 256.0 * 16.0 / extY : 0.0);
-    vector::RenderSettings previewSettings;
-    previewSettings.previewMode = true;
-
+    const Extent extent = previewExtent(drawing);
+    std::vector<uint8_t> preview(size_t(kEpsPreviewSize) * (kEpsPreviewSize / 8), 0xFF);
     Text body;
     Marks marks;
-    double lastWidth = 4711.0;
-    const int count = drawing.objectCount();
-    for (int i = 0; i < count; ++i) {
-        const auto& o = drawing.objectAt(i);
-        if (drawPreview)
-            vector::drawObject(preview, drawing, o, vector::kModeNormal, previewSettings);
-        const double w = 0.1 * double(o.lineWidth);
-        if (w != lastWidth) {
-            body.f2(w) << " setlinewidth\n";
-            lastWidth = w;
-        }
-        writeObject(body, drawing, o, w, marks);
-        if (scope.poll((i + 1) * 100 / count)) break;
-    }
-
-    // The box: what the extent above gives, widened to every mark with its pen.
+    writeObjects(drawing, extent, scope, body, marks, preview);
     const double sx = aspect * kPointsPerUnit;
-    long long x1 = clampToLong(std::floor(marks.minX * sx));
-    x1 = std::min(0LL, x1);
-    long long x2 = clampToLong(std::round(maxX * sx));
-    x2 = std::max(x2, clampToLong(std::ceil(marks.maxX * sx)));
-    long long y1 = clampToLong(std::round(kPageHeight - maxY * kPointsPerUnit));
-    y1 = std::min(y1, clampToLong(std::floor(kPageHeight - marks.maxY * kPointsPerUnit)));
-    long long y2 = clampToLong(std::ceil(kPageHeight - marks.minY * kPointsPerUnit));
-    y2 = std::max<long long>(kPageHeight, y2);
-
-    Text head;
-    head << "%!PS-Adobe-2.0 EPSF-2.0\n"
-         << "%%Creator: Vistarel\n"
-         << "%%Title: " << titleText(path) << "\n"
-         << "%%BoundingBox: ";
-    head.integer(x1) << " ";
-    head.integer(y1) << " ";
-    head.integer(x2) << " ";
-    head.integer(y2) << "\n";
-    head << "0 ";
-    head.integer(kPageHeight) << " translate\n";
-    head.fixed(sx, 6) << " ";
-    head.fixed(-kPointsPerUnit, 6) << " scale\n";
-    head << kPrologue;
-    const std::string text = head.s + body.s;
-
-    out.clear();
-    out.reserve(kEpsHeaderSize + text.size() + kEpsPreviewTiffSize);
-    const uint32_t length = static_cast<uint32_t>(text.size());
-    out.push_back(0xC5);
-    out.push_back(0xD0);
-    out.push_back(0xD3);
-    out.push_back(0xC6);
-    put32(out, uint32_t(kEpsHeaderSize));
-    put32(out, length);
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, uint32_t(kEpsHeaderSize) + length);
-    put32(out, uint32_t(kEpsPreviewTiffSize));
-    put16(out, 0xFFFF);
-    out.insert(out.end(), text.begin(), text.end());
-    appendPreviewTiff(out, bits);
+    const Text head = headText(path, boundingBox(extent, marks, sx), sx);
+    assembleFile(head.s + body.s, preview, out);
 }
 
 }  // namespace vistarel::exporting

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
+#include "core/common/target_clones.h"
 #include "core/formats/jpeg_encoder_internal.h"
-#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 

@@ -6,8 +6,8 @@
 // scaled by 4. Samples are -128..127, so 32 bits never overflow, and no coefficient exceeds
 // 1100 in magnitude (each pass grows values by less than a factor of three).
 
+#include "core/common/target_clones.h"
 #include "core/formats/jpeg_encoder_internal.h"
-#include "core/processing/pixel_access.h"
 
 namespace vistarel::formats::jpeg {
 

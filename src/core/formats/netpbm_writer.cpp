@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/processing/pixel_access.h"
+#include "core/common/target_clones.h"
 
 namespace vistarel::formats {
 

@@ -11,9 +11,6 @@ using document::PictureType;
 
 namespace {
 
-constexpr PictureType kTargets[4] = {PictureType::BlackWhite, PictureType::Grey,
-                                     PictureType::Palette, PictureType::TrueColour};
-
 uint32_t scaled(uint32_t value, uint32_t num, uint32_t den) {
     if (den == 0) return 0;
     const uint64_t v = uint64_t{value} * num / den;
@@ -25,25 +22,23 @@ uint32_t scaled(uint32_t value, uint32_t num, uint32_t den) {
 ConvertDialogState convertDialogState(PictureType current) {
     ConvertDialogState s;
     s.currentText = document::typeText(current);
-    for (int i = 0; i < 4; ++i) s.enabled[i] = conversionOffered(current, kTargets[i]);
+    for (size_t i = 0; i < kConvertTargets.size(); ++i)
+        s.enabled[i] = conversionOffered(current, kConvertTargets[i]);
     return s;
 }
 
-PictureType targetOfButton(int controlId) {
-    const int i = std::clamp(controlId - kConvertToBlackWhite, 0, 3);
-    return kTargets[i];
-}
+PictureType convertTarget(int index) { return kConvertTargets[size_t(std::clamp(index, 0, 3))]; }
 
-ScreenType screenOfButton(int controlId) {
-    switch (controlId) {
-        case kMonoDot:
+ScreenType ditherScreen(int index) {
+    switch (index) {
+        case 0:
             return ScreenType::Dot;
-        case kMonoVLine:
-            return ScreenType::VLine;
-        case kMonoHLine:
+        case 1:
             return ScreenType::HLine;
-        case kMonoBayer:
+        case 2:
             return ScreenType::Bayer;
+        case 3:
+            return ScreenType::VLine;
         default:
             return ScreenType::Fine;
     }

@@ -1,9 +1,11 @@
 // What the conversion dialog ("Bildkonvertierung") and the dither-mode dialog ("Dithermodus")
 // decide, kept apart from the widgets so that it can be tested without a screen. The widgets
-// show this state and pass the user's own actions in.
+// (and their control ids) are the gui's; they show this state and pass the user's own actions
+// in.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,36 +15,23 @@
 
 namespace vistarel::processing {
 
-// Control ids of the conversion dialog.
-inline constexpr int kConvertCurrentText = 9000;
-inline constexpr int kConvertToBlackWhite = 9001;
-inline constexpr int kConvertToGrey = 9002;
-inline constexpr int kConvertToPalette = 9003;
-inline constexpr int kConvertToTrueColour = 9004;
-inline constexpr int kConvertCancel = 9005;
-inline constexpr int kConvertRun = 9006;
+// The conversion dialog's targets, in the order of its buttons.
+inline constexpr std::array<document::PictureType, 4> kConvertTargets = {
+    document::PictureType::BlackWhite, document::PictureType::Grey, document::PictureType::Palette,
+    document::PictureType::TrueColour};
 
 struct ConvertDialogState {
-    const char* currentText = "";        // shown in 9000
-    std::array<bool, 4> enabled{};       // 9001 .. 9004
-    int checked = kConvertToBlackWhite;  // 9001 is checked at start, even when disabled
+    const char* currentText = "";   // the current type, as the dialog names it
+    std::array<bool, 4> enabled{};  // per kConvertTargets
+    size_t checked = 0;             // S/W is checked at start, even when disabled
 };
 ConvertDialogState convertDialogState(document::PictureType current);
-document::PictureType targetOfButton(int controlId);  // 9001 .. 9004
+// The target of the index-th button; indexes outside 0 ... 3 are clamped into it.
+document::PictureType convertTarget(int index);
 
-// Control ids of the dither-mode dialog.
-inline constexpr int kMonoHeight = 13000;
-inline constexpr int kMonoWidth = 13001;
-inline constexpr int kMonoOk = 13002;
-inline constexpr int kMonoCancel = 13003;
-inline constexpr int kMonoDot = 13004;
-inline constexpr int kMonoHLine = 13005;
-inline constexpr int kMonoBayer = 13006;
-inline constexpr int kMonoVLine = 13007;
-inline constexpr int kMonoFine = 13008;
-inline constexpr int kMonoProportional = 13009;
-
-ScreenType screenOfButton(int controlId);  // 13004 .. 13008; Fine for any other id
+// The dither-mode dialog's screens, in the order of its buttons: Dot, HLine, Bayer, VLine,
+// Fine. Any other index gives Fine.
+ScreenType ditherScreen(int index);
 
 // New size of the S/W conversion. The edits report every change, also the ones the program
 // makes itself: only the user's own edits may be passed here (with Qt: textEdited, not

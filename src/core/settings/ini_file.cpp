@@ -29,7 +29,9 @@ IniFile IniFile::parse(const std::string& text) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // Line ends of any system; every carriage return at the end goes, or each save would
+        // take one more off a line that has several.
+        while (!raw.empty() && raw.back() == '\r') raw.pop_back();
         pos = end + 1;
         Line line{raw, section, "", false};
         const std::string t = trim(raw);

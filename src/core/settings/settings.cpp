@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/common/file_io.h"
@@ -60,7 +62,8 @@ double real(const IniFile& ini, const char* sec, const char* key, double def) {
     const auto v = ini.get(sec, key);
     if (!v) return def;
     const double d = parseRealPrefix(*v);
-    return (d < 0 || d > 10000) ? def : d;
+    // "nan" parses, and compares false with both limits.
+    return (!std::isfinite(d) || d < 0 || d > 10000) ? def : d;
 }
 
 BrushValues brushFrom(const IniFile& ini, const char* sec, bool withWeight, bool withIntensity) {
@@ -190,13 +193,25 @@ std::string settingsDirectory() {
 
 std::string settingsFilePath() { return settingsDirectory() + "/VISTAREL.INI"; }
 
-IniFile loadIniFile(const std::string& path) {
+IniFile loadIniFile(const std::string& path, IniLoad* how) {
     common::ByteBlock bytes;
-    if (!common::readWholeFile(path, bytes) || bytes.size() > (1u << 20)) return IniFile{};
-    return IniFile::parse(std::string(bytes.begin(), bytes.end()));
+    IniLoad state = IniLoad::Read;
+    IniFile ini;
+    if (common::readWholeFile(path, bytes, kMaxSettingsFileBytes)) {
+        ini = IniFile::parse(std::string(bytes.begin(), bytes.end()));
+    } else {
+        struct stat st {};
+        state = ::stat(path.c_str(), &st) != 0 && errno == ENOENT ? IniLoad::Missing
+                                                                  : IniLoad::Unreadable;
+    }
+    if (how) *how = state;
+    return ini;
 }
 
 bool saveIniFile(const std::string& path, const IniFile& ini) {
+    IniLoad onDisk = IniLoad::Read;
+    loadIniFile(path, &onDisk);
+    if (onDisk == IniLoad::Unreadable) return false;
     const std::string dir = common::directoryOf(path);
     // Create the folder (and ~/.config) when needed.
     for (size_t i = 1; i <= dir.size(); ++i)

@@ -60,9 +60,19 @@ void writeSettings(const Settings& s, IniFile& ini);
 // The file's place: $VISTAREL_CONFIG_DIR, else $XDG_CONFIG_HOME/vistarel, else ~/.config/vistarel.
 std::string settingsDirectory();
 std::string settingsFilePath();
-// Whole-file helpers: a missing or unreadable file gives an empty IniFile; failed writes are
-// reported by the return value only.
-IniFile loadIniFile(const std::string& path);
+// A settings file larger than this is not read (it cannot be one of ours).
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
+
+// What reading the file found: Missing when there is none (the defaults, and the file is
+// created at exit); Unreadable when there is one that could not be read whole (too large, not
+// a regular file, no permission, a read error).
+enum class IniLoad { Read, Missing, Unreadable };
+
+// Whole-file helpers: a missing or unreadable file gives an empty IniFile. A file that could
+// not be read whole is never replaced, since it would be replaced by defaults: saveIniFile
+// refuses it, and the program runs with the defaults and keeps the file as it is. Failed
+// writes are reported by the return value only.
+IniFile loadIniFile(const std::string& path, IniLoad* how = nullptr);
 bool saveIniFile(const std::string& path, const IniFile& ini);
 
 }  // namespace vistarel::settings

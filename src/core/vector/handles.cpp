@@ -12,6 +12,36 @@ namespace {
 // -1, 0 or +1: truncate(q) limited to one cell either way (NaN counts as the middle).
 int cell(double q) { return q >= 1.0 ? 1 : (q <= -1.0 ? -1 : 0); }
 
+// Handles count 3 x column + row of the frame's 3 x 3 grid, column and row 0 on the negative
+// side of the local u and v axes. A corner follows the cursor and keeps the ratio dy/dx;
+// without a width there is no ratio to keep, and the cursor's v gives the height.
+void dragCorner(int handle, float u, float v, float& dx, float& dy) {
+    const bool uPositive = handle / 3 == 2, vPositive = handle % 3 == 2;
+    if (dx != 0.0f) {
+        const float h = (dy / dx) * u;
+        dy = uPositive ? h : -h;
+    } else {
+        dy = vPositive ? v : -v;
+    }
+    dx = uPositive ? u : -u;
+}
+
+// The rotation handle: the frame turns so that its local x axis points at the cursor (y grows
+// downwards, so a cursor below the centre gives a negative angle). On the centre nothing turns.
+void rotateTowards(VectorObject& o, float cursorX, float cursorY) {
+    const PointF centre = o.points[0];
+    const double rx = static_cast<double>(cursorX) - centre.x;
+    const double ry = static_cast<double>(cursorY) - centre.y;
+    const double r = std::sqrt(rx * rx + ry * ry);
+    if (!(r > 0.0)) return;
+    if (ry == 0.0) {
+        o.rotation = rx > 0.0 ? 0.0f : 180.0f;
+        return;
+    }
+    const double deg = std::acos(std::clamp(rx / r, -1.0, 1.0)) * 180.0 / 3.141592653589793;
+    o.rotation = static_cast<float>(cursorY > centre.y ? -deg : deg);
+}
+
 }  // namespace
 
 int hitHandle(const VectorObject& o, float cursorX, float cursorY, int zoom) {
@@ -36,34 +66,14 @@ void dragHandle(VectorObject& o, int handle, float cursorX, float cursorY) {
     const float theta = static_cast<float>(o.rotation * kDegToRad);
     const float ax = tableCos(theta), ay = -tableSin(theta);  // local x axis
     const float bx = tableSin(theta), by = tableCos(theta);   // local y axis
-    // The corners keep the ratio dy/dx; without a width there is no ratio to keep.
-    auto ratioV = [&](float sign) { return dx != 0.0f ? sign * (dy / dx) * u : v; };
 
     switch (handle) {
-        case 0: {
-            const float vr = ratioV(1.0f);
-            dx = -u;
-            dy = -vr;
+        case 0:
+        case 2:
+        case 6:
+        case 8:
+            dragCorner(handle, u, v, dx, dy);
             break;
-        }
-        case 2: {
-            const float vr = ratioV(-1.0f);
-            dx = -u;
-            dy = vr;
-            break;
-        }
-        case 6: {
-            const float vr = ratioV(-1.0f);
-            dx = u;
-            dy = -vr;
-            break;
-        }
-        case 8: {
-            const float vr = ratioV(1.0f);
-            dx = u;
-            dy = vr;
-            break;
-        }
         case 1:
             dx = (dx - u) / 2.0f;
             centre.x += (dx + u) * ax;
@@ -87,19 +97,9 @@ void dragHandle(VectorObject& o, int handle, float cursorX, float cursorY) {
         case 4:
             centre = {cursorX, cursorY};
             break;
-        case kRotationHandle: {
-            const double rx = static_cast<double>(cursorX) - centre.x;
-            const double ry = static_cast<double>(cursorY) - centre.y;
-            const double r = std::sqrt(rx * rx + ry * ry);
-            if (!(r > 0.0)) break;
-            if (ry == 0.0) {
-                o.rotation = rx > 0.0 ? 0.0f : 180.0f;
-                break;
-            }
-            const double deg = std::acos(std::clamp(rx / r, -1.0, 1.0)) * 180.0 / 3.141592653589793;
-            o.rotation = static_cast<float>(cursorY > centre.y ? -deg : deg);
+        case kRotationHandle:
+            rotateTowards(o, cursorX, cursorY);
             break;
-        }
         default:
             return;
     }

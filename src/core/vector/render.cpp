@@ -27,60 +27,52 @@ void emit(std::vector<Primitive>& out, bool polygon, std::span<const DevicePoint
     out.push_back({polygon, {pts.begin(), pts.end()}});
 }
 
-// The frame-based kinds: rectangles, ellipses and their templates.
-void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Primitive>& out) {
-    const auto kind = o.objectKind();
+// The short line from the frame's right edge out to the rotation handle of a template.
+void emitHandleLine(const VectorObject& o, float tau, std::vector<Primitive>& out) {
+    const float dx = o.points[1].x;
+    const DevicePoint a = device(toWorld(o, dx + tau, 0.0f));
+    const DevicePoint b = shifted(device(toWorld(o, dx, 0.0f)));
+    const std::array<DevicePoint, 2> l{a, b};
+    emit(out, false, l);
+}
+
+// Four corners, or with rounded corners four quarter arcs of 20 points each.
+void flattenRectangle(const VectorObject& o, bool filled, std::vector<Primitive>& out) {
     const float dx = o.points[1].x;
     const float dy = o.points[1].y;
     const float theta = o.rotation;
-    const float tau = 80.0f / static_cast<float>(std::max(zoom, 1));
-    auto handleLine = [&] {
-        const DevicePoint a = device(toWorld(o, dx + tau, 0.0f));
-        const DevicePoint b = shifted(device(toWorld(o, dx, 0.0f)));
-        const std::array<DevicePoint, 2> l{a, b};
-        emit(out, false, l);
-    };
-    if (kind == ObjectKind::Rectangle || kind == ObjectKind::RectangleTemplate) {
-        if (o.rounded == 0) {
-            const std::array<DevicePoint, 5> c{
-                device(toWorld(o, dx, dy)), device(toWorld(o, dx, -dy)),
-                device(toWorld(o, -dx, -dy)), device(toWorld(o, -dx, dy)),
-                device(toWorld(o, dx, dy))};
-            emit(out, filled, c);
-        } else {
-            const double m = std::min(dx, dy);
-            int r = std::isfinite(m) ? truncateToInt(m) : 0;
-            r = std::max(0, std::min<int>(r, o.cornerRadius));
-            const float rf = static_cast<float>(r);
-            std::array<DevicePoint, 81> p{};
-            struct Arc {
-                float u, v, from, to;
-            };
-            const std::array<Arc, 4> arcs{
-                Arc{dx - rf, dy - rf, theta - 90.0f, theta},
-                Arc{dx - rf, -(dy - rf), theta, theta + 90.0f},
-                Arc{-(dx - rf), -(dy - rf), theta + 90.0f, theta + 180.0f},
-                Arc{-(dx - rf), dy - rf, theta - 180.0f, theta - 90.0f}};
-            int k = 0;
-            for (const auto& a : arcs) {
-                const PointF c = toWorld(o, a.u, a.v);
-                k += arcPoints(c.x, c.y, a.from, a.to, rf, k, 19, p);
-            }
-            p[80] = shifted(p[0]);
-            emit(out, filled, p);
-        }
-        if (kind == ObjectKind::RectangleTemplate) handleLine();
+    if (o.rounded == 0) {
+        const std::array<DevicePoint, 5> c{device(toWorld(o, dx, dy)), device(toWorld(o, dx, -dy)),
+                                           device(toWorld(o, -dx, -dy)),
+                                           device(toWorld(o, -dx, dy)), device(toWorld(o, dx, dy))};
+        emit(out, filled, c);
         return;
     }
-    // Ellipses.
-    const bool isTemplate = kind == ObjectKind::EllipseTemplate;
-    const int n = isTemplate ? 20 : 80;
-    if (isTemplate) {
-        handleLine();
-        const std::array<DevicePoint, 2> axis{device(toWorld(o, 0.0f, dy)),
-                                              shifted(device(toWorld(o, 0.0f, -dy)))};
-        emit(out, false, axis);
+    const double m = std::min(dx, dy);
+    int r = std::isfinite(m) ? truncateToInt(m) : 0;
+    r = std::max(0, std::min<int>(r, o.cornerRadius));
+    const float rf = static_cast<float>(r);
+    std::array<DevicePoint, 81> p{};
+    struct Arc {
+        float u, v, from, to;
+    };
+    const std::array<Arc, 4> arcs{Arc{dx - rf, dy - rf, theta - 90.0f, theta},
+                                  Arc{dx - rf, -(dy - rf), theta, theta + 90.0f},
+                                  Arc{-(dx - rf), -(dy - rf), theta + 90.0f, theta + 180.0f},
+                                  Arc{-(dx - rf), dy - rf, theta - 180.0f, theta - 90.0f}};
+    int k = 0;
+    for (const auto& a : arcs) {
+        const PointF c = toWorld(o, a.u, a.v);
+        k += arcPoints(c.x, c.y, a.from, a.to, rf, k, 19, p);
     }
+    p[80] = shifted(p[0]);
+    emit(out, filled, p);
+}
+
+// The arc from arcStart to arcEnd in n steps.
+void flattenEllipse(const VectorObject& o, int n, bool filled, std::vector<Primitive>& out) {
+    const float dx = o.points[1].x;
+    const float dy = o.points[1].y;
     std::array<DevicePoint, 81> p{};
     for (int i = 0; i <= n; ++i) {
         const float phi = o.arcStart + (o.arcEnd - o.arcStart) * static_cast<float>(i) / n;
@@ -94,6 +86,27 @@ void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Pri
             device(toWorld(o, static_cast<float>(dx * cosPhi), static_cast<float>(-dy * sinPhi)));
     }
     emit(out, filled, std::span<const DevicePoint>(p.data(), static_cast<size_t>(n + 1)));
+}
+
+// The frame-based kinds: rectangles, ellipses and their templates. Templates add the handle
+// line (and an ellipse template its vertical axis) and sample their ellipse coarser.
+void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Primitive>& out) {
+    const auto kind = o.objectKind();
+    const float tau = 80.0f / static_cast<float>(std::max(zoom, 1));
+    if (kind == ObjectKind::Rectangle || kind == ObjectKind::RectangleTemplate) {
+        flattenRectangle(o, filled, out);
+        if (kind == ObjectKind::RectangleTemplate) emitHandleLine(o, tau, out);
+        return;
+    }
+    const bool isTemplate = kind == ObjectKind::EllipseTemplate;
+    if (isTemplate) {
+        const float dy = o.points[1].y;
+        emitHandleLine(o, tau, out);
+        const std::array<DevicePoint, 2> axis{device(toWorld(o, 0.0f, dy)),
+                                              shifted(device(toWorld(o, 0.0f, -dy)))};
+        emit(out, false, axis);
+    }
+    flattenEllipse(o, isTemplate ? 20 : 80, filled, out);
 }
 
 // Spline samples of a free-form record with n >= 3 points into buf from `first`; the count

@@ -5,16 +5,7 @@
 
 namespace vistarel::vector {
 
-display::View viewOf(const tools::CanvasMapping& m) {
-    display::View v;
-    v.zoom = m.zoom;
-    v.scrollX = m.scrollX;
-    v.scrollY = m.scrollY;
-    v.rulersShown = m.rulerOffset != 0;
-    return v;
-}
-
-CanvasPoint deviceToCanvas(const display::DrawingTransform& t, DevicePoint p) {
+CanvasPoint deviceToCanvas(const document::DrawingTransform& t, DevicePoint p) {
     auto one = [&](double origin, int32_t d) {
         const double v = std::floor(origin + t.scale * (d / 10.0));
         // Far outside any canvas: keep it representable, the surface clips it anyway.
@@ -23,8 +14,8 @@ CanvasPoint deviceToCanvas(const display::DrawingTransform& t, DevicePoint p) {
     return {one(t.originX, p.x), one(t.originY, p.y)};
 }
 
-FeedbackBackend::FeedbackBackend(tools::Feedback& f, const tools::CanvasMapping& m)
-    : feedback_(f), transform_(display::drawingTransform(viewOf(m))) {}
+FeedbackBackend::FeedbackBackend(document::Feedback& f, const document::CanvasMapping& m)
+    : feedback_(f), transform_(document::drawingTransform(m)) {}
 
 void FeedbackBackend::polyline(std::span<const DevicePoint> points) {
     if (points.empty()) return;
@@ -44,8 +35,9 @@ void FeedbackBackend::polygon(std::span<const DevicePoint> points) {
     polyline(closed);
 }
 
-void showObjectOverlay(tools::Feedback& f, const tools::CanvasMapping& m, const Drawing& table,
-                       const VectorObject& o, int mode, const RenderSettings& s) {
+void showObjectOverlay(document::Feedback& f, const document::CanvasMapping& m,
+                       const Drawing& table, const VectorObject& o, int mode,
+                       const RenderSettings& s) {
     FeedbackBackend b(f, m);
     RenderSettings wire = s;
     wire.previewMode = false;  // tools only run over the wire frame
@@ -53,8 +45,8 @@ void showObjectOverlay(tools::Feedback& f, const tools::CanvasMapping& m, const 
     drawObject(b, table, o, mode == kModeMask ? kModeNormal : mode, wire);
 }
 
-void drawXorLine(tools::Feedback& f, const tools::CanvasMapping& m, float x1, float y1, float x2,
-                 float y2) {
+void drawXorLine(document::Feedback& f, const document::CanvasMapping& m, float x1, float y1,
+                 float x2, float y2) {
     auto cx = [&](float x) {
         return truncateToInt((x - m.scrollX) * m.zoom * 0.125) + m.rulerOffset;
     };
@@ -64,7 +56,7 @@ void drawXorLine(tools::Feedback& f, const tools::CanvasMapping& m, float x1, fl
     f.xorLine(cx(x1), cy(y1), cx(x2), cy(y2));
 }
 
-void drawVertexMarker(tools::Feedback& f, const tools::CanvasMapping& m, float x, float y) {
+void drawVertexMarker(document::Feedback& f, const document::CanvasMapping& m, float x, float y) {
     const float h = 24.0f / static_cast<float>(std::max(m.zoom, 1));
     drawXorLine(f, m, x - h, y - h, x - h, y + h);  // left
     drawXorLine(f, m, x - h, y + h, x + h, y + h);  // bottom

@@ -80,7 +80,7 @@ uint8_t SimBoard::readRegister(unsigned offset) {
             return static_cast<uint8_t>(0xFC | (busMaster_ & 2) |
                                         decoder_.sdaLevel(busMaster_ & 1));
         case kPortStatus:
-            return phase_ == Phase::Busy ? 0x00 : 0x04;
+            return phase_ == Phase::Busy ? 0x00 : kStatusIdle;
         default:
             return 0xFF;
     }
@@ -105,7 +105,7 @@ void SimBoard::writeRegister(unsigned offset, uint8_t value) {
         case kPortControl:
             control_ = value;
             // Level, not edge: any write with the start bit while idle starts a grab.
-            if ((value & 1) && phase_ == Phase::Idle && !settings_.noStart) {
+            if ((value & kControlGrab) && phase_ == Phase::Idle && !settings_.noStart) {
                 phase_ = Phase::Starting;
                 phaseEnd_ = clock_ + kStartAccesses;
             }

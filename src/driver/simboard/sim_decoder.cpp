@@ -21,9 +21,9 @@ constexpr int kDetectReads = 3;
 uint8_t SimDecoder::status() const {
     const bool locked = signal_ && input() < 2;
     uint8_t s = 0;
-    if (detecting_ > 0) s |= 0x40;
-    if (locked && standard60_) s |= 0x20;
-    if (locked) s |= 0x01;
+    if (detecting_ > 0) s |= kDecoderDetecting;
+    if (locked && standard60_) s |= kDecoderFound60;
+    if (locked) s |= kDecoderLocked;
     return s;
 }
 
@@ -38,7 +38,9 @@ void SimDecoder::writeRegister(uint8_t value) {
     if (pointer_ < kDecoderRegisters) {
         const uint8_t old = regs_[pointer_];
         regs_[pointer_] = value;
-        if (pointer_ == 15 && (value & 0x80) && !(old & 0x80)) detecting_ = kDetectReads;
+        if (pointer_ == kDecoderDetect.reg && fieldValue(value, kDecoderDetect) &&
+            !fieldValue(old, kDecoderDetect))
+            detecting_ = kDetectReads;
     }
     if (pointer_ < 0xFF) ++pointer_;  // auto-increment
 }
@@ -65,76 +67,90 @@ void SimDecoder::byteReceived() {
     slaveSda_ = 0;
 }
 
+// The data line changed while the clock is high: falling is a start (or repeated start),
+// rising a stop.
+void SimDecoder::startOrStop(int sda) {
+    if (!sda) {
+        state_ = present_ && refused_ == 0 ? State::Address : State::Ignore;
+        if (present_ && refused_ > 0) --refused_;
+        bits_ = 0;
+        shift_ = 0;
+        haveSubaddress_ = false;
+        slaveSda_ = 1;
+    } else {
+        if (state_ != State::Idle) ++transfers_;
+        state_ = State::Idle;
+        slaveSda_ = 1;
+    }
+}
+
+// Rising clock edge: the slave samples the data line.
+void SimDecoder::sample(int sda) {
+    switch (state_) {
+        case State::Address:
+        case State::Write:
+            if (bits_ < 8) shift_ = static_cast<uint8_t>((shift_ << 1) | sda);
+            ++bits_;
+            break;
+        case State::Read:
+            if (bits_ == 8) masterAck_ = (sda == 0);
+            ++bits_;
+            break;
+        default:
+            break;
+    }
+}
+
+// Falling clock edge: the slave drives its acknowledge or its next data bit.
+void SimDecoder::drive() {
+    switch (state_) {
+        case State::Address:
+        case State::Write:
+            if (bits_ == 8) {
+                byteReceived();
+            } else if (bits_ >= 9) {
+                slaveSda_ = 1;
+                bits_ = 0;
+                if (state_ == State::Address) {
+                    state_ = readAddress_ ? State::Read : State::Write;
+                    if (readAddress_) {
+                        outByte_ = nextReadByte();
+                        slaveSda_ = (outByte_ >> 7) & 1;
+                    }
+                }
+            }
+            break;
+        case State::Read:
+            if (bits_ > 0 && bits_ < 8) {
+                slaveSda_ = (outByte_ >> (7 - bits_)) & 1;
+            } else if (bits_ == 8) {
+                slaveSda_ = 1;  // the master acknowledges
+            } else if (bits_ >= 9) {
+                bits_ = 0;
+                if (masterAck_) {
+                    outByte_ = nextReadByte();
+                    slaveSda_ = (outByte_ >> 7) & 1;
+                } else {
+                    state_ = State::Ignore;
+                    slaveSda_ = 1;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 int SimDecoder::lines(int masterSda, int scl) {
     masterSda &= 1;
     scl &= 1;
     const int sda = masterSda & slaveSda_;
     if (scl == scl_) {
-        if (scl && sda != sda_) {
-            if (!sda) {  // start (or repeated start)
-                state_ = present_ && refused_ == 0 ? State::Address : State::Ignore;
-                if (present_ && refused_ > 0) --refused_;
-                bits_ = 0;
-                shift_ = 0;
-                haveSubaddress_ = false;
-                slaveSda_ = 1;
-            } else {  // stop
-                if (state_ != State::Idle) ++transfers_;
-                state_ = State::Idle;
-                slaveSda_ = 1;
-            }
-        }
-    } else if (scl) {  // rising edge: sample
-        switch (state_) {
-            case State::Address:
-            case State::Write:
-                if (bits_ < 8) shift_ = static_cast<uint8_t>((shift_ << 1) | sda);
-                ++bits_;
-                break;
-            case State::Read:
-                if (bits_ == 8) masterAck_ = (sda == 0);
-                ++bits_;
-                break;
-            default:
-                break;
-        }
-    } else {  // falling edge: drive
-        switch (state_) {
-            case State::Address:
-            case State::Write:
-                if (bits_ == 8) {
-                    byteReceived();
-                } else if (bits_ >= 9) {
-                    slaveSda_ = 1;
-                    bits_ = 0;
-                    if (state_ == State::Address) {
-                        state_ = readAddress_ ? State::Read : State::Write;
-                        if (readAddress_) {
-                            outByte_ = nextReadByte();
-                            slaveSda_ = (outByte_ >> 7) & 1;
-                        }
-                    }
-                }
-                break;
-            case State::Read:
-                if (bits_ > 0 && bits_ < 8) {
-                    slaveSda_ = (outByte_ >> (7 - bits_)) & 1;
-                } else if (bits_ == 8) {
-                    slaveSda_ = 1;  // the master acknowledges
-                } else if (bits_ >= 9) {
-                    bits_ = 0;
-                    if (masterAck_) {
-                        outByte_ = nextReadByte();
-                        slaveSda_ = (outByte_ >> 7) & 1;
-                    } else {
-                        state_ = State::Ignore;
-                        slaveSda_ = 1;
-                    }
-                }
-                break;
-            default:
-                break;
-        }
+        if (scl && sda != sda_) startOrStop(sda);
+    } else if (scl) {
+        sample(sda);
+    } else {
+        drive();
     }
     scl_ = scl;
     sda_ = masterSda & slaveSda_;

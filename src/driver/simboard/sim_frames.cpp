@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../file_read.h"
 #include "norgrab/sim_board.h"
 
 namespace norgrab {
@@ -24,17 +25,22 @@ constexpr Rgb kBars[8] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191
 // Binary PGM (P5) or PPM (P6), maxval 1 ... 65535; any other input is refused.
 class PnmImage {
 public:
+    // A frame file larger than this is not a frame the board could show.
+    static constexpr size_t kMaxFile = size_t{64} << 20;
+
     bool load(const std::string& path) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = openRegularFile(path.c_str());
         if (!f) return false;
         bytes_.clear();
         uint8_t chunk[65536];
         size_t n;
-        // A frame file larger than this is not a frame the board could show.
-        constexpr size_t kMaxFile = size_t{64} << 20;
         while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes_.size() <= kMaxFile)
             bytes_.insert(bytes_.end(), chunk, chunk + n);
         std::fclose(f);
+        return bytes_.size() <= kMaxFile && parse();
+    }
+    bool fromBytes(std::vector<uint8_t> bytes) {
+        bytes_ = std::move(bytes);
         return bytes_.size() <= kMaxFile && parse();
     }
     int width() const { return width_; }
@@ -109,6 +115,22 @@ inline int luma(const Rgb& c) { return (77 * c.r + 150 * c.g + 29 * c.b + 128) >
 inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
+
+bool decodeSimFrame(std::vector<uint8_t> bytes, int& width, int& height,
+                    std::vector<uint8_t>& rgb) {
+    PnmImage image;
+    if (!image.fromBytes(std::move(bytes))) return false;
+    width = image.width();
+    height = image.height();
+    rgb.resize(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
+    size_t at = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, at += 3) {
+            const Rgb c = image.pixel(x, y);
+            rgb[at] = c.r, rgb[at + 1] = c.g, rgb[at + 2] = c.b;
+        }
+    return true;
+}
 
 // The inverse of the driver's colour conversion: U = 128 + 0.578 (B - Y), V = 128 + 0.729 (R - Y),
 // each shared by the two pixels of a pair.

@@ -48,7 +48,7 @@ ConvertDialog::ConvertDialog(QWidget* parent, PictureType current,
     auto* currentGroup = new QGroupBox("Aktuelles Bildformat");
     auto* cl = new QVBoxLayout(currentGroup);
     auto* currentText = new QLabel(QString::fromUtf8(state.currentText));
-    currentText->setObjectName(QString::number(proc::kConvertCurrentText));
+    currentText->setObjectName(QString::number(kConvertCurrentText));
     cl->addWidget(currentText);
 
     auto* newGroup = new QGroupBox("Neues Bildformat");
@@ -57,14 +57,14 @@ ConvertDialog::ConvertDialog(QWidget* parent, PictureType current,
     const char* texts[4] = {"S/W Bild", "8-Bit Graustufenbild", "8-Bit Palettenbild (Farbe)",
                             "24-Bit Echtfarbbild"};
     for (int i = 0; i < 4; ++i) {
-        targets_[size_t(i)] = radio(texts[i], proc::kConvertToBlackWhite + i);
+        targets_[size_t(i)] = radio(texts[i], kConvertToBlackWhite + i);
         targets_[size_t(i)]->setEnabled(state.enabled[size_t(i)]);
         nl->addWidget(targets_[size_t(i)]);
     }
-    targets_[size_t(state.checked - proc::kConvertToBlackWhite)]->setChecked(true);
+    targets_[state.checked]->setChecked(true);
 
-    auto* run = pushButton("Konvertieren", proc::kConvertRun, true);
-    auto* cancel = pushButton("Abbruch", proc::kConvertCancel, false);
+    auto* run = pushButton("Konvertieren", kConvertRun, true);
+    auto* cancel = pushButton("Abbruch", kConvertCancel, false);
     connect(run, &QPushButton::clicked, this, &ConvertDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -78,10 +78,10 @@ ConvertDialog::ConvertDialog(QWidget* parent, PictureType current,
 }
 
 void ConvertDialog::accept() {
-    int checked = proc::kConvertToBlackWhite;
+    int checked = 0;
     for (int i = 0; i < 4; ++i)
-        if (targets_[size_t(i)]->isChecked()) checked = proc::kConvertToBlackWhite + i;
-    if (convert_) convert_(proc::targetOfButton(checked), *this);
+        if (targets_[size_t(i)]->isChecked()) checked = i;
+    if (convert_) convert_(proc::convertTarget(checked), *this);
     QDialog::accept();
 }
 
@@ -92,14 +92,14 @@ DitherDialog::DitherDialog(QWidget* parent, UiServices& ui, uint32_t pictureWidt
     setWindowTitle("Dithermodus");
 
     width_ = new QLineEdit(field(size_.width()));
-    width_->setObjectName(QString::number(proc::kMonoWidth));
+    width_->setObjectName(QString::number(kMonoWidth));
     width_->setMaxLength(8);
     height_ = new QLineEdit(field(size_.height()));
-    height_->setObjectName(QString::number(proc::kMonoHeight));
+    height_->setObjectName(QString::number(kMonoHeight));
     height_->setMaxLength(8);
     height_->setEnabled(size_.heightEnabled());
     proportional_ = new QCheckBox("Proportional");
-    proportional_->setObjectName(QString::number(proc::kMonoProportional));
+    proportional_->setObjectName(QString::number(kMonoProportional));
     proportional_->setChecked(size_.proportional());
 
     // Only the user's own edits count: the program's rewrite of the other field must not
@@ -126,19 +126,19 @@ DitherDialog::DitherDialog(QWidget* parent, UiServices& ui, uint32_t pictureWidt
 
     auto* screenGroup = new QGroupBox("Rasterart");
     auto* sl = new QVBoxLayout(screenGroup);
-    const std::pair<const char*, int> screens[5] = {{"Punkt", proc::kMonoDot},
-                                                    {"H-Linie", proc::kMonoHLine},
-                                                    {"Bayer", proc::kMonoBayer},
-                                                    {"V-Linie", proc::kMonoVLine},
-                                                    {"Fein", proc::kMonoFine}};
+    const std::pair<const char*, int> screens[5] = {{"Punkt", kMonoDot},
+                                                    {"H-Linie", kMonoHLine},
+                                                    {"Bayer", kMonoBayer},
+                                                    {"V-Linie", kMonoVLine},
+                                                    {"Fein", kMonoFine}};
     for (size_t i = 0; i < 5; ++i) {
         screens_[i] = radio(screens[i].first, screens[i].second);
         sl->addWidget(screens_[i]);
     }
     screens_[4]->setChecked(true);
 
-    auto* ok = pushButton("OK", proc::kMonoOk, true);
-    auto* cancel = pushButton("Abbruch", proc::kMonoCancel, false);
+    auto* ok = pushButton("OK", kMonoOk, true);
+    auto* cancel = pushButton("Abbruch", kMonoCancel, false);
     connect(ok, &QPushButton::clicked, this, &DitherDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -158,10 +158,10 @@ void DitherDialog::accept() {
         width_->setFocus();
         return;
     }
-    int checked = proc::kMonoFine;
-    for (auto* r : screens_)
-        if (r->isChecked()) checked = r->objectName().toInt();
-    screen_ = proc::screenOfButton(checked);
+    int checked = -1;  // none: Fine
+    for (size_t i = 0; i < screens_.size(); ++i)
+        if (screens_[i]->isChecked()) checked = int(i);
+    screen_ = proc::ditherScreen(checked);
     QDialog::accept();
 }
 

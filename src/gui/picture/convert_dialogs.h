@@ -17,6 +17,27 @@ namespace vistarel::gui {
 
 class UiServices;
 
+// Control ids of the conversion dialog (object names of its widgets).
+inline constexpr int kConvertCurrentText = 9000;
+inline constexpr int kConvertToBlackWhite = 9001;  // 9001 ... 9004 in the order of kConvertTargets
+inline constexpr int kConvertToGrey = 9002;
+inline constexpr int kConvertToPalette = 9003;
+inline constexpr int kConvertToTrueColour = 9004;
+inline constexpr int kConvertCancel = 9005;
+inline constexpr int kConvertRun = 9006;
+
+// Control ids of the dither-mode dialog.
+inline constexpr int kMonoHeight = 13000;
+inline constexpr int kMonoWidth = 13001;
+inline constexpr int kMonoOk = 13002;
+inline constexpr int kMonoCancel = 13003;
+inline constexpr int kMonoDot = 13004;
+inline constexpr int kMonoHLine = 13005;
+inline constexpr int kMonoBayer = 13006;
+inline constexpr int kMonoVLine = 13007;
+inline constexpr int kMonoFine = 13008;
+inline constexpr int kMonoProportional = 13009;
+
 class ConvertDialog : public QDialog {
     Q_OBJECT
 public:

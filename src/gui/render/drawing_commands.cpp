@@ -11,9 +11,9 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/drawing_formats.h"
 #include "core/shell/commands.h"
 #include "core/tools/graph_tool.h"
-#include "core/vector/drawing_formats.h"
 #include "core/vector/render_overlay.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
@@ -116,17 +116,17 @@ void cmdSaveDrawing(MainWindow& w) {
         w.setStatusText("");
         return;
     }
-    vector::SaveResult r;
+    exporting::SaveResult r;
     {
         WaitCursor wait;
-        r = vector::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
+        r = exporting::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
         w.progress().close();
     }
-    const auto* format = vector::findDrawingFormat(common::upperExtension(*path));
-    if (r == vector::SaveResult::Failed) {
+    const auto* format = exporting::findDrawingFormat(common::upperExtension(*path));
+    if (r == exporting::SaveResult::Failed) {
         // The old file stays and the drawing still counts as unsaved.
         w.ui().message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
-    } else if (r == vector::SaveResult::Saved && format && format->savesDrawing) {
+    } else if (r == exporting::SaveResult::Saved && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
     }
@@ -320,8 +320,11 @@ void installDrawing(MainWindow& w) {
         {button::Ellipse, vector::ObjectKind::EllipseTemplate},
         {button::Rectangle, vector::ObjectKind::RectangleTemplate},
     };
-    for (const auto& [index, kind] : tools)
-        palette.setAction(index, [&w, index, kind](bool) { startGraphTool(w, index, kind); });
+    for (const auto& [index, kind] : tools) {
+        const int i = index;  // clang 14 cannot capture structured bindings
+        const vector::ObjectKind k = kind;
+        palette.setAction(i, [&w, i, k](bool) { startGraphTool(w, i, k); });
+    }
     palette.setAction(button::Apply, [&w](bool) {
         w.setStatusText("Parameter übernehmen");
         w.dispatch(1012);

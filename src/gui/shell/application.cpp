@@ -41,8 +41,13 @@ int runApplication(int argc, char** argv) {
     state.settingsPath = settings::settingsFilePath();
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const std::string defaultDir = (pictures.isEmpty() ? QDir::homePath() : pictures).toStdString();
-    state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath), defaultDir);
+    settings::IniLoad settingsRead = settings::IniLoad::Read;
+    state.settings = settings::readSettings(
+        settings::loadIniFile(state.settingsPath, &settingsRead), defaultDir);
     state.applySettings();
+    // A settings file that could not be read whole stays as it is: not written at exit.
+    const bool keepSettingsFile = settingsRead == settings::IniLoad::Unreadable;
+    if (keepSettingsFile) state.settingsPath.clear();
 
     QtUiServices ui(nullptr);
     MainWindow w(state, ui);
@@ -56,6 +61,7 @@ int runApplication(int argc, char** argv) {
         }
     });
     w.show();
+    if (keepSettingsFile) w.setStatusText(QString::fromUtf8(msg::kSettingsUnreadable));
     // A picture named on the command line is opened at once.
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) w.openPictureFile(args.at(1).toStdString());

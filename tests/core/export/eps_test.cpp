@@ -13,7 +13,9 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/vector/drawing_formats.h"
+#include "core/export/drawing_formats.h"
+#include "core/formats/format_test_support.h"
+#include "core/formats/tiff_reader.h"
 #include "core/vector/spline.h"
 #include "core/vector/vector_test_util.h"
 
@@ -80,10 +82,42 @@ std::string line(int i, const std::string& text) {
     return l;
 }
 
-bool previewWhite(const Eps& e, int x, int y) {
-    const uint8_t byte = e.tiff[134 + size_t(y) * 32 + size_t(x) / 8];
-    return (byte >> (7 - (x & 7))) & 1;
+// The preview decoded as a reader finds it, through its own directory and strip offsets.
+fmt_test::Rgb previewByOurReader(const Eps& e) {
+    formats::PictureFile file;
+    common::Progress progress;
+    EXPECT_EQ(formats::readTiffFile(e.tiff, file, progress), common::Outcome::done());
+    if (!file.picture.hasPicture) return {};
+    EXPECT_EQ(file.picture.pictureType, document::PictureType::BlackWhite);
+    return fmt_test::pictureRgb(file.picture);
 }
+
+// ImageMagick as referee: the same preview through a reader no one here wrote.
+fmt_test::Rgb previewByMagick(const Eps& e) {
+    TempDir dir;
+    const std::string tif = dir.file("preview.tif"), pbm = dir.file("preview.pbm");
+    fmt_test::writeFile(tif, e.tiff);
+    EXPECT_EQ(fmt_test::run("/usr/bin/convert " + tif + " " + pbm), 0);
+    fmt_test::Rgb out;
+    EXPECT_TRUE(fmt_test::parsePnm(fmt_test::readFile(pbm), out));
+    return out;
+}
+
+fmt_test::Rgb whitePreview() {
+    fmt_test::Rgb white;
+    white.width = white.height = 256;
+    white.rgb.assign(256 * 256 * 3, 255);
+    return white;
+}
+
+// Both readers must see the same picture; that picture is returned.
+fmt_test::Rgb preview(const Eps& e) {
+    const fmt_test::Rgb ours = previewByOurReader(e);
+    EXPECT_TRUE(ours == previewByMagick(e)) << "our TIFF reader and ImageMagick disagree";
+    return ours;
+}
+
+bool previewWhite(const fmt_test::Rgb& p, uint32_t x, uint32_t y) { return p.at(x, y)[0] == 255; }
 
 VectorObject makeLine(float x0, float y0, float x1, float y1) {
     VectorObject o;
@@ -146,13 +180,13 @@ TEST(EpsWriter, EmptyDrawingGivesPageBoxPrologueAndWhitePreview) {
     EXPECT_EQ(body(e), "");
     EXPECT_EQ(e.text.find("showpage"), std::string::npos);
     ASSERT_EQ(e.tiff.size(), kEpsPreviewTiffSize);
-    for (size_t i = 134; i < e.tiff.size(); ++i) ASSERT_EQ(e.tiff[i], 0xFF) << i;
+    EXPECT_TRUE(preview(e) == whitePreview());
 }
 
 TEST(EpsWriter, DrawingLeftOfAndAboveTheOriginLeavesThePreviewWhite) {
     const Eps e = write(
         drawingOf({makeLine(-100, -80, -20, -30), frame(ObjectKind::Ellipse, -50, -50, 10, 10)}));
-    for (size_t i = 134; i < e.tiff.size(); ++i) ASSERT_EQ(e.tiff[i], 0xFF) << i;
+    EXPECT_TRUE(preview(e) == whitePreview());
     // The box still holds the marks.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
@@ -304,11 +338,14 @@ TEST(EpsWriter, BoxTitleAndScale) {
 
 TEST(EpsWriter, PreviewShowsTheDrawingStretchedToTheSquare) {
     const Eps e = write(drawingOf({makeLine(10, 20, 30, 40)}));
+    const fmt_test::Rgb p = preview(e);
+    ASSERT_EQ(p.width, 256u);
+    ASSERT_EQ(p.height, 256u);
     // Extent 350 x 450 device units onto 256 x 256: (100, 200) lands at (73, 114).
-    EXPECT_FALSE(previewWhite(e, 73, 114));
-    EXPECT_FALSE(previewWhite(e, 219, 227));
-    EXPECT_TRUE(previewWhite(e, 0, 0));
-    EXPECT_TRUE(previewWhite(e, 200, 50));
+    EXPECT_FALSE(previewWhite(p, 73, 114));
+    EXPECT_FALSE(previewWhite(p, 219, 227));
+    EXPECT_TRUE(previewWhite(p, 0, 0));
+    EXPECT_TRUE(previewWhite(p, 200, 50));
     const std::array<uint8_t, 8> start{0x49, 0x49, 0x2A, 0, 8, 0, 0, 0};
     EXPECT_TRUE(std::equal(start.begin(), start.end(), e.tiff.begin()));
 }
@@ -422,9 +459,9 @@ TEST(EpsWriter, CancellingGivesACompleteShorterFile) {
     std::vector<uint8_t> bytes;
     writeEpsBytes(drawingOf(many), 1.0, "x.eps", bytes, progress);
     EXPECT_FALSE(progress.isOpen());
-    const size_t psLen = le32(bytes, 8);
-    ASSERT_EQ(bytes.size(), 30 + psLen + kEpsPreviewTiffSize);
-    const std::string text(bytes.begin() + 30, bytes.begin() + 30 + long(psLen));
+    const size_t psStart = le32(bytes, 4), psLen = le32(bytes, 8);
+    ASSERT_EQ(bytes.size(), psStart + psLen + kEpsPreviewTiffSize);
+    const std::string text(bytes.begin() + long(psStart), bytes.begin() + long(psStart + psLen));
     size_t strokes = 0;
     for (size_t at = 0; (at = text.find("stroke", at)) != std::string::npos; ++at) ++strokes;
     EXPECT_GE(strokes, 1u);
@@ -438,12 +475,12 @@ TEST(EpsWriter, SavedThroughTheDrawingTableAndWriteErrorsReported) {
     const document::Picture noPicture;
     common::Progress progress;
     const std::string path = dir.file("zeich.EPS");
-    ASSERT_EQ(vector::saveDrawingAs(path, d, noPicture, progress), common::Outcome::done());
+    ASSERT_EQ(saveDrawingAs(path, d, noPicture, progress), common::Outcome::done());
     EXPECT_TRUE(d.drawingModified);  // an export leaves the drawing unsaved
     vistarel::common::ByteBlock bytes;
     ASSERT_TRUE(common::readWholeFile(path, bytes));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), write(d, 1.0, path).bytes);
-    EXPECT_EQ(vector::saveDrawingAs(dir.file("fehlt/zeich.eps"), d, noPicture, progress),
+    EXPECT_EQ(saveDrawingAs(dir.file("fehlt/zeich.eps"), d, noPicture, progress),
               common::Outcome::refused(common::Reason::WriteFailed, msg::kSaveFailed));
 }
 

@@ -430,11 +430,13 @@ TEST(TiffReader, StoredObjects) {
     vistarel::common::ByteBlock file;
     common::Progress progress;
     ASSERT_EQ(formats::writeTiffPicture(p, d, {}, file, progress), Outcome::done());
-    const uint32_t n = common::getLE16(&file[8]);
+    // The records are found through the header's directory pointer, as a reader finds them.
+    const uint32_t ifd = common::getLE32(&file[4]);
+    const uint32_t n = common::getLE16(&file[ifd]);
     uint32_t records = 0;
     for (uint32_t i = 0; i < n; ++i)
-        if (common::getLE16(&file[10 + 12 * i]) == 32700)
-            records = common::getLE32(&file[10 + 12 * i + 8]);
+        if (common::getLE16(&file[ifd + 2 + 12 * i]) == 32700)
+            records = common::getLE32(&file[ifd + 2 + 12 * i + 8]);
     ASSERT_NE(records, 0u);
 
     formats::PictureFile in;

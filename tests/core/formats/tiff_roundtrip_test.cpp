@@ -50,6 +50,15 @@ std::vector<Tag> directory(const std::vector<uint8_t>& f, uint32_t at) {
     }
     return v;
 }
+// Directories are found as a reader finds them: the header's pointer to the first, and each
+// directory's pointer to the next.
+uint32_t firstDirectory(const std::vector<uint8_t>& f) { return common::getLE32(&f[4]); }
+uint32_t nextDirectory(const std::vector<uint8_t>& f, uint32_t at) {
+    return common::getLE32(&f[at + 2 + 12 * size_t{common::getLE16(&f[at])}]);
+}
+std::vector<Tag> directory(const std::vector<uint8_t>& f) {
+    return directory(f, firstDirectory(f));
+}
 const Tag* findTag(const std::vector<Tag>& d, uint16_t tag) {
     for (const auto& t : d)
         if (t.tag == tag) return &t;
@@ -116,7 +125,7 @@ TEST(TiffRoundTrip, ResolutionAndPhotometric) {
     h.yPixelsPerMetre = 5000;
     document::writeBitmapHeader(p.bitmapInfo, h);
     const auto f = save(p, TiffCompression::None);
-    const auto dir = directory(f, 8);
+    const auto dir = directory(f);
     const uint32_t xr = findTag(dir, 282)->value, yr = findTag(dir, 283)->value;
     EXPECT_EQ(common::getLE32(&f[xr]), 118u);
     EXPECT_EQ(common::getLE32(&f[xr + 4]), 1u);
@@ -132,7 +141,7 @@ TEST(TiffRoundTrip, ResolutionAndPhotometric) {
 TEST(TiffLayout, GreyWithSeveralStrips) {
     const auto p = tifftest::testPicture(PictureType::Grey, 640, 480);
     const auto f = save(p, TiffCompression::None, tifftest::testObjects(1));
-    const auto dir = directory(f, 8);
+    const auto dir = directory(f);
     ASSERT_EQ(dir.size(), 21u);
     // Ascending tag order, as TIFF wants it.
     const uint16_t order[] = {254, 255, 256, 257, 258, 259, 262, 264, 265, 266,  273,
@@ -144,14 +153,15 @@ TEST(TiffLayout, GreyWithSeveralStrips) {
     const Tag* counts = findTag(dir, 279);
     EXPECT_EQ(common::getLE32(&f[counts->value + 36]), 21u * 640);
     EXPECT_EQ(common::getLE32(&f[offsets->value + 36]) + 21u * 640, f.size());
-    EXPECT_EQ(common::getLE32(&f[8 + 2 + 12 * 21]), 0u);  // no mask: no next directory
-    EXPECT_EQ(findTag(dir, 282)->value, 12u * 21 + 14);   // data right behind the directory
+    EXPECT_EQ(firstDirectory(f), 8u);
+    EXPECT_EQ(nextDirectory(f, 8), 0u);                  // no mask: no next directory
+    EXPECT_EQ(findTag(dir, 282)->value, 12u * 21 + 14);  // data right behind the directory
 }
 
 TEST(TiffLayout, TrueColourSingleStripAndPaletteColourMap) {
     const auto tc = save(tifftest::testPicture(PictureType::TrueColour, 100, 100),
                          TiffCompression::None, tifftest::testObjects(1));
-    const auto dir = directory(tc, 8);
+    const auto dir = directory(tc);
     EXPECT_EQ(dir.size(), 21u);
     // One strip: its byte count sits in the entry itself.
     ASSERT_EQ(findTag(dir, 279)->count, 1u);
@@ -166,7 +176,7 @@ TEST(TiffLayout, TrueColourSingleStripAndPaletteColourMap) {
     auto p = tifftest::testPicture(PictureType::Palette, 300, 300);
     p.setPaletteEntry(5, 255, 0, 1);
     const auto pal = save(p, TiffCompression::Lzw, tifftest::testObjects(1));
-    const auto pdir = directory(pal, 8);
+    const auto pdir = directory(pal);
     EXPECT_EQ(pdir.size(), 22u);
     const Tag* map = findTag(pdir, 320);
     ASSERT_EQ(map->count, 768u);
@@ -179,7 +189,7 @@ TEST(TiffLayout, ObjectsAndMaskDirectory) {
     auto p = tifftest::testPicture(PictureType::BlackWhite, 100, 20);
     tifftest::addTestMask(p);
     const auto f = save(p, TiffCompression::PackBits, tifftest::testObjects(3));
-    const auto dir = directory(f, 8);
+    const auto dir = directory(f);
     const uint32_t n = static_cast<uint32_t>(dir.size());
     ASSERT_EQ(n, 21u);
     const Tag* objects = findTag(dir, 32700);
@@ -187,10 +197,11 @@ TEST(TiffLayout, ObjectsAndMaskDirectory) {
     EXPECT_EQ(objects->type, 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(common::getLE16(&f[objects->value + 208 * i + 6]), 0u);
     EXPECT_EQ(findTag(dir, 278)->value, 20u);
-    EXPECT_EQ(common::getLE32(&f[8 + 2 + 12 * n]), 12 * n + 14);
+    EXPECT_EQ(firstDirectory(f), 8u);
+    EXPECT_EQ(nextDirectory(f, 8), 12 * n + 14);
     EXPECT_EQ(findTag(dir, 282)->value, 12 * n + 116);
     const Tag* packed = findTag(dir, 279);
-    const auto mask = directory(f, 12 * n + 14);
+    const auto mask = directory(f, nextDirectory(f, firstDirectory(f)));
     const uint16_t order[] = {256, 257, 258, 259, 262, 273, 277, 279};
     ASSERT_EQ(mask.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(mask[i].tag, order[i]);
@@ -199,7 +210,7 @@ TEST(TiffLayout, ObjectsAndMaskDirectory) {
     EXPECT_EQ(findTag(dir, 273)->value + packed->value, mask[5].value);  // the PackBits strip
 
     // An empty drawing leaves the tag out.
-    const auto empty = directory(save(p, TiffCompression::PackBits), 8);
+    const auto empty = directory(save(p, TiffCompression::PackBits));
     EXPECT_EQ(empty.size(), 20u);
     EXPECT_EQ(findTag(empty, 32700), nullptr);
 }
@@ -222,7 +233,7 @@ TEST(TiffWriter, WideRowsGetOneRowStrips) {
     const auto p = tifftest::testPicture(PictureType::TrueColour, 12000, 3);
     for (TiffCompression c : kCompressions) {
         const auto f = save(p, c);
-        const auto dir = directory(f, 8);
+        const auto dir = directory(f);
         if (c != TiffCompression::PackBits) {
             EXPECT_EQ(findTag(dir, 278)->value, 1u);
             EXPECT_EQ(findTag(dir, 273)->count, 3u);

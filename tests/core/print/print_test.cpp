@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "../../../fuzz/settings_fuzz_check.h"
 #include "core/common/messages.h"
 #include "core/print/gradation.h"
 #include "core/print/print_job.h"
@@ -85,6 +87,24 @@ TEST(Gradation, OnlyReadableRegularFilesAreRead) {
     std::filesystem::create_directory(folder);
     for (const std::string& path : {dir.file("missing.GRA"), folder, fifo, std::string()})
         EXPECT_EQ(loadGradation(path), identity) << path;  // the FIFO must not hang
+}
+
+// The fuzzing seeds run through the fuzz target's checks as ordinary tests.
+TEST(Gradation, FuzzSeedsReplay) {
+    const auto dir =
+        std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" / "gradation";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int seeds = 0, curves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        vistarel::fuzz::checkGradation(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (gradationFromText(text) != processing::identityGradation()) ++curves;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
+    EXPECT_GE(curves, 1);
 }
 
 // --- placement and sizes ---------------------------------------------------------------

@@ -23,18 +23,22 @@ TEST(ConvertDialog, EnabledTargetsFollowTheCurrentType) {
         const ConvertDialogState s = convertDialogState(c.current);
         EXPECT_STREQ(s.currentText, c.text);
         EXPECT_EQ(s.enabled, c.enabled) << c.text;
-        EXPECT_EQ(s.checked, kConvertToBlackWhite);
+        EXPECT_EQ(kConvertTargets[s.checked], PictureType::BlackWhite);
     }
-    EXPECT_EQ(targetOfButton(9003), PictureType::Palette);
-    EXPECT_EQ(targetOfButton(9004), PictureType::TrueColour);
+    EXPECT_EQ(convertTarget(0), PictureType::BlackWhite);
+    EXPECT_EQ(convertTarget(2), PictureType::Palette);
+    EXPECT_EQ(convertTarget(3), PictureType::TrueColour);
+    EXPECT_EQ(convertTarget(7), PictureType::TrueColour);
+    EXPECT_EQ(convertTarget(-1), PictureType::BlackWhite);
 }
 
 TEST(DitherDialog, ButtonsGiveTheirScreens) {
-    EXPECT_EQ(screenOfButton(13004), ScreenType::Dot);
-    EXPECT_EQ(screenOfButton(13005), ScreenType::HLine);
-    EXPECT_EQ(screenOfButton(13006), ScreenType::Bayer);
-    EXPECT_EQ(screenOfButton(13007), ScreenType::VLine);
-    EXPECT_EQ(screenOfButton(13008), ScreenType::Fine);
+    EXPECT_EQ(ditherScreen(0), ScreenType::Dot);
+    EXPECT_EQ(ditherScreen(1), ScreenType::HLine);
+    EXPECT_EQ(ditherScreen(2), ScreenType::Bayer);
+    EXPECT_EQ(ditherScreen(3), ScreenType::VLine);
+    EXPECT_EQ(ditherScreen(4), ScreenType::Fine);
+    EXPECT_EQ(ditherScreen(-1), ScreenType::Fine);
 }
 
 TEST(DitherDialog, ProportionalWidthEditSetsTheHeightOnce) {

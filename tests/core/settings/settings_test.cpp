@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../../fuzz/settings_fuzz_check.h"
+
 using namespace vistarel::settings;
 
 TEST(IniFile, CaseInsensitiveLookupAndTrimmedValues) {
@@ -14,6 +16,16 @@ TEST(IniFile, CaseInsensitiveLookupAndTrimmedValues) {
     EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value(), "99");
     EXPECT_FALSE(ini.get("GAMMA", "SCREEN-G").has_value());
     EXPECT_FALSE(ini.get("PATH", "SCREEN-R").has_value());
+}
+
+// What we write must read back to the same file: found by the settings fuzz target, where a
+// line with several carriage returns lost one at every save.
+TEST(IniFile, WritingWhatWasWrittenChangesNothing) {
+    for (const char* text :
+         {"[BRUSH]\r\r\r\nSIZE=3\r\n", "; note\r\r\n[PATH]\r\r\r", "[GAMMA]\nSCREEN-R=99\r\r\n"}) {
+        const std::string once = IniFile::parse(text).serialize();
+        EXPECT_EQ(IniFile::parse(once).serialize(), once) << text;
+    }
 }
 
 TEST(IniFile, SetKeepsForeignLinesAndAppendsToItsSection) {
@@ -94,4 +106,83 @@ TEST(Settings, FileWeWriteIsReadByPythonConfigparser) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(loadIniFile(path).serialize(), ini.serialize());
     std::filesystem::remove_all(dir);
+}
+
+// "nan" and "inf" parse as reals; every real-valued key must take its default for them, and
+// the default is what gets written back.
+TEST(Settings, NonFiniteRealsFallBackToTheirDefaults) {
+    const char* keys[] = {"PrintX0", "PrintY0", "PrintDX", "PrintDY"};
+    for (const char* value : {"nan", "NaN", "-nan", "nan(0x1)", "inf", "-inf", "infinity"}) {
+        std::string text = "[PRINT]\n";
+        for (const char* k : keys) text += std::string(k) + "=" + value + "\n";
+        IniFile ini = IniFile::parse(text);
+        const Settings s = readSettings(ini, "/d");
+        EXPECT_EQ(s.printX0, 10) << value;
+        EXPECT_EQ(s.printY0, 10) << value;
+        EXPECT_EQ(s.printDX, 50) << value;
+        EXPECT_EQ(s.printDY, 50) << value;
+        writeSettings(s, ini);
+        EXPECT_EQ(ini.get("PRINT", "PRINTX0").value(), "10.00") << value;
+        EXPECT_EQ(ini.get("PRINT", "PRINTDY").value(), "50.00") << value;
+    }
+}
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A settings file that cannot be read whole is kept as it is: the defaults hold for the run,
+// and writing the settings back refuses to replace it. A missing file is created.
+TEST(SettingsFile, OneThatCannotBeReadWholeIsNeverReplaced) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-settings-keep";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "VISTAREL.INI").string();
+
+    // 2 MB, the user's keys first: too large to be ours, and too valuable to lose.
+    std::string big = "[PATH]\nPICPATH=/home/u/Bilder\n[GAMMA]\nSCREEN-R=99\n";
+    big += "; " + std::string(2 << 20, 'x') + "\n";
+    std::ofstream(path, std::ios::binary) << big;
+    IniLoad how = IniLoad::Read;
+    IniFile ini = loadIniFile(path, &how);
+    EXPECT_EQ(how, IniLoad::Unreadable);
+    EXPECT_EQ(readSettings(ini, "/d").screenGamma[0], 160);
+    writeSettings(readSettings(ini, "/d"), ini);
+    EXPECT_FALSE(saveIniFile(path, ini));
+    EXPECT_EQ(fileText(path), big);
+
+    // Not a regular file: refused at once rather than read.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    loadIniFile(path, &how);
+    EXPECT_EQ(how, IniLoad::Unreadable);
+    EXPECT_FALSE(saveIniFile(path, ini));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+
+    std::filesystem::remove(path);
+    loadIniFile(path, &how);
+    EXPECT_EQ(how, IniLoad::Missing);
+    EXPECT_TRUE(saveIniFile(path, ini));
+    loadIniFile(path, &how);
+    EXPECT_EQ(how, IniLoad::Read);
+    std::filesystem::remove_all(dir);
+}
+
+// The fuzzing seeds run through the fuzz target's checks as ordinary tests.
+TEST(SettingsFile, FuzzSeedsReplay) {
+    const auto dir =
+        std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" / "settings";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string text = fileText(entry.path().string());
+        vistarel::fuzz::checkSettings(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/display/view.h"
 #include "core/vector/render_overlay.h"
 
 using namespace vistarel::vector;
@@ -281,8 +282,8 @@ TEST(BitRasteriser, FarAwayLinesAreClippedQuickly) {
 }
 
 TEST(Overlay, ShowingTwiceCancelsAndMarkersUseScreenPixels) {
-    vistarel::tools::RecordingFeedback f;
-    vistarel::tools::CanvasMapping m{16, 10, 20, 20};
+    vistarel::document::RecordingFeedback f;
+    vistarel::document::CanvasMapping m{16, 10, 20, 20};
     Drawing d;
     auto e = make(ObjectKind::EllipseTemplate, {{100, 100}, {50, 30}});
     showObjectOverlay(f, m, d, e, 2, {});
@@ -293,11 +294,18 @@ TEST(Overlay, ShowingTwiceCancelsAndMarkersUseScreenPixels) {
     drawVertexMarker(f, m, 20, 30);
     // Half side 24/zoom = 1.5 units = 3 pixels at zoom 16; origin shifted by the rulers.
     ASSERT_EQ(f.shown.size(), 4u);
-    EXPECT_EQ(f.shown[0], (vistarel::tools::RecordingFeedback::Shape{'L', 37, 37, 37, 43}));
-    EXPECT_EQ(f.shown[1], (vistarel::tools::RecordingFeedback::Shape{'L', 37, 43, 43, 43}));
+    EXPECT_EQ(f.shown[0], (vistarel::document::RecordingFeedback::Shape{'L', 37, 37, 37, 43}));
+    EXPECT_EQ(f.shown[1], (vistarel::document::RecordingFeedback::Shape{'L', 37, 43, 43, 43}));
     // The overlay lands where the full repaint puts the drawing.
-    const auto t = vistarel::display::drawingTransform(viewOf(m));
-    const auto c = deviceToCanvas(t, {1000, 1000});
-    EXPECT_EQ(c.x, 20 + (100 - 10) * 2);
-    EXPECT_EQ(c.y, 20 + (100 - 20) * 2);
+    vistarel::display::View v;
+    v.zoom = 16;
+    v.scrollX = 10;
+    v.scrollY = 20;
+    v.rulersShown = true;
+    const auto repaint = deviceToCanvas(vistarel::display::drawingTransform(v), {1000, 1000});
+    const auto overlay = deviceToCanvas(vistarel::document::drawingTransform(m), {1000, 1000});
+    EXPECT_EQ(repaint.x, 20 + (100 - 10) * 2);
+    EXPECT_EQ(repaint.y, 20 + (100 - 20) * 2);
+    EXPECT_EQ(overlay.x, repaint.x);
+    EXPECT_EQ(overlay.y, repaint.y);
 }

@@ -87,6 +87,20 @@ TEST(SnapPoint, ObjectUnderConstructionComesFirst) {
     EXPECT_EQ(snapPoint(d, p, -1, -1, {}), 0);
 }
 
+// The rubber-band point follows the mouse: offered as a target it would always win at distance
+// 0 and no point set while drawing could ever snap.
+TEST(SnapPoint, RubberBandPointIsNoTargetWhileAnotherVertexIsInReach) {
+    Drawing d;
+    d.appendObject(make(ObjectKind::Line, {{10, 10}, {10, 50}}));
+    for (auto kind : {ObjectKind::Polyline, ObjectKind::FreeForm}) {
+        d.currentObject = make(kind, {{30, 30}, {12, 13}});
+        PointF p{12, 13};
+        EXPECT_EQ(snapPoint(d, p, -1, -1, {}), 0);
+        EXPECT_FLOAT_EQ(p.x, 10);
+        EXPECT_FLOAT_EQ(p.y, 10);
+    }
+}
+
 TEST(SnapPoint, FreeFormCurveSamples) {
     Drawing d;
     d.appendObject(make(ObjectKind::FreeForm, {{0, 0}, {50, 40}, {100, 0}}));

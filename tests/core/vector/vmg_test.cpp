@@ -4,14 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/vector/drawing_formats.h"
 #include "core/vector/validate.h"
 #include "vector_test_util.h"
 
@@ -383,25 +381,6 @@ TEST(VmgFiles, SaveClearsTheModifiedFlagOnlyWhenComplete) {
     ASSERT_EQ(saveSelectedVmgFile(dir.file("sel.vmg"), loaded), Outcome::done());
     ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("sel.vmg"), onDisk));
     EXPECT_EQ(getLE16(onDisk.data()), 6);
-}
-
-TEST(VmgFiles, SaveDrawingAsChoosesTheWriterByExtension) {
-    TempDir dir;
-    Drawing d = sampleDrawing();
-    const vistarel::document::Picture picture;
-    vistarel::common::Progress progress;
-    d.drawingModified = true;
-    EXPECT_EQ(saveDrawingAs(dir.file("x.abc"), d, picture, progress),
-              Outcome::refused(Reason::UnknownFormat));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("x.abc")));
-    EXPECT_EQ(saveDrawingAs(dir.file("no/x.vmg"), d, picture, progress),
-              Outcome::refused(Reason::WriteFailed, vistarel::msg::kSaveFailed));
-    EXPECT_TRUE(d.drawingModified);
-    EXPECT_EQ(saveDrawingAs(dir.file("x.Vmg"), d, picture, progress), Outcome::done());
-    EXPECT_FALSE(d.drawingModified);
-    vistarel::common::ByteBlock onDisk;
-    ASSERT_TRUE(vistarel::common::readWholeFile(dir.file("x.Vmg"), onDisk));
-    EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), bytesOf(d));
 }
 
 TEST(VmgMerge, ObjectsFromTheClipboardKeepTheirGroups) {

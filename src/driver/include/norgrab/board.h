@@ -25,11 +25,40 @@ enum : uint16_t {
     kPortCount = 32
 };
 
+// Bits of the control port (weights for vcapWritePortBits) and of the status port.
+constexpr uint16_t kControlGrab = 0x01;  // starts a grab
+constexpr uint16_t kControl60Hz = 0x02;  // 60-Hz line standard, 480 visible lines
+constexpr uint8_t kStatusIdle = 0x04;    // 1 while the grab logic is idle
+
 constexpr uint16_t kDecoderAddress = 0x8E;
 constexpr uint16_t kNoSubaddress = 0x1000;
 constexpr uint16_t kReadOnly = 0x4000;  // dmsdGetSet: change nothing
 constexpr int kDecoderRegisters = 25;
 extern NORGRAB_API const uint8_t kDecoderDefaults[kDecoderRegisters];
+
+// A bit field of a decoder register as dmsdGetSet takes it: the register, the value of the
+// field's lowest bit and the field's values (1 for one bit, 3 for two bits).
+struct DecoderField {
+    int reg;
+    uint16_t weight;
+    uint16_t mask;
+};
+// The fields the board driver sets; the simulated decoder reads the same ones.
+constexpr DecoderField kDecoderMonochrome{6, 0x80, 1};  // colour killer: grey modes
+constexpr DecoderField kDecoderBypass{13, 0x01, 1};     // the bypass setting of mode 5
+constexpr DecoderField kDecoderEnable{13, 0x80, 1};     // 1 in every mode
+constexpr DecoderField kDecoderInput{14, 0x01, 3};      // input - 1
+constexpr DecoderField kDecoderSVideo{14, 0x04, 1};     // Y/C input; also set while detecting
+constexpr DecoderField kDecoder60Hz{15, 0x40, 1};       // 60-Hz line standard
+constexpr DecoderField kDecoderDetect{15, 0x80, 1};     // rising to 1 starts standard detection
+// The value of a field in a register's value.
+constexpr uint16_t fieldValue(uint16_t registerValue, DecoderField f) {
+    return static_cast<uint16_t>((registerValue / f.weight) & f.mask);
+}
+// Bits of the decoder's status byte (dmsdGet).
+constexpr uint16_t kDecoderLocked = 0x01;     // locked to a signal
+constexpr uint16_t kDecoderFound60 = 0x20;    // the signal has the 60-Hz line standard
+constexpr uint16_t kDecoderDetecting = 0x40;  // line-standard detection still running
 
 // Polling limits of the board.
 constexpr int kDetectPolls = 5000;

@@ -27,21 +27,24 @@ public:
     int sdaLevel(int masterSda) const { return masterSda & slaveSda_; }
 
     const std::array<uint8_t, kDecoderRegisters>& registers() const { return regs_; }
-    int input() const { return regs_[14] & 3; }                 // 0 ... 3
-    bool monochrome() const { return (regs_[6] & 0x80) != 0; }  // colour killer
+    int input() const { return fieldValue(regs_[kDecoderInput.reg], kDecoderInput); }  // 0 ... 3
+    bool monochrome() const {
+        return fieldValue(regs_[kDecoderMonochrome.reg], kDecoderMonochrome) != 0;
+    }
     void setSignal(bool hasSignal, bool standard60, bool endlessDetection = false) {
         signal_ = hasSignal;
         standard60_ = standard60;
         endlessDetection_ = endlessDetection;
     }
     uint8_t status() const;
-    uint32_t transfers() const { return transfers_; }
-    uint32_t statusReads() const {
-        return statusReads_;
-    }  // status bytes sent  // completed start ... stop transactions
+    uint32_t transfers() const { return transfers_; }      // completed start ... stop transactions
+    uint32_t statusReads() const { return statusReads_; }  // status bytes sent
 
 private:
     enum class State { Idle, Address, Write, Read, Ignore };
+    void startOrStop(int sda);
+    void sample(int sda);
+    void drive();
     void byteReceived();
     void writeRegister(uint8_t value);
     uint8_t nextReadByte();
@@ -64,6 +67,11 @@ private:
     uint32_t transfers_ = 0;
     std::array<uint8_t, kDecoderRegisters> regs_{};
 };
+
+// A frame file's picture, binary PGM (P5) or PPM (P6) with maxval 1 ... 65535, as R, G, B
+// bytes top row first; false for anything else. The board reads its frame files so.
+NORGRAB_API bool decodeSimFrame(std::vector<uint8_t> bytes, int& width, int& height,
+                                std::vector<uint8_t>& rgb);
 
 class NORGRAB_API SimBoard : public PortIo {
 public:

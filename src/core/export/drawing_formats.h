@@ -13,11 +13,11 @@
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
 
-namespace vistarel::vector {
+namespace vistarel::exporting {
 
 // picture: for exports that need its resolution; path: the target, for exports that name
 // their file inside. False when the drawing cannot be written (or the user cancelled).
-using DrawingWriter = bool (*)(const Drawing& drawing, const document::Picture& picture,
+using DrawingWriter = bool (*)(const vector::Drawing& drawing, const document::Picture& picture,
                                const std::string& path, std::vector<uint8_t>& out,
                                common::Progress& progress);
 
@@ -35,7 +35,7 @@ const DrawingFormat* findDrawingFormat(const std::string& upperExtension);
 // through a temporary file, and clears drawingModified only after a complete VMG save.
 // Refused: UnknownFormat (no text) for an extension no writer takes, WriteFailed (the "save
 // failed" text) when the writer or the file fails; the old file is then kept.
-common::Outcome saveDrawingAs(const std::string& path, Drawing& drawing,
+common::Outcome saveDrawingAs(const std::string& path, vector::Drawing& drawing,
                               const document::Picture& picture, common::Progress& progress);
 
-}  // namespace vistarel::vector
+}  // namespace vistarel::exporting

@@ -1,23 +1,23 @@
-#include "core/vector/drawing_formats.h"
+#include "core/export/drawing_formats.h"
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
-namespace vistarel::vector {
+namespace vistarel::exporting {
 
 namespace {
 
-bool writeWholeVmg(const Drawing& drawing, const document::Picture&, const std::string&,
+bool writeWholeVmg(const vector::Drawing& drawing, const document::Picture&, const std::string&,
                    std::vector<uint8_t>& out, common::Progress&) {
-    return writeVmg(drawing, out);
+    return vector::writeVmg(drawing, out);
 }
 
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true},
-    {".EPS", exporting::writeEps, false},
+    {".EPS", writeEps, false},
 };
 
 }  // namespace
@@ -30,7 +30,7 @@ const DrawingFormat* findDrawingFormat(const std::string& upperExtension) {
     return nullptr;
 }
 
-common::Outcome saveDrawingAs(const std::string& path, Drawing& drawing,
+common::Outcome saveDrawingAs(const std::string& path, vector::Drawing& drawing,
                               const document::Picture& picture, common::Progress& progress) {
     using common::Outcome;
     const DrawingFormat* format = findDrawingFormat(common::upperExtension(path));
@@ -44,4 +44,4 @@ common::Outcome saveDrawingAs(const std::string& path, Drawing& drawing,
     return Outcome::done();
 }
 
-}  // namespace vistarel::vector
+}  // namespace vistarel::exporting
