@@ -1,0 +1,240 @@
+// Opening and saving a picture as the program and the batch tool do: what is committed on
+// success, what stays untouched otherwise, and how a save ends.
+#include "core/formats/picture_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/formats/tiff_writer.h"
+#include "core/vector/vmg.h"
+#include "format_test_support.h"
+#include "tiff_fixtures.h"
+
+using namespace vistarel;
+using common::Outcome;
+using common::Reason;
+using document::Picture;
+using document::PictureType;
+using tifftest::TiffBuilder;
+using vector::Drawing;
+
+namespace {
+
+// A grey picture file with stored drawing objects, written by our own TIFF writer (which
+// stores whatever the drawing holds).
+std::vector<uint8_t> tiffWithObjects(const std::vector<vector::VectorObject>& objects) {
+    const Picture p = tifftest::testPicture(PictureType::Grey, 9, 4);
+    Drawing d;
+    d.objects = objects;
+    common::ByteBlock out;
+    common::Progress progress;
+    EXPECT_EQ(formats::writeTiffPicture(p, d, {}, out, progress), Outcome::done());
+    return {out.begin(), out.end()};
+}
+
+// A document with a picture of its own, unsaved changes, an undo copy and two objects.
+struct Document {
+    Picture picture;
+    Drawing drawing;
+    Document() {
+        EXPECT_TRUE(document::newPicture(picture, PictureType::TrueColour, 5, 3));
+        picture.pictureModified = true;
+        picture.drawingModified = true;
+        picture.currentPath = "vorher.tif";
+        document::saveUndo(picture);
+        drawing.objects = tifftest::testObjects(2);
+    }
+    std::vector<uint8_t> drawingBytes() const {
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(vector::writeVmg(drawing, out));
+        return out;
+    }
+};
+
+Outcome open(const std::string& path, Document& doc, std::string* notice = nullptr) {
+    common::Progress progress;
+    std::string ignored;
+    return formats::openPictureFile(path, doc.picture, doc.drawing, progress,
+                                    notice ? *notice : ignored);
+}
+
+// Esc at the first look of the progress window.
+class EscapeAtOnce : public common::ProgressBackend {
+public:
+    void show(std::string_view) override {}
+    void repaint(int) override {}
+    bool takeEscape() override { return true; }
+    void hide() override {}
+};
+
+}  // namespace
+
+TEST(OpenPicture, CommitsThePictureAndAppendsTheStoredObjects) {
+    fmt_test::TempDir dir;
+    // Resolution 1/100 dot per inch: 0 pixels per metre, which the open turns into 300 dpi.
+    TiffBuilder b;
+    const uint32_t at = b.blob(std::vector<uint8_t>(12, 0x40));
+    b.addShort(256, 4);
+    b.addShort(257, 3);
+    b.addShort(258, 8);
+    b.addShort(262, 1);
+    b.addLong(273, at);
+    b.addRational(282, 1, 100);
+    b.addRational(283, 1, 100);
+    b.addShort(296, 2);
+    std::vector<uint8_t> file = b.finish();
+    const std::string path = dir.file("bild.TIF");
+    fmt_test::writeFile(path, file);
+
+    Document doc;
+    ASSERT_EQ(open(path, doc), Outcome::done());
+    EXPECT_EQ(doc.picture.width(), 4u);
+    EXPECT_EQ(doc.picture.pictureType, PictureType::Grey);
+    EXPECT_EQ(doc.picture.currentPath, path);
+    EXPECT_FALSE(doc.picture.pictureModified);
+    EXPECT_TRUE(doc.picture.drawingModified);  // the drawing's changes are still unsaved
+    EXPECT_FALSE(doc.picture.undoValid);
+    const auto h = document::readBitmapHeader(doc.picture.bitmapInfo);
+    EXPECT_EQ(h.xPixelsPerMetre, document::kDefaultPixelsPerMetre);
+    EXPECT_EQ(h.yPixelsPerMetre, document::kDefaultPixelsPerMetre);
+    EXPECT_EQ(doc.drawing.objectCount(), 2);
+
+    // Objects stored with a picture go behind the drawing's own, unselected.
+    auto stored = tifftest::testObjects(3);
+    stored[2].selected = 1;
+    fmt_test::writeFile(path, tiffWithObjects(stored));
+    Document withObjects;
+    ASSERT_EQ(open(path, withObjects), Outcome::done());
+    ASSERT_EQ(withObjects.drawing.objectCount(), 5);
+    EXPECT_EQ(withObjects.drawing.objects[4].points[0].x, stored[2].points[0].x);
+    EXPECT_EQ(withObjects.drawing.objects[4].selected, 0);
+}
+
+TEST(OpenPicture, AnythingButDoneLeavesTheDocumentAsItWas) {
+    fmt_test::TempDir dir;
+    const auto good = tiffWithObjects(tifftest::testObjects(1));
+    auto cut = good;
+    cut.resize(40);
+    // A file of drawing objects without a picture is no picture to open.
+    std::vector<uint8_t> records(208);
+    vector::encodeObject(tifftest::testObjects(1)[0], records.data());
+    TiffBuilder objectsOnly;
+    const uint32_t at = objectsOnly.blob(records);
+    objectsOnly.addShort(256, 0);
+    objectsOnly.addRaw(32700, 3, 1, at);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // empty: no file at all
+        Reason reason;
+    } cases[] = {
+        {"kaputt.tif", cut, Reason::Truncated},
+        {"bild.xyz", good, Reason::UnknownFormat},
+        {"fehlt.tif", {}, Reason::ReadFailed},
+        {"nur-grafik.tif", objectsOnly.finish(), Reason::UnsupportedVariant},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        if (!c.bytes.empty()) fmt_test::writeFile(path, c.bytes);
+        Document doc;
+        const auto pixels = doc.picture.pixels;
+        const auto drawing = doc.drawingBytes();
+        EXPECT_EQ(open(path, doc), Outcome::refused(c.reason, msg::kCannotRead)) << c.name;
+        EXPECT_EQ(doc.picture.pixels, pixels) << c.name;
+        EXPECT_EQ(doc.picture.currentPath, "vorher.tif") << c.name;
+        EXPECT_TRUE(doc.picture.pictureModified) << c.name;
+        EXPECT_TRUE(doc.picture.undoValid) << c.name;
+        EXPECT_EQ(doc.drawingBytes(), drawing) << c.name;
+    }
+}
+
+TEST(OpenPicture, StoredObjectsThatDoNotPassAreLeftOutWholeAndSilently) {
+    fmt_test::TempDir dir;
+    const std::string path = dir.file("bild.tif");
+    auto huge = tifftest::testObjects(3);
+    huge[1].points[0].x = 3.0e30f;
+    auto nan = tifftest::testObjects(3);
+    nan[2].lineWidth = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<vector::VectorObject> stored;
+        int alreadyThere;
+        int expected;
+    } cases[] = {
+        {"usable", tifftest::testObjects(3), 2, 5},
+        {"a coordinate out of range", huge, 2, 2},
+        {"a pen width that is no number", nan, 2, 2},
+        {"more than the table holds beside the drawing", tifftest::testObjects(3), 1998, 1998},
+    };
+    for (const auto& c : cases) {
+        fmt_test::writeFile(path, tiffWithObjects(c.stored));
+        Document doc;
+        const vector::VectorObject first = doc.drawing.objects[0];
+        doc.drawing.objects.assign(static_cast<size_t>(c.alreadyThere), first);
+        std::string notice = "?";
+        EXPECT_EQ(open(path, doc, &notice), Outcome::done()) << c.what;
+        EXPECT_EQ(doc.drawing.objectCount(), c.expected) << c.what;
+        EXPECT_EQ(notice, "") << c.what;
+        EXPECT_EQ(doc.picture.width(), 9u) << c.what;
+    }
+}
+
+TEST(SavePicture, WritesThroughTheRegistryAndClearsTheModifiedFlag) {
+    fmt_test::TempDir dir;
+    for (const char* name : {"a.TIF", "b.bmp", "c.Jpg"}) {
+        Picture p = tifftest::testPicture(PictureType::Grey, 13, 7);
+        p.pictureModified = true;
+        const std::string path = dir.file(name);
+        common::Progress progress;
+        ASSERT_EQ(formats::savePictureAs(path, p, {}, {}, progress), Outcome::done()) << name;
+        EXPECT_FALSE(p.pictureModified) << name;
+        Document doc;
+        ASSERT_EQ(open(path, doc), Outcome::done()) << name;
+        EXPECT_EQ(doc.picture.width(), 13u) << name;
+    }
+}
+
+TEST(SavePicture, RefusedFailedOrCancelledKeepsTheOldFileAndTheFlag) {
+    fmt_test::TempDir dir;
+    const std::vector<uint8_t> old = {'a', 'l', 't'};
+    EscapeAtOnce esc;
+    struct Case {
+        const char* name;
+        common::ProgressBackend* backend;
+        Outcome expected;
+    } cases[] = {
+        // A grey picture smaller than a video frame.
+        {"klein.VID", nullptr, formats::unwritable(Reason::NotPossibleForPicture)},
+        // Colour in a grey map: the batch tool's text for a format the picture cannot take.
+        {"farbe.pgm", nullptr,
+         Outcome::refused(Reason::NotPossibleForPicture, msg::kFormatNotOffered)},
+        // No writer: the program offers only what it writes, so there is nothing to say.
+        {"bild.GIF", nullptr, Outcome::refused(Reason::UnknownFormat)},
+        {"abbruch.JPG", &esc, Outcome::cancelled()},
+    };
+    for (const auto& c : cases) {
+        Picture p = tifftest::testPicture(
+            c.name[0] == 'f' ? PictureType::TrueColour : PictureType::Grey, 13, 7);
+        p.pictureModified = true;
+        const std::string path = dir.file(c.name);
+        fmt_test::writeFile(path, old);
+        common::Progress progress(c.backend);
+        EXPECT_EQ(formats::savePictureAs(path, p, {}, {}, progress), c.expected) << c.name;
+        EXPECT_TRUE(p.pictureModified) << c.name;
+        EXPECT_EQ(fmt_test::readFile(path), old) << c.name;
+        EXPECT_FALSE(progress.isOpen()) << c.name;
+    }
+    // A folder that is not there: nothing can be written.
+    Picture p = tifftest::testPicture(PictureType::Grey, 13, 7);
+    p.pictureModified = true;
+    common::Progress progress;
+    EXPECT_EQ(formats::savePictureAs(dir.file("fehlt/bild.tif"), p, {}, {}, progress),
+              Outcome::refused(Reason::WriteFailed, msg::kSaveFailed));
+    EXPECT_TRUE(p.pictureModified);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
+                            std::filesystem::directory_iterator()),
+              4);
+}
