@@ -26,32 +26,69 @@ LzwDecoder::LzwDecoder(std::span<const uint8_t> in)
     pending_.reserve(kTableSize);
 }
 
-LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
-    uint8_t* dst = out.data();
-    const size_t outSize = out.size();
-    size_t pos = 0;
-    if (pendingPos_ < pending_.size()) {
-        const size_t n = std::min(outSize, pending_.size() - pendingPos_);
-        std::memcpy(dst, pending_.data() + pendingPos_, n);
-        pendingPos_ += n;
-        pos = n;
-    }
-    if (pos == outSize) return LzwStatus::Ok;
-    if (ended_) return LzwStatus::Truncated;
+size_t LzwDecoder::takePending(std::span<uint8_t> out) {
+    if (pendingPos_ >= pending_.size()) return 0;
+    const size_t n = std::min(out.size(), pending_.size() - pendingPos_);
+    std::memcpy(out.data(), pending_.data() + pendingPos_, n);
+    pendingPos_ += n;
+    return n;
+}
 
-    const uint8_t* src = in_.data();
-    const size_t inSize = in_.size();
+bool LzwDecoder::nextCode(uint32_t& code) {
+    while (bits_ < width_) {
+        if (ip_ >= in_.size()) return false;
+        acc_ = (acc_ << 8) | in_[ip_++];
+        bits_ += 8;
+    }
+    bits_ -= width_;
+    code = static_cast<uint32_t>(acc_ >> bits_) & ((1u << width_) - 1);
+    return true;
+}
+
+void LzwDecoder::addString(uint32_t code) {
+    if (next_ >= kTableSize) return;  // a full table takes no more strings
+    prefix_[next_] = static_cast<uint16_t>(prev_);
+    length_[next_] = static_cast<uint16_t>(length_[prev_] + 1);
+    first_[next_] = first_[prev_];
+    last_[next_] = first_[code == next_ ? prev_ : code];
+    ++next_;
+    if (next_ == (1u << width_) - 1 && width_ < kMaxWidth) ++width_;  // early change
+}
+
+bool LzwDecoder::emitString(uint32_t code, std::span<uint8_t> out, size_t& pos) {
+    // The string is spelled from its last byte back through the prefixes.
+    const size_t len = length_[code];
+    const size_t room = out.size() - pos;
+    uint8_t* p;
+    if (len <= room) {
+        p = out.data() + pos + len;
+        pos += len;
+    } else {
+        pending_.resize(len);
+        pendingPos_ = room;
+        p = pending_.data() + len;
+    }
+    uint32_t c = code;
+    for (size_t k = 0; k < len; ++k) {
+        *--p = last_[c];
+        c = prefix_[c];
+    }
+    if (len <= room) return true;
+    std::memcpy(out.data() + pos, pending_.data(), room);
+    pos = out.size();
+    return false;
+}
+
+LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
+    size_t pos = takePending(out);
+    if (pos == out.size()) return LzwStatus::Ok;
+    if (ended_) return LzwStatus::Truncated;
     for (;;) {
-        while (bits_ < width_) {
-            if (ip_ >= inSize) {
-                ended_ = true;
-                return LzwStatus::Truncated;
-            }
-            acc_ = (acc_ << 8) | src[ip_++];
-            bits_ += 8;
+        uint32_t code;
+        if (!nextCode(code)) {
+            ended_ = true;
+            return LzwStatus::Truncated;
         }
-        bits_ -= width_;
-        const uint32_t code = static_cast<uint32_t>(acc_ >> bits_) & ((1u << width_) - 1);
         if (code == kClear) {
             next_ = kFirst;
             width_ = 9;
@@ -63,50 +100,24 @@ LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
             return LzwStatus::Truncated;
         }
         if (prev_ == kClear) {
+            // The first code after Clear is a byte of its own.
             if (code >= 256) {
                 ended_ = true;
                 return LzwStatus::Corrupt;
             }
-            dst[pos++] = static_cast<uint8_t>(code);
+            out[pos++] = static_cast<uint8_t>(code);
             prev_ = code;
-            if (pos == outSize) return LzwStatus::Ok;
+            if (pos == out.size()) return LzwStatus::Ok;
             continue;
         }
         if (code > next_ || (code == next_ && next_ >= kTableSize)) {
             ended_ = true;
             return LzwStatus::Corrupt;
         }
-        if (next_ < kTableSize) {
-            // Added before expanding, so a code that is being defined right now decodes.
-            prefix_[next_] = static_cast<uint16_t>(prev_);
-            length_[next_] = static_cast<uint16_t>(length_[prev_] + 1);
-            first_[next_] = first_[prev_];
-            last_[next_] = first_[code == next_ ? prev_ : code];
-            ++next_;
-            if (next_ == (1u << width_) - 1 && width_ < kMaxWidth) ++width_;
-        }
+        // Added before expanding, so a code that is being defined right now decodes.
+        addString(code);
         prev_ = code;
-        const size_t len = length_[code];
-        uint8_t* p;
-        const size_t room = outSize - pos;
-        if (len <= room) {
-            p = dst + pos + len;
-            pos += len;
-        } else {
-            pending_.resize(len);
-            pendingPos_ = room;
-            p = pending_.data() + len;
-        }
-        uint32_t c = code;
-        for (size_t k = 0; k < len; ++k) {
-            *--p = last_[c];
-            c = prefix_[c];
-        }
-        if (len > room) {
-            std::memcpy(dst + pos, pending_.data(), room);
-            return LzwStatus::Ok;
-        }
-        if (pos == outSize) return LzwStatus::Ok;
+        if (!emitString(code, out, pos) || pos == out.size()) return LzwStatus::Ok;
     }
 }
 

@@ -29,6 +29,16 @@ public:
     bool reachedEnd() const { return sawEnd_; }
 
 private:
+    // Hands out the tail of the last string that did not fit before; the bytes given.
+    size_t takePending(std::span<uint8_t> out);
+    // The next code, most significant bit first; false at the end of the input.
+    bool nextCode(uint32_t& code);
+    // Adds the previous string and the first byte of code's string to the table.
+    void addString(uint32_t code);
+    // Writes code's string at out[pos...]; what does not fit waits for the next read. False
+    // when out is full.
+    bool emitString(uint32_t code, std::span<uint8_t> out, size_t& pos);
+
     std::span<const uint8_t> in_;
     size_t ip_ = 0;
     uint64_t acc_ = 0;

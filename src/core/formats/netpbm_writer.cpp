@@ -36,6 +36,43 @@ bool usable(const Picture& p) {
            p.pixels.size() >= p.stride() * p.height();
 }
 
+// One picture row in the file's form: inverted bits (netpbm's 1 is black), grey or RGB
+// samples. rgb is the palette as R, G, B.
+void convertRow(const Picture& p, Kind kind, const uint8_t (*rgb)[3], const uint8_t* src,
+                uint8_t* dst, size_t rowBytes) {
+    const uint32_t w = p.width();
+    const size_t channels = kind == Kind::Colour ? 3 : 1;
+    switch (p.pictureType) {
+        case PictureType::BlackWhite:
+            if (kind == Kind::Bitmap) {
+                // The bits past the width stay 0.
+                for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+                if ((w & 7) != 0) dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+            } else {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                    for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = v;
+                }
+            }
+            break;
+        case PictureType::Grey:
+            for (uint32_t x = 0; x < w; ++x)
+                for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = src[x];
+            break;
+        case PictureType::Palette:
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* e = rgb[src[x]];
+                dst[3 * x] = e[0];
+                dst[3 * x + 1] = e[1];
+                dst[3 * x + 2] = e[2];
+            }
+            break;
+        case PictureType::TrueColour:
+            swapRedBlue(src, dst, w);
+            break;
+    }
+}
+
 common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
     const PictureType t = p.pictureType;
     if (!usable(p)) return unwritable(common::Reason::NotPossibleForPicture);
@@ -65,39 +102,7 @@ common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out)
     }
     for (uint32_t y = 0; y < h; ++y) {
         buf.resize(buf.size() + rowBytes);
-        uint8_t* dst = buf.data() + buf.size() - rowBytes;
-        const uint8_t* src = p.pictureRow(y);
-        switch (t) {
-            case PictureType::BlackWhite:
-                if (kind == Kind::Bitmap) {
-                    // Netpbm's 1 is black, ours is white; the bits past the width stay 0.
-                    for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-                    if ((w & 7) != 0)
-                        dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
-                } else {
-                    for (uint32_t x = 0; x < w; ++x) {
-                        const uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-                        for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = v;
-                    }
-                }
-                break;
-            case PictureType::Grey:
-                for (uint32_t x = 0; x < w; ++x)
-                    for (size_t c = 0; c < channels; ++c) dst[x * channels + c] = src[x];
-                break;
-            case PictureType::Palette: {
-                for (uint32_t x = 0; x < w; ++x) {
-                    const uint8_t* e = rgb[src[x]];
-                    dst[3 * x] = e[0];
-                    dst[3 * x + 1] = e[1];
-                    dst[3 * x + 2] = e[2];
-                }
-                break;
-            }
-            case PictureType::TrueColour:
-                swapRedBlue(src, dst, w);
-                break;
-        }
+        convertRow(p, kind, rgb, p.pictureRow(y), buf.data() + buf.size() - rowBytes, rowBytes);
     }
     out = std::move(buf);
     return common::Outcome::done();
