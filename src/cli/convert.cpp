@@ -40,6 +40,9 @@ int writeOutput(Job& job, const std::string& path) {
         return err.empty() ? 0 : refuse(err.c_str());
     }
     if (exporting::findDrawingFormat(ext)) {
+        // The drawing a picture file brought along. Without objects there is nothing to save,
+        // as in the program, which offers "Grafik speichern" only when objects exist.
+        if (job.drawing.objectCount() == 0) return refuse(msg::kSaveFailed);
         const auto saved = exporting::saveDrawingAs(path, job.drawing, job.picture, job.progress);
         return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
     }

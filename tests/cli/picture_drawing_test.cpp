@@ -14,6 +14,7 @@
 #include "core/common/endian.h"
 #include "core/common/messages.h"
 #include "core/formats/picture_document.h"
+#include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
 #include "core/vector/vector_test_util.h"
 #include "core/vector/vmg.h"
@@ -121,11 +122,28 @@ TEST_F(PictureDrawing, HostileStoredObjectsAreTreatedAsTheProgramTreatsThem) {
         const std::string tif = file("bild.TIF"), vmg = file("grafik.VMG");
         writeTiff(tif, c.stored);
         std::filesystem::remove(vmg);
-        ASSERT_EQ(run(kTool + " '" + tif + "' '" + vmg + "' 2>&1"), 0);
+        const auto opened = openedDrawing(tif);
+        ASSERT_EQ(common::getLE16(opened.data()), c.objects);
+        // A picture written again carries the drawing it was opened with, no more.
+        const std::string again = file("wieder.TIF");
+        ASSERT_EQ(run(kTool + " '" + tif + "' '" + again + "'"), 0);
+        formats::PictureFile back;
+        common::Progress progress;
+        ASSERT_EQ(formats::readTiffFile(readFile(again), back, progress), common::Outcome::done());
+        EXPECT_EQ(back.objects.size(), static_cast<size_t>(c.objects));
+
+        std::string err;
+        const int status = run(kTool + " '" + tif + "' '" + vmg + "' 2>&1", &err);
+        if (c.objects == 0) {
+            // Nothing left to save: refused, as the program offers no drawing save then.
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err, std::string(msg::kSaveFailed) + "\n");
+            EXPECT_FALSE(std::filesystem::exists(vmg));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << err;
         const auto written = readFile(vmg);
-        EXPECT_EQ(written, openedDrawing(tif));
-        ASSERT_GE(written.size(), 2u);
-        ASSERT_EQ(common::getLE16(written.data()), c.objects);
+        EXPECT_EQ(written, opened);
         for (int i = 0; i < c.objects; ++i) {
             const VectorObject o = vector::decodeObject(&written[2 + vector::kRecordSize * i]);
             EXPECT_EQ(o.prevLink, -1);
