@@ -16,6 +16,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 void CalibrationField::paintEvent(QPaintEvent*) {
     // The checkerboard is drawn in device pixels, so that scaling on high-density screens
     // cannot blur it into a solid colour.
@@ -114,7 +116,7 @@ std::array<int, 3> CalibrationDialog::result() const {
 }
 
 void installCalibration(MainWindow& w) {
-    w.registerCommand(1064, [&w] {
+    w.registerCommand(CommandId::ScreenCalibration, [&w] {
         AppState& st = w.state();
         CalibrationDialog d(&w, st.settings.screenGamma);
         if (w.ui().runDialog(d) != QDialog::Accepted) return;

@@ -25,6 +25,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 WandDialog::WandDialog(QWidget* parent, int& tolerance, int& gradients)
     : QDialog(parent), tolerance_(tolerance), gradients_(gradients) {
     setObjectName("ZAUBERDLG");
@@ -133,13 +135,13 @@ void startMaskBrush(MainWindow& w) {
 }  // namespace
 
 void installMask(MainWindow& w) {
-    w.registerCommand(1044, [&w] {
+    w.registerCommand(CommandId::InvertMask, [&w] {
         auto& pic = w.state().picture;
         if (!pic.hasPicture) return;
         tools::invertMask(pic);
         w.canvas()->requestFullRepaint();
     });
-    w.registerCommand(1043, [&w] {
+    w.registerCommand(CommandId::ClearMask, [&w] {
         auto& pic = w.state().picture;
         if (!pic.hasPicture) return;
         tools::clearMask(pic);
@@ -176,7 +178,7 @@ void installMask(MainWindow& w) {
 void installMaskOutlines(MainWindow& w,
                          std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
     if (!rasteriser) return;
-    w.registerCommand(1039, [&w, rasteriser] {
+    w.registerCommand(CommandId::MakeMask, [&w, rasteriser] {
         w.setStatusText("Maskierung erzeugen");
         AppState& st = w.state();
         if (!st.picture.hasPicture) return;

@@ -24,6 +24,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 using document::PictureType;
 using processing::OpResult;
 namespace proc = processing;
@@ -49,7 +51,7 @@ void runOperation(MainWindow& w, const char* status, const std::function<OpResul
     if (status) w.setStatusText("");
 }
 
-void registerFilter(MainWindow& w, int id, proc::FilterKind kind, const char* status) {
+void registerFilter(MainWindow& w, CommandId id, proc::FilterKind kind, const char* status) {
     w.registerCommand(id, [&w, kind, status] {
         runOperation(w, status, [&w, kind] {
             return proc::filterCommand(w.state().picture, kind, w.progress());
@@ -144,52 +146,52 @@ void toneCommand(MainWindow& w) {
 }  // namespace
 
 void installPictureCommands(MainWindow& w) {
-    registerFilter(w, 1035, proc::FilterKind::Sharpen, "Schärfenfilter");
-    registerFilter(w, 1037, proc::FilterKind::Mean, "Mittelwertfilter");
-    registerFilter(w, 1038, proc::FilterKind::Median, "Medianfilter");
-    registerFilter(w, 1036, proc::FilterKind::Edge, "Kantenfilter");
-    w.registerCommand(1046, [&w] {
+    registerFilter(w, CommandId::Sharpen, proc::FilterKind::Sharpen, "Schärfenfilter");
+    registerFilter(w, CommandId::Soften, proc::FilterKind::Mean, "Mittelwertfilter");
+    registerFilter(w, CommandId::MedianFilter, proc::FilterKind::Median, "Medianfilter");
+    registerFilter(w, CommandId::EdgeDetect, proc::FilterKind::Edge, "Kantenfilter");
+    w.registerCommand(CommandId::Invert, [&w] {
         runOperation(w, "Invertieren", [&w] { return proc::invertCommand(w.state().picture); });
     });
-    w.registerCommand(1030, [&w] {
+    w.registerCommand(CommandId::EqualiseHistogram, [&w] {
         runOperation(w, "Histogrammausgleich",
                      [&w] { return proc::equaliseCommand(w.state().picture, w.progress()); });
     });
-    w.registerCommand(1047, [&w] {
+    w.registerCommand(CommandId::MirrorHorizontal, [&w] {
         runOperation(w, "Horizontal spiegeln", [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Horizontal);
         });
     });
-    w.registerCommand(1048, [&w] {
+    w.registerCommand(CommandId::MirrorVertical, [&w] {
         runOperation(w, "Vertikal spiegeln", [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Vertical);
         });
     });
-    w.registerCommand(1051, [&w] {
+    w.registerCommand(CommandId::Rotate90, [&w] {
         runOperation(w, "90 Grad drehen",
                      [&w] { return proc::rotateCommand(w.state().picture, w.progress()); });
         // Width and height have changed places.
         w.fitZoom();
         w.canvas()->requestFullRepaint();
     });
-    w.registerCommand(1045, [&w] {
+    w.registerCommand(CommandId::ColouriseUniform, [&w] {
         runOperation(w, nullptr, [&w] {
             return proc::colouriseUniformCommand(w.state().picture, w.state().paintColour,
                                                  w.progress());
         });
     });
-    w.registerCommand(1050, [&w] {
+    w.registerCommand(CommandId::ColouriseShaded, [&w] {
         runOperation(w, nullptr, [&w] {
             return proc::colouriseShadedCommand(w.state().picture, w.state().paintColour,
                                                 w.progress());
         });
     });
-    w.registerCommand(1034, [&w] { toneCommand(w); });
-    w.registerCommand(1042, [&w] { convertCommand(w); });
+    w.registerCommand(CommandId::BrightnessContrast, [&w] { toneCommand(w); });
+    w.registerCommand(CommandId::ConvertPicture, [&w] { convertCommand(w); });
 
-    w.registerCommand(1031, [&w] { cutPictureCommand(w); });
-    w.registerCommand(1032, [&w] { copyPictureCommand(w); });
-    w.registerCommand(1033, [&w] { pastePictureCommand(w); });
+    w.registerCommand(CommandId::CutPicture, [&w] { cutPictureCommand(w); });
+    w.registerCommand(CommandId::CopyPicture, [&w] { copyPictureCommand(w); });
+    w.registerCommand(CommandId::PastePicture, [&w] { pastePictureCommand(w); });
     // "Einfügen" follows what the clipboard offers.
     w.clipboardHasBitmap = [] { return clipboardOffersPicture(); };
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &w,

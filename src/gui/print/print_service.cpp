@@ -20,6 +20,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 using document::PictureType;
 
 namespace {
@@ -231,7 +233,7 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
 
 void installPrint(MainWindow& window) {
     auto* service = new PrintService(window);
-    window.registerCommand(1005, [&window, service] {
+    window.registerCommand(CommandId::PrintPicture, [&window, service] {
         window.setStatusText(QString::fromUtf8(msg::kPrintPicture));
         if (!window.state().picture.hasPicture) {
             window.ui().message(QString::fromUtf8(msg::kNoPicture), BoxIcon::None, BoxButtons::Ok);

@@ -25,6 +25,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 namespace {
 
 QString format(const char* fmt, double v) {
@@ -175,7 +177,7 @@ void cmdSaveSelected(MainWindow& w) {
     w.setStatusText("");
 }
 
-// Mark all (1011) and remove marks (1013): the marks are the dotted second drawing of an
+// Mark all and remove marks: the marks are the dotted second drawing of an
 // object, so toggling them is one exclusive-or overlay each.
 void setMarks(MainWindow& w, bool mark) {
     AppState& st = w.state();
@@ -304,13 +306,13 @@ void ParameterDialog::accept() {
 void installDrawing(MainWindow& w) {
     AppState& st = w.state();
     w.canvas()->overlay = [&st](QImage& image) { paintDrawing(image, st); };
-    w.registerCommand(1009, [&w] { cmdOpenDrawing(w); });
-    w.registerCommand(1010, [&w] { cmdSaveDrawing(w); });
-    w.registerCommand(1011, [&w] { setMarks(w, true); });
-    w.registerCommand(1012, [&w] { cmdApplyParameters(w); });
-    w.registerCommand(1013, [&w] { setMarks(w, false); });
-    w.registerCommand(1023, [&w] { cmdMergeDrawing(w); });
-    w.registerCommand(1024, [&w] { cmdSaveSelected(w); });
+    w.registerCommand(CommandId::OpenDrawing, [&w] { cmdOpenDrawing(w); });
+    w.registerCommand(CommandId::SaveDrawing, [&w] { cmdSaveDrawing(w); });
+    w.registerCommand(CommandId::MarkAll, [&w] { setMarks(w, true); });
+    w.registerCommand(CommandId::ApplyParameters, [&w] { cmdApplyParameters(w); });
+    w.registerCommand(CommandId::RemoveMarks, [&w] { setMarks(w, false); });
+    w.registerCommand(CommandId::AppendDrawing, [&w] { cmdMergeDrawing(w); });
+    w.registerCommand(CommandId::SaveSelection, [&w] { cmdSaveSelected(w); });
 
     auto& palette = w.palette();
     const std::pair<int, vector::ObjectKind> tools[] = {
@@ -324,7 +326,7 @@ void installDrawing(MainWindow& w) {
         palette.setAction(index, [&w, index, kind](bool) { startGraphTool(w, index, kind); });
     palette.setAction(button::Apply, [&w](bool) {
         w.setStatusText("Parameter übernehmen");
-        w.dispatch(1012);
+        w.dispatch(CommandId::ApplyParameters);
         w.palette().releaseButton(button::Apply);
     });
     palette.setAction(button::Parameters, [&w](bool) {

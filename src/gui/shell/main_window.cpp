@@ -44,6 +44,7 @@ static void initResources() { Q_INIT_RESOURCE(vistarel); }
 namespace vistarel::gui {
 
 using document::PictureType;
+using shell::CommandId;
 
 // The client area: tool-button rows (later), the canvas, and the status band painted here.
 class ShellArea : public QWidget {
@@ -266,14 +267,14 @@ void MainWindow::buildMenus() {
     }
     for (const auto& c : shell::commandTable()) {
         auto* a = new QAction(menuText(c.text), this);
-        a->setObjectName(QString::number(c.id));
+        a->setObjectName(QString::number(int(c.id)));
         QList<QKeySequence> keys;
         for (const char* k : c.keys) keys << QKeySequence(QString::fromLatin1(k));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
-        const int id = c.id;
+        const shell::CommandId id = c.id;
         connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
-        if (id == 1061 || id == 1062 || id == 1063) a->setCheckable(true);
+        a->setCheckable(c.checkable);
         actions_[id] = a;
         if (c.menu == shell::Menu::None) continue;
         QMenu* menu = menus[c.menu];
@@ -289,44 +290,44 @@ void MainWindow::buildMenus() {
     }
 }
 
-QAction* MainWindow::action(int id) const {
+QAction* MainWindow::action(shell::CommandId id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-void MainWindow::registerCommand(int id, Handler handler) {
+void MainWindow::registerCommand(shell::CommandId id, Handler handler) {
     handlers_[id] = std::move(handler);
     updateMenuState();
 }
 
 void MainWindow::registerShellCommands() {
-    registerCommand(1001, [this] { cmdNewPicture(); });
-    registerCommand(1002, [this] { cmdNewDrawing(); });
-    registerCommand(1003, [this] { cmdOpenPicture(); });
-    registerCommand(1004, [this] { cmdSavePicture(); });
-    registerCommand(1008, [this] { close(); });
-    registerCommand(1060, [this] { canvas_->requestFullRepaint(); });
-    registerCommand(1062, [this] {
+    registerCommand(CommandId::NewPicture, [this] { cmdNewPicture(); });
+    registerCommand(CommandId::NewDrawing, [this] { cmdNewDrawing(); });
+    registerCommand(CommandId::OpenPicture, [this] { cmdOpenPicture(); });
+    registerCommand(CommandId::SavePicture, [this] { cmdSavePicture(); });
+    registerCommand(CommandId::Quit, [this] { close(); });
+    registerCommand(CommandId::Redraw, [this] { canvas_->requestFullRepaint(); });
+    registerCommand(CommandId::Preview, [this] {
         state_.view.previewMode = !state_.view.previewMode;
         canvas_->requestFullRepaint();
         updateMenuState();
         setStatusText("");
     });
-    registerCommand(1061, [this] {
+    registerCommand(CommandId::Rulers, [this] {
         state_.view.rulersShown = !state_.view.rulersShown;
         canvas_->relayout();
         updateMenuState();
     });
-    registerCommand(1063, [this] {
+    registerCommand(CommandId::PictureBar, [this] {
         state_.pictureBarShown = !state_.pictureBarShown;
         canvas_->setGeometry(canvasRect());
         area_->update();
         updateMenuState();
     });
-    registerCommand(1090, [this] { showHelpTopic(0); });
+    registerCommand(CommandId::HelpContents, [this] { showHelpTopic(0); });
 }
 
-void MainWindow::dispatch(int id) {
+void MainWindow::dispatch(shell::CommandId id) {
     if (busy()) return;  // no command starts while an operation runs
     // A running tool ends before any command, so nothing it works on is freed under it.
     if (toolHost_->running() && !state_.helpMode) toolHost_->endTool();

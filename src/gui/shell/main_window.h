@@ -32,17 +32,17 @@ public:
 
     using Handler = std::function<void()>;
     // A command without a handler stays in the menu, greyed.
-    void registerCommand(int id, Handler handler);
-    bool isRegistered(int id) const { return handlers_.count(id) != 0; }
-    // Runs a command by number: in help mode shows its help instead.
-    void dispatch(int id);
+    void registerCommand(shell::CommandId id, Handler handler);
+    bool isRegistered(shell::CommandId id) const { return handlers_.count(id) != 0; }
+    // Runs a command: in help mode shows its help instead.
+    void dispatch(shell::CommandId id);
 
     void updateMenuState();
     void setStatusText(const QString& text);
     void fitZoom();
     void setTitleFromFile(const std::string& fileTitle);
 
-    QAction* action(int id) const;
+    QAction* action(shell::CommandId id) const;
     CanvasWidget* canvas() const { return canvas_; }
     common::Progress& progress() { return progress_; }
     bool busy() const { return busy_ || progress_.isOpen(); }
@@ -91,8 +91,8 @@ private:
     UiServices& ui_;
     ShellArea* area_ = nullptr;
     CanvasWidget* canvas_ = nullptr;
-    std::map<int, QAction*> actions_;
-    std::map<int, Handler> handlers_;
+    std::map<shell::CommandId, QAction*> actions_;
+    std::map<shell::CommandId, Handler> handlers_;
     shell::MenuState menuState_;
     QString operationText_;
     QString viewText_;
