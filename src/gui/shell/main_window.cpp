@@ -3,18 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextBrowser>
-#include <QVBoxLayout>
-#include <cstdio>
 #include <new>
 
 #include "core/common/file_io.h"
@@ -26,12 +18,15 @@
 #include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/canvas/zoom_tools.h"
+#include "gui/help/help_window.h"
 #include "gui/mask/mask_tools.h"
 #include "gui/picture/picture_commands.h"
 #include "gui/print/print_service.h"
 #include "gui/render/drawing_commands.h"
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/progress_window.h"
+#include "gui/shell/save_dialogs.h"
+#include "gui/shell/status_band.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_host.h"
@@ -46,7 +41,8 @@ namespace vistarel::gui {
 using document::PictureType;
 using shell::CommandId;
 
-// The client area: tool-button rows (later), the canvas, and the status band painted here.
+// The client area: the tool buttons along its top and left edges, the canvas, and the painted
+// status band.
 class ShellArea : public QWidget {
 public:
     explicit ShellArea(MainWindow* w) : QWidget(w), w_(w) { setObjectName("vexa"); }
@@ -54,24 +50,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(Qt::black);
-        const int s = w_->uiScale_;
-        const auto& st = w_->state_;
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "X: %3.1f mm  Y: %3.1f mm", st.cursorPosX * 0.1,
-                      st.cursorPosY * 0.1);
-        const int asc = fontMetrics().ascent();
-        p.drawText(440 * s, 4 + asc, QString::fromLatin1(buf));
-        std::snprintf(buf, sizeof buf, "%s:%2.2f mm", "Stift", double(st.penWidthMm));
-        p.drawText(560 * s, 4 + asc, QString::fromLatin1(buf));
-        const int h = height();
-        if (st.pictureBarShown) {
-            p.drawText(20 * s, h - 52 + asc, w_->viewText_);
-            p.drawText(20 * s, h - 36 + asc, w_->operationText_);
-        } else {
-            p.drawText(20 * s, h - 16 + asc, w_->viewText_ + ", " + w_->operationText_);
-        }
+        paintStatusBand(p, fontMetrics(), rect(),
+                        {w_->state_, w_->uiScale_, w_->viewText_, w_->operationText_});
     }
     void resizeEvent(QResizeEvent*) override {
         if (w_->canvas_) w_->canvas_->setGeometry(w_->canvasRect());
@@ -94,74 +74,6 @@ QString menuText(const char* text) {
     t.replace(QChar('\b'), QChar('\t'));
     return t;
 }
-
-class TiffCompressionDialog : public QDialog {
-public:
-    TiffCompressionDialog(QWidget* parent, PictureType type) : QDialog(parent) {
-        setObjectName("DATKOMP");
-        setWindowTitle("TIFF Dateikompression");
-        auto* layout = new QVBoxLayout(this);
-        auto* format = new QGroupBox("Aktuelles Bildformat");
-        auto* fl = new QVBoxLayout(format);
-        fl->addWidget(new QLabel(QString::fromUtf8(document::typeText(type))));
-        auto* kind = new QGroupBox("Kompressionsart");
-        auto* kl = new QVBoxLayout(kind);
-        none_ = new QRadioButton("ohne");
-        none_->setObjectName("none");
-        lzw_ = new QRadioButton("LZW");
-        lzw_->setObjectName("lzw");
-        packbits_ = new QRadioButton("Packbits");
-        packbits_->setObjectName("packbits");
-        for (auto* r : {none_, lzw_, packbits_}) kl->addWidget(r);
-        (type == PictureType::BlackWhite ? packbits_ : none_)->setChecked(true);
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-        buttons->addButton("Abbruch", QDialogButtonBox::RejectRole);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(format);
-        layout->addWidget(kind);
-        layout->addWidget(buttons);
-    }
-    formats::TiffCompression choice() const {
-        if (packbits_->isChecked()) return formats::TiffCompression::PackBits;
-        if (lzw_->isChecked()) return formats::TiffCompression::Lzw;
-        return formats::TiffCompression::None;
-    }
-
-private:
-    QRadioButton* none_;
-    QRadioButton* lzw_;
-    QRadioButton* packbits_;
-};
-
-// "JPEG-Dateikompression": three buttons, each ends the dialog with its quality.
-class JpegQualityDialog : public QDialog {
-public:
-    explicit JpegQualityDialog(QWidget* parent) : QDialog(parent) {
-        setObjectName("JPGPARAM");
-        setWindowTitle(msg::kJpegQualityTitle);
-        auto* layout = new QVBoxLayout(this);
-        const std::pair<const char*, int> buttons[] = {
-            {msg::kJpegHighCompression, formats::kJpegQualityHigh},
-            {msg::kJpegMediumCompression, formats::kJpegQualityMedium},
-            {msg::kJpegLowCompression, formats::kJpegQualityLow},
-        };
-        for (const auto& [text, quality] : buttons) {
-            auto* b = new QPushButton(QString::fromUtf8(text));
-            b->setObjectName(QString::number(quality));
-            const int q = quality;
-            connect(b, &QPushButton::clicked, this, [this, q] { done(q); });
-            layout->addWidget(b);
-            if (q == formats::kJpegQualityMedium) {
-                b->setDefault(true);
-                b->setFocus();
-            }
-        }
-    }
-    // The dialog has no cancel: closing it keeps the default.
-    void reject() override { done(formats::kJpegQualityMedium); }
-};
 
 }  // namespace
 
@@ -202,7 +114,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
         if (ctx.cursorPosChanged) {
             state_.cursorPosX = ctx.cursorPosX;
             state_.cursorPosY = ctx.cursorPosY;
-            area_->update(QRect(440 * uiScale_, 0, area_->width(), 20 * uiScale_));
+            area_->update(cursorPositionRect(area_->width(), uiScale_));
         }
     };
     menuState_ = shell::initialMenuState();
@@ -444,26 +356,7 @@ void MainWindow::showHelpForButton(int context) {
 void MainWindow::showHelpTopic(int context) {
     lastHelpContext_ = context;
     if (QApplication::platformName() == "offscreen") return;  // tests look at lastHelpContext
-    // The help pages: one section per command with a help context, anchored by its number.
-    QString html = "<h2>Vistarel – Hilfe</h2>";
-    std::map<int, QString> topics;
-    for (const auto& c : shell::commandTable()) {
-        const int ctx = shell::helpContextFor(c.id);
-        if (ctx == 0) continue;
-        QString t = menuText(c.text);
-        t = t.left(t.indexOf('\t') < 0 ? t.size() : t.indexOf('\t')).remove('&');
-        topics[ctx] += (topics[ctx].isEmpty() ? "" : " / ") + t;
-    }
-    for (const auto& [ctx, t] : topics)
-        html +=
-            QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
-    auto* browser = new QTextBrowser;
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->setWindowTitle("Vistarel – Hilfe");
-    browser->setHtml(html);
-    browser->resize(500, 600);
-    browser->show();
-    if (context) browser->scrollToAnchor(QString("ctx%1").arg(context));
+    showHelpWindow(context);
 }
 
 std::optional<std::string> MainWindow::chooseFile(const QString& title, unsigned kinds,
