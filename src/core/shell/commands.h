@@ -13,8 +13,8 @@
 
 namespace vistarel::shell {
 
-// Every command by name. The numbers are the commands' own: help contexts, the settings of
-// old installations and the control ids of the video window's menu rely on them.
+// Every command by name. The numbers are the commands' own and stay as they are: the help
+// pages, the menu items' object names and the video window's menu ids carry them.
 enum class CommandId : int {
     NewPicture = 1001,
     NewDrawing = 1002,
