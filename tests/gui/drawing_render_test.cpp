@@ -13,7 +13,6 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/gui_app.h"
 #include "gui/render/canvas_renderer.h"
-#include "gui/render/drawing_commands.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"

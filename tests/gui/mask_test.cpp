@@ -10,8 +10,8 @@
 
 #include "core/tools/mask_brush.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/gui_app.h"
-#include "gui/mask/mask_tools.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"

@@ -10,13 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/display/display_tables.h"
-#include "gui/canvas/canvas_widget.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
-
-using shell::CommandId;
 
 void CalibrationField::paintEvent(QPaintEvent*) {
     // The checkerboard is drawn in device pixels, so that scaling on high-density screens
@@ -113,17 +108,6 @@ void CalibrationDialog::step(int c, int action) {
 std::array<int, 3> CalibrationDialog::result() const {
     return {display::calibrationResult(values_[0]), display::calibrationResult(values_[1]),
             display::calibrationResult(values_[2])};
-}
-
-void installCalibration(MainWindow& w) {
-    w.registerCommand(CommandId::ScreenCalibration, [&w] {
-        AppState& st = w.state();
-        CalibrationDialog d(&w, st.settings.screenGamma);
-        if (w.ui().runDialog(d) != QDialog::Accepted) return;
-        st.settings.screenGamma = d.result();
-        w.canvas()->rebuildTables();
-        w.canvas()->requestFullRepaint();
-    });
 }
 
 }  // namespace vistarel::gui

@@ -9,26 +9,16 @@
 #include <QShortcut>
 #include <new>
 
-#include "core/common/file_io.h"
 #include "core/common/messages.h"
 #include "core/display/view.h"
-#include "core/formats/jpeg_encoder.h"
-#include "core/formats/registry.h"
-#include "core/vector/vmg.h"
-#include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/canvas_widget.h"
-#include "gui/canvas/zoom_tools.h"
+#include "gui/commands/menus.h"
 #include "gui/help/help_window.h"
-#include "gui/mask/mask_tools.h"
-#include "gui/picture/picture_commands.h"
-#include "gui/print/print_service.h"
-#include "gui/render/drawing_commands.h"
-#include "gui/shell/new_picture_dialog.h"
+#include "gui/render/canvas_renderer.h"
 #include "gui/shell/progress_window.h"
-#include "gui/shell/save_dialogs.h"
 #include "gui/shell/status_band.h"
 #include "gui/shell/ui_services.h"
-#include "gui/tools/brush_dialogs.h"
+#include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 #include "gui/video/video_window.h"
@@ -37,9 +27,6 @@
 static void initResources() { Q_INIT_RESOURCE(vistarel); }
 
 namespace vistarel::gui {
-
-using document::PictureType;
-using shell::CommandId;
 
 // The client area: the tool buttons along its top and left edges, the canvas, and the painted
 // status band.
@@ -91,17 +78,9 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     area_->setMouseTracking(true);
     setCentralWidget(area_);
     canvas_ = new CanvasWidget(area_, state_);
+    canvas_->overlay = [this](QImage& image) { paintDrawing(image, state_); };
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
-    installPaintTools(*this);
-    installZoomTools(*this);
-    installCalibration(*this);
-    installVideo(*this);
-    installPictureCommands(*this);
-    installMask(*this);
-    installPrint(*this);
-    installDrawing(*this);
-    installRendererMaskOutlines(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->uiScale = uiScale_;
@@ -119,7 +98,19 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     };
     menuState_ = shell::initialMenuState();
     buildMenus();
-    registerShellCommands();
+    // Every command and every palette button gets its handler here, from the file of its menu
+    // or tool family.
+    installFileMenu(*this);
+    installPictureMenu(*this);
+    installDrawingMenu(*this);
+    installSettingsMenu(*this);
+    installHelpMenu(*this);
+    installColourTools(*this);
+    installDrawingTools(*this);
+    installZoomTools(*this);
+    installPaintTools(*this);
+    installMaskTools(*this);
+    installVideo(*this);
 
     // Keys of the main window that are not menu accelerators.
     auto* help = new QShortcut(QKeySequence("Shift+F1"), this);
@@ -212,33 +203,6 @@ void MainWindow::registerCommand(shell::CommandId id, Handler handler) {
     updateMenuState();
 }
 
-void MainWindow::registerShellCommands() {
-    registerCommand(CommandId::NewPicture, [this] { cmdNewPicture(); });
-    registerCommand(CommandId::NewDrawing, [this] { cmdNewDrawing(); });
-    registerCommand(CommandId::OpenPicture, [this] { cmdOpenPicture(); });
-    registerCommand(CommandId::SavePicture, [this] { cmdSavePicture(); });
-    registerCommand(CommandId::Quit, [this] { close(); });
-    registerCommand(CommandId::Redraw, [this] { canvas_->requestFullRepaint(); });
-    registerCommand(CommandId::Preview, [this] {
-        state_.view.previewMode = !state_.view.previewMode;
-        canvas_->requestFullRepaint();
-        updateMenuState();
-        setStatusText("");
-    });
-    registerCommand(CommandId::Rulers, [this] {
-        state_.view.rulersShown = !state_.view.rulersShown;
-        canvas_->relayout();
-        updateMenuState();
-    });
-    registerCommand(CommandId::PictureBar, [this] {
-        state_.pictureBarShown = !state_.pictureBarShown;
-        canvas_->setGeometry(canvasRect());
-        area_->update();
-        updateMenuState();
-    });
-    registerCommand(CommandId::HelpContents, [this] { showHelpTopic(0); });
-}
-
 void MainWindow::dispatch(shell::CommandId id) {
     if (busy()) return;  // no command starts while an operation runs
     // A running tool ends before any command, so nothing it works on is freed under it.
@@ -318,6 +282,11 @@ QRect MainWindow::canvasRect() const {
     return QRect(20 * s, 20 * s, std::max(w, 0), std::max(h, 0));
 }
 
+void MainWindow::layoutCanvas() {
+    canvas_->setGeometry(canvasRect());
+    area_->update();
+}
+
 void MainWindow::fitZoom() {
     const QRect r = canvasRect();
     canvas_->setGeometry(r);
@@ -357,195 +326,6 @@ void MainWindow::showHelpTopic(int context) {
     lastHelpContext_ = context;
     if (QApplication::platformName() == "offscreen") return;  // tests look at lastHelpContext
     showHelpWindow(context);
-}
-
-std::optional<std::string> MainWindow::chooseFile(const QString& title, unsigned kinds,
-                                                  shell::DialogMode mode) {
-    FileDialogRequest r;
-    r.title = title;
-    r.directory = QString::fromStdString(state_.dialogDirectory);
-    r.kinds = kinds;
-    r.mode = mode;
-    r.lastExtension = state_.lastExtension;
-    const auto chosen = ui_.fileDialog(r);
-    if (!chosen) return std::nullopt;
-    const std::string path = chosen->toStdString();
-    state_.dialogDirectory = common::directoryOf(path);
-    state_.lastExtension = common::upperExtension(path);
-    state_.fileTitle = common::fileTitleOf(path);
-    state_.picture.currentPath = path;
-    return path;
-}
-
-void MainWindow::cmdNewPicture() {
-    auto& pic = state_.picture;
-    if (pic.hasPicture &&
-        !ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))
-        return;
-    NewPictureDialog dlg(this, ui_, pic);
-    if (ui_.runDialog(dlg) != QDialog::Accepted) return;
-    document::freePicture(pic);
-    if (!document::newPicture(pic, dlg.chosenType(), dlg.chosenWidth(), dlg.chosenHeight())) {
-        document::freePicture(pic);
-        ui_.message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
-        canvas_->requestFullRepaint();
-        return;
-    }
-    pic.pictureModified = false;
-    setWindowTitle(msg::kTitle);
-    fitZoom();
-    canvas_->requestFullRepaint();
-    setStatusText("");
-}
-
-void MainWindow::cmdNewDrawing() {
-    if (state_.drawing.objectCount() > 0 &&
-        !ui_.message(msg::kDeleteDrawing, BoxIcon::Warning, BoxButtons::OkCancel))
-        return;
-    state_.drawing.clear();
-    state_.picture.drawingModified = false;
-    canvas_->requestFullRepaint();
-}
-
-void MainWindow::cmdOpenPicture() {
-    setStatusText("Bild öffnen");
-    state_.dialogDirectory = state_.settings.pictureDirectory;
-    const auto path = chooseFile("Bild öffnen", shell::kinds::OpenPicture, shell::DialogMode::Open);
-    if (path && (!state_.picture.hasPicture ||
-                 ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
-        if (openPictureFile(*path)) state_.settings.pictureDirectory = state_.dialogDirectory;
-    }
-    setStatusText("");
-}
-
-bool MainWindow::openPictureFile(const std::string& path) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The current picture stays until the new one is completely read.
-    formats::PictureFile in;
-    bool ok = false;
-    const auto reader = formats::findReader(common::upperExtension(path));
-    common::ByteBlock bytes;
-    if (reader && common::readWholeFile(path, bytes)) {
-        busy_ = true;
-        canvas_->setBusy(true);
-        try {
-            ok = reader(bytes, in, progress_) && in.picture.hasPicture;
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        progress_.close();
-        busy_ = false;
-        canvas_->setBusy(false);
-    }
-    QApplication::restoreOverrideCursor();
-    if (ok) {
-        auto& pic = state_.picture;
-        const bool drawingModified = pic.drawingModified;
-        pic = std::move(in.picture);
-        pic.currentPath = path;
-        pic.drawingModified = drawingModified;
-        pic.pictureModified = false;
-        auto h = document::readBitmapHeader(pic.bitmapInfo);
-        if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
-            h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
-            document::writeBitmapHeader(pic.bitmapInfo, h);
-        }
-        // Objects stored with the picture are checked and appended behind the drawing's own.
-        if (!in.objects.empty()) {
-            vector::appendStoredObjects(state_.drawing, in.objects);
-            canvas_->requestFullRepaint();
-        }
-        document::discardUndo(pic);
-        fitZoom();
-        state_.fileTitle = common::fileTitleOf(path);
-        setTitleFromFile(state_.fileTitle);
-        // A reader's notice about a file it could still read (a code error, say).
-        if (!in.message.empty())
-            ui_.message(QString::fromStdString(in.message), BoxIcon::Error, BoxButtons::Ok);
-    } else if (!in.cancelled) {
-        ui_.message(
-            in.message.empty() ? QString(msg::kCannotRead) : QString::fromStdString(in.message),
-            BoxIcon::Error, BoxButtons::Ok);
-    }
-    canvas_->requestFullRepaint();
-    updateMenuState();
-    return ok;
-}
-
-void MainWindow::cmdSavePicture() {
-    auto& pic = state_.picture;
-    if (!pic.hasPicture) return;
-    setStatusText("Bild speichern");
-    state_.dialogDirectory = state_.settings.pictureDirectory;
-    const unsigned kinds = shell::pictureSaveKinds(pic.pictureType, pic.width(), pic.height());
-    const auto path = chooseFile("Bild speichern", kinds, shell::DialogMode::Save);
-    if (!path) {
-        setStatusText("");
-        return;
-    }
-    const std::string ext = common::upperExtension(*path);
-    // Only the formats offered for this picture, checked before anything is created.
-    const auto writer = formats::findWriter(ext);
-    if (!shell::extensionOffered(kinds, ext) || !writer) {
-        ui_.message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
-        setStatusText("");
-        return;
-    }
-    formats::WriteOptions options;
-    if (ext == ".TIF") {
-        TiffCompressionDialog dlg(this, pic.pictureType);
-        if (ui_.runDialog(dlg) != QDialog::Accepted) {
-            setStatusText("");
-            return;
-        }
-        options.tiffCompression = dlg.choice();
-        pic.descriptor.compression = static_cast<uint16_t>(options.tiffCompression);
-    } else if (ext == ".JPG") {
-        JpegQualityDialog dlg(this);
-        const int q = ui_.runDialog(dlg);
-        options.jpegQuality = (q == formats::kJpegQualityHigh || q == formats::kJpegQualityLow)
-                                  ? q
-                                  : formats::kJpegQualityMedium;
-    }
-    if (common::fileExists(*path) &&
-        !ui_.message(msg::kOverwrite, BoxIcon::Question, BoxButtons::OkCancel)) {
-        setStatusText("");
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    common::ByteBlock out;
-    bool ok = false;
-    busy_ = true;
-    bool cancelled = false;
-    try {
-        if (ext == ".JPG") {
-            // The JPEG writer tells a cancel (Esc) apart from a failure.
-            const auto r = formats::encodeJpegPicture(pic, options.jpegQuality, out, progress_);
-            ok = r == formats::JpegWriteResult::Written;
-            cancelled = r == formats::JpegWriteResult::Cancelled;
-        } else {
-            ok = writer(pic, state_.drawing, options, out, progress_);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    progress_.close();
-    busy_ = false;
-    if (cancelled) {
-        QApplication::restoreOverrideCursor();
-        setStatusText("");
-        return;
-    }
-    if (ok) ok = common::writeFileAtomically(*path, out);
-    QApplication::restoreOverrideCursor();
-    if (ok) {
-        pic.pictureModified = false;
-        state_.settings.pictureDirectory = state_.dialogDirectory;
-        setTitleFromFile(state_.fileTitle);
-    } else {
-        ui_.message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
-    }
-    setStatusText("");
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -1,5 +1,7 @@
-// The main window ("vexa"): menu bar from the command table, accelerators, the status band,
-// the canvas, help mode, the close flow and one dispatch(id) for every command.
+// The main window ("vexa"): the menu bar built from the command table, the accelerators, the
+// canvas and the tool palette, help mode, the close flow, and one dispatch(id) for every
+// command. The handlers are registered by the menus (gui/commands/menus.h) and the tool
+// families (gui/tools/tool_families.h).
 #pragma once
 
 #include <QMainWindow>
@@ -66,9 +68,12 @@ public:
     ToolHost& toolHost() { return *toolHost_; }
     // Shows the help topic of a palette button (help mode).
     void showHelpForButton(int context);
-
-    // Reads a picture file in place of the current one; the current one stays on failure.
-    bool openPictureFile(const std::string& path);
+    // The help window at a topic (0: the contents).
+    void showHelpTopic(int context);
+    // While set, no command starts (the picture file flows set it around reading and writing).
+    void setBusy(bool busy) { busy_ = busy; }
+    // Puts the canvas where the picture bar leaves room for it and repaints the status band.
+    void layoutCanvas();
 
     void enterHelpMode();
     void leaveHelpMode();
@@ -78,14 +83,6 @@ protected:
 
 private:
     void buildMenus();
-    void registerShellCommands();
-    void showHelpTopic(int context);
-    void cmdNewPicture();
-    void cmdNewDrawing();
-    void cmdOpenPicture();
-    void cmdSavePicture();
-    std::optional<std::string> chooseFile(const QString& title, unsigned kinds,
-                                          shell::DialogMode mode);
 
     AppState& state_;
     UiServices& ui_;

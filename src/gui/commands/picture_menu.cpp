@@ -1,7 +1,8 @@
-#include "gui/picture/picture_commands.h"
-
+// Menu "Bild": the picture clipboard, conversion, brightness and contrast, colouring, the
+// filters, inversion, histogram equalisation, mirroring, rotation and the mask commands.
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <new>
 
@@ -14,20 +15,24 @@
 #include "core/processing/neighbourhood_filter.h"
 #include "core/processing/rotate.h"
 #include "core/processing/tone.h"
+#include "core/tools/mask.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/picture/busy_scope.h"
 #include "gui/picture/convert_dialogs.h"
 #include "gui/picture/picture_clipboard.h"
 #include "gui/picture/tone_dialog.h"
+#include "gui/render/mask_outlines.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
 
 namespace vistarel::gui {
 
-using shell::CommandId;
-
+using document::Picture;
 using document::PictureType;
 using processing::OpResult;
+using shell::CommandId;
 namespace proc = processing;
 
 namespace {
@@ -143,9 +148,68 @@ void toneCommand(MainWindow& w) {
     w.setStatusText("");
 }
 
+void cmdCopyPicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    if (!pic.hasPicture) return;
+    {
+        BusyScope busy(w);
+        copyPictureToClipboard(pic);
+    }
+    w.updateMenuState();
+}
+
+void cmdCutPicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    if (!pic.hasPicture) return;
+    bool taken = false;
+    {
+        BusyScope busy(w);
+        taken = copyPictureToClipboard(pic);
+    }
+    // Only a picture the clipboard holds may go; freeing also drops the undo copy, so an
+    // undo after the cut finds nothing to restore.
+    if (taken) document::freePicture(pic);
+    w.updateMenuState();
+    w.canvas()->requestFullRepaint();
+}
+
+void cmdPastePicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    UiServices& ui = w.ui();
+    if (!pic.hasPicture ||
+        ui.message(msg::kDeletePicture, BoxIcon::Warning, BoxButtons::OkCancel)) {
+        Picture fresh;
+        bool ok = false;
+        bool offered = false;
+        {
+            BusyScope busy(w);
+            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+                offered = true;
+                ok = pictureOfMimeData(*data, fresh);
+            }
+        }
+        if (ok) {
+            // The drawing and the file name stay; the picture is new and unsaved.
+            const bool drawingModified = pic.drawingModified;
+            const std::string path = pic.currentPath;
+            document::freePicture(pic);
+            pic = std::move(fresh);
+            pic.currentPath = path;
+            pic.drawingModified = drawingModified;
+            pic.undoValid = false;
+            pic.pictureModified = true;
+        } else if (offered) {
+            ui.message(msg::kClipboardUnreadable, BoxIcon::Error, BoxButtons::Ok);
+        }
+    }
+    w.fitZoom();
+    w.canvas()->requestFullRepaint();
+    w.setStatusText("");
+}
+
 }  // namespace
 
-void installPictureCommands(MainWindow& w) {
+void installPictureMenu(MainWindow& w) {
     registerFilter(w, CommandId::Sharpen, proc::FilterKind::Sharpen, "Schärfenfilter");
     registerFilter(w, CommandId::Soften, proc::FilterKind::Mean, "Mittelwertfilter");
     registerFilter(w, CommandId::MedianFilter, proc::FilterKind::Median, "Medianfilter");
@@ -189,14 +253,45 @@ void installPictureCommands(MainWindow& w) {
     w.registerCommand(CommandId::BrightnessContrast, [&w] { toneCommand(w); });
     w.registerCommand(CommandId::ConvertPicture, [&w] { convertCommand(w); });
 
-    w.registerCommand(CommandId::CutPicture, [&w] { cutPictureCommand(w); });
-    w.registerCommand(CommandId::CopyPicture, [&w] { copyPictureCommand(w); });
-    w.registerCommand(CommandId::PastePicture, [&w] { pastePictureCommand(w); });
+    w.registerCommand(CommandId::CutPicture, [&w] { cmdCutPicture(w); });
+    w.registerCommand(CommandId::CopyPicture, [&w] { cmdCopyPicture(w); });
+    w.registerCommand(CommandId::PastePicture, [&w] { cmdPastePicture(w); });
     // "Einfügen" follows what the clipboard offers.
     w.clipboardHasBitmap = [] { return clipboardOffersPicture(); };
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &w,
                      [&w] { w.updateMenuState(); });
     w.updateMenuState();
+
+    w.registerCommand(CommandId::InvertMask, [&w] {
+        auto& pic = w.state().picture;
+        if (!pic.hasPicture) return;
+        tools::invertMask(pic);
+        w.canvas()->requestFullRepaint();
+    });
+    w.registerCommand(CommandId::ClearMask, [&w] {
+        auto& pic = w.state().picture;
+        if (!pic.hasPicture) return;
+        tools::clearMask(pic);
+        w.canvas()->requestFullRepaint();
+        w.updateMenuState();
+        w.setStatusText("");
+    });
+    installMaskOutlines(w, rendererOutlines());
+}
+
+void installMaskOutlines(MainWindow& w,
+                         std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
+    if (!rasteriser) return;
+    w.registerCommand(CommandId::MakeMask, [&w, rasteriser] {
+        w.setStatusText("Maskierung erzeugen");
+        AppState& st = w.state();
+        if (!st.picture.hasPicture) return;
+        if (!tools::beginMaskFill(st.picture, st.drawing, *rasteriser)) return;
+        w.toolHost().start(std::make_unique<tools::MaskFillTool>());
+        w.canvas()->requestFullRepaint();
+        w.updateMenuState();
+        w.setStatusText("Maskierung erzeugen");  // the view text now shows the mask
+    });
 }
 
 }  // namespace vistarel::gui

@@ -1,5 +1,3 @@
-#include "gui/picture/picture_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +28,7 @@
 #include "core/processing/rotate.h"
 #include "core/processing/tone.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/gui_app.h"
 #include "gui/picture/picture_clipboard.h"
 #include "gui/shell/main_window.h"
