@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 using namespace vistarel::shell;
 using vistarel::document::PictureType;
 using C = CommandId;
@@ -126,6 +129,74 @@ TEST(Shell, HelpContexts) {
     EXPECT_EQ(helpContextFor(C::MirrorVertical), 226);
     EXPECT_EQ(helpContextFor(C::Invert), 2131);
     EXPECT_EQ(helpContextFor(C::Quit), 0);
+    // The help pages are anchored by these numbers; every other command has no topic.
+    const std::map<CommandId, int> contexts = {
+        {C::NewPicture, 100},
+        {C::OpenPicture, 101},
+        {C::SavePicture, 102},
+        {C::PrintPicture, 103},
+        {C::NewDrawing, 104},
+        {C::OpenDrawing, 105},
+        {C::SaveDrawing, 106},
+        {C::MarkAll, 121},
+        {C::RemoveMarks, 122},
+        {C::Trim, 123},
+        {C::Duplicate, 124},
+        {C::MoveSelection, 125},
+        {C::DeleteSelection, 126},
+        {C::BringToFront, 127},
+        {C::SendToBack, 128},
+        {C::MakeGroup, 130},
+        {C::DissolveGroup, 131},
+        {C::MakeContour, 132},
+        {C::DissolveContour, 133},
+        {C::AppendDrawing, 134},
+        {C::SaveSelection, 135},
+        {C::Preview, 136},
+        {C::Rulers, 137},
+        {C::Redraw, 138},
+        {C::CutDrawing, 140},
+        {C::CopyDrawing, 141},
+        {C::PasteDrawing, 142},
+        {C::CutPicture, 205},
+        {C::CopyPicture, 206},
+        {C::PastePicture, 207},
+        {C::ConvertPicture, 208},
+        {C::BrightnessContrast, 209},
+        {C::EdgeDetect, 210},
+        {C::MedianFilter, 211},
+        {C::Soften, 212},
+        {C::Sharpen, 213},
+        {C::MakeMask, 214},
+        {C::SavePicturePart, 215},
+        {C::OpenPicturePart, 216},
+        {C::MirrorHorizontal, 226},
+        {C::MirrorVertical, 226},
+        {C::InvertMask, 227},
+        {C::ClearMask, 228},
+        {C::ColouriseUniform, 229},
+        {C::ColouriseShaded, 229},
+        {C::DistortPicturePart, 230},
+        {C::EqualiseHistogram, 231},
+        {C::Invert, 2131},
+        {C::KeyHelp, 301},
+        {C::Info, 302},
+        {C::PictureBar, 303},
+        {C::ScreenCalibration, 304},
+    };
+    for (const auto& c : commandTable()) {
+        const auto it = contexts.find(c.id);
+        EXPECT_EQ(c.helpContext, it == contexts.end() ? kNoHelp : it->second) << int(c.id);
+    }
+}
+
+TEST(CommandTable, EachCommandOnceAndOnlyTheSettingsCarryCheckMarks) {
+    std::set<CommandId> seen;
+    for (const auto& c : commandTable()) {
+        EXPECT_TRUE(seen.insert(c.id).second) << int(c.id) << " twice";
+        EXPECT_EQ(c.checkable, c.id == C::Preview || c.id == C::Rulers || c.id == C::PictureBar)
+            << int(c.id);
+    }
 }
 
 TEST(FileKinds, FiltersAndOfferedExtensions) {
