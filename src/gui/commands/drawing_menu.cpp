@@ -43,9 +43,10 @@ void setMarks(MainWindow& w, bool mark) {
 
 void cmdMergeDrawing(MainWindow& w) {
     AppState& st = w.state();
-    w.setStatusText("Grafik zuladen");
+    w.setStatusText(msg::kStatusAppendDrawing);
     st.dialogDirectory = st.settings.drawingDirectory;
-    const auto path = chooseFile(w, "Grafik zuladen", shell::kinds::Vmg, shell::DialogMode::Open);
+    const auto path =
+        chooseFile(w, msg::kStatusAppendDrawing, shell::kinds::Vmg, shell::DialogMode::Open);
     if (path) {
         vistarel::common::ByteBlock bytes;
         std::vector<vector::VectorObject> objects;
@@ -67,9 +68,9 @@ void cmdMergeDrawing(MainWindow& w) {
 
 void cmdSaveSelected(MainWindow& w) {
     AppState& st = w.state();
-    w.setStatusText("Markiertes speichern");
+    w.setStatusText(msg::kStatusSaveSelection);
     const auto path =
-        chooseFile(w, "Markiertes speichern", shell::kinds::Vmg, shell::DialogMode::Save);
+        chooseFile(w, msg::kStatusSaveSelection, shell::kinds::Vmg, shell::DialogMode::Save);
     if (path && (!common::fileExists(*path) ||
                  w.ui().message(msg::kOverwrite, BoxIcon::Warning, BoxButtons::OkCancel))) {
         bool ok;

@@ -48,10 +48,10 @@ void cmdNewPicture(MainWindow& w) {
 
 void cmdOpenPicture(MainWindow& w) {
     AppState& st = w.state();
-    w.setStatusText("Bild öffnen");
+    w.setStatusText(msg::kStatusOpenPicture);
     st.dialogDirectory = st.settings.pictureDirectory;
-    const auto path =
-        choosePictureFile(w, "Bild öffnen", shell::kinds::OpenPicture, shell::DialogMode::Open);
+    const auto path = choosePictureFile(w, msg::kStatusOpenPicture, shell::kinds::OpenPicture,
+                                        shell::DialogMode::Open);
     if (path && (!st.picture.hasPicture ||
                  w.ui().message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
         if (openPictureFile(w, *path)) st.settings.pictureDirectory = st.dialogDirectory;
@@ -63,10 +63,10 @@ void cmdSavePicture(MainWindow& w) {
     AppState& st = w.state();
     auto& pic = st.picture;
     if (!pic.hasPicture) return;
-    w.setStatusText("Bild speichern");
+    w.setStatusText(msg::kStatusSavePicture);
     st.dialogDirectory = st.settings.pictureDirectory;
     const unsigned kinds = shell::pictureSaveKinds(pic.pictureType, pic.width(), pic.height());
-    const auto path = choosePictureFile(w, "Bild speichern", kinds, shell::DialogMode::Save);
+    const auto path = choosePictureFile(w, msg::kStatusSavePicture, kinds, shell::DialogMode::Save);
     if (!path) {
         w.setStatusText("");
         return;
@@ -159,9 +159,10 @@ void cmdNewDrawing(MainWindow& w) {
 
 void cmdOpenDrawing(MainWindow& w) {
     AppState& st = w.state();
-    w.setStatusText("Grafik öffnen");
+    w.setStatusText(msg::kStatusOpenDrawing);
     st.dialogDirectory = st.settings.drawingDirectory;
-    const auto path = chooseFile(w, "Grafik öffnen", shell::kinds::Vmg, shell::DialogMode::Open);
+    const auto path =
+        chooseFile(w, msg::kStatusOpenDrawing, shell::kinds::Vmg, shell::DialogMode::Open);
     if (path) {
         if (st.drawing.objectCount() == 0 ||
             w.ui().message(msg::kDeleteDrawing, BoxIcon::Question, BoxButtons::OkCancel)) {
@@ -185,12 +186,11 @@ void cmdOpenDrawing(MainWindow& w) {
 
 void cmdSaveDrawing(MainWindow& w) {
     AppState& st = w.state();
-    w.setStatusText("Grafik speichern (ESC zum Abbrechen)");
+    w.setStatusText(msg::kStatusSaveDrawing);
     st.dialogDirectory = st.settings.drawingDirectory;
     const unsigned kinds =
         shell::kinds::Vmg | shell::kinds::Eps | shell::kinds::Cgm | shell::kinds::Dxf;
-    const auto path =
-        chooseFile(w, "Grafik speichern (ESC zum Abbrechen)", kinds, shell::DialogMode::Save);
+    const auto path = chooseFile(w, msg::kStatusSaveDrawing, kinds, shell::DialogMode::Save);
     if (!path) {
         w.setStatusText("");
         return;

@@ -115,7 +115,7 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
 void convertCommand(MainWindow& w) {
     auto& pic = w.state().picture;
     if (!pic.hasPicture) return;
-    w.setStatusText("Bild konvertieren");
+    w.setStatusText(msg::kStatusConvert);
     // Runs inside the dialog's button handler, where an exception must not escape.
     ConvertDialog dlg(&w, pic.pictureType, [&w](PictureType target, QDialog& self) {
         try {
@@ -132,7 +132,7 @@ void convertCommand(MainWindow& w) {
 
 void toneCommand(MainWindow& w) {
     auto& pic = w.state().picture;
-    w.setStatusText("Helligkeit / Kontrast ändern");
+    w.setStatusText(msg::kStatusTone);
     switch (proc::beginToneCommand(pic)) {
         case proc::ToneStart::NotApplicable:
             break;
@@ -210,29 +210,30 @@ void cmdPastePicture(MainWindow& w) {
 }  // namespace
 
 void installPictureMenu(MainWindow& w) {
-    registerFilter(w, CommandId::Sharpen, proc::FilterKind::Sharpen, "Schärfenfilter");
-    registerFilter(w, CommandId::Soften, proc::FilterKind::Mean, "Mittelwertfilter");
-    registerFilter(w, CommandId::MedianFilter, proc::FilterKind::Median, "Medianfilter");
-    registerFilter(w, CommandId::EdgeDetect, proc::FilterKind::Edge, "Kantenfilter");
+    registerFilter(w, CommandId::Sharpen, proc::FilterKind::Sharpen, msg::kStatusSharpen);
+    registerFilter(w, CommandId::Soften, proc::FilterKind::Mean, msg::kStatusSoften);
+    registerFilter(w, CommandId::MedianFilter, proc::FilterKind::Median, msg::kStatusMedian);
+    registerFilter(w, CommandId::EdgeDetect, proc::FilterKind::Edge, msg::kStatusEdges);
     w.registerCommand(CommandId::Invert, [&w] {
-        runOperation(w, "Invertieren", [&w] { return proc::invertCommand(w.state().picture); });
+        runOperation(w, msg::kStatusInvert,
+                     [&w] { return proc::invertCommand(w.state().picture); });
     });
     w.registerCommand(CommandId::EqualiseHistogram, [&w] {
-        runOperation(w, "Histogrammausgleich",
+        runOperation(w, msg::kStatusEqualise,
                      [&w] { return proc::equaliseCommand(w.state().picture, w.progress()); });
     });
     w.registerCommand(CommandId::MirrorHorizontal, [&w] {
-        runOperation(w, "Horizontal spiegeln", [&w] {
+        runOperation(w, msg::kStatusMirrorHorizontal, [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Horizontal);
         });
     });
     w.registerCommand(CommandId::MirrorVertical, [&w] {
-        runOperation(w, "Vertikal spiegeln", [&w] {
+        runOperation(w, msg::kStatusMirrorVertical, [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Vertical);
         });
     });
     w.registerCommand(CommandId::Rotate90, [&w] {
-        runOperation(w, "90 Grad drehen",
+        runOperation(w, msg::kStatusRotate,
                      [&w] { return proc::rotateCommand(w.state().picture, w.progress()); });
         // Width and height have changed places.
         w.fitZoom();
@@ -283,14 +284,14 @@ void installMaskOutlines(MainWindow& w,
                          std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
     if (!rasteriser) return;
     w.registerCommand(CommandId::MakeMask, [&w, rasteriser] {
-        w.setStatusText("Maskierung erzeugen");
+        w.setStatusText(msg::kStatusMakeMask);
         AppState& st = w.state();
         if (!st.picture.hasPicture) return;
         if (!tools::beginMaskFill(st.picture, st.drawing, *rasteriser)) return;
         w.toolHost().start(std::make_unique<tools::MaskFillTool>());
         w.canvas()->requestFullRepaint();
         w.updateMenuState();
-        w.setStatusText("Maskierung erzeugen");  // the view text now shows the mask
+        w.setStatusText(msg::kStatusMakeMask);  // the view text now shows the mask
     });
 }
 

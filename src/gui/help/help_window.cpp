@@ -3,12 +3,13 @@
 #include <QTextBrowser>
 #include <map>
 
+#include "core/common/messages.h"
 #include "core/shell/commands.h"
 
 namespace vistarel::gui {
 
 void showHelpWindow(int context) {
-    QString html = "<h2>Vistarel – Hilfe</h2>";
+    QString html = "<h2>" + QString::fromUtf8(msg::kHelpTitle) + "</h2>";
     std::map<int, QString> topics;
     for (const auto& c : shell::commandTable()) {
         const int ctx = shell::helpContextFor(c.id);
@@ -19,11 +20,11 @@ void showHelpWindow(int context) {
         topics[ctx] += (topics[ctx].isEmpty() ? "" : " / ") + t;
     }
     for (const auto& [ctx, t] : topics)
-        html +=
-            QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
+        html += QString("<h3><a name=\"ctx%1\"></a>%2</h3>").arg(ctx).arg(t) + "<p>" +
+                QString::fromUtf8(msg::kHelpMenuCommand) + t + "</p>";
     auto* browser = new QTextBrowser;
     browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->setWindowTitle("Vistarel – Hilfe");
+    browser->setWindowTitle(msg::kHelpTitle);
     browser->setHtml(html);
     browser->resize(500, 600);
     browser->show();

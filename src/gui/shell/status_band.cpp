@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "core/common/messages.h"
 #include "gui/shell/app_state.h"
 
 namespace vistarel::gui {
@@ -15,11 +16,10 @@ void paintStatusBand(QPainter& p, const QFontMetrics& metrics, const QRect& area
     const int s = band.uiScale;
     const auto& st = band.state;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "X: %3.1f mm  Y: %3.1f mm", st.cursorPosX * 0.1,
-                  st.cursorPosY * 0.1);
+    std::snprintf(buf, sizeof buf, msg::kCursorPosition, st.cursorPosX * 0.1, st.cursorPosY * 0.1);
     const int asc = metrics.ascent();
     p.drawText(440 * s, 4 + asc, QString::fromLatin1(buf));
-    std::snprintf(buf, sizeof buf, "%s:%2.2f mm", "Stift", double(st.penWidthMm));
+    std::snprintf(buf, sizeof buf, "%s:%2.2f mm", msg::kPen, double(st.penWidthMm));
     p.drawText(560 * s, 4 + asc, QString::fromLatin1(buf));
     const int h = area.height();
     if (st.pictureBarShown) {

@@ -1,5 +1,6 @@
 // The colour buttons: the line colour, the fill colour and the raster tools' paint colour, each
 // chosen in the colour dialog and shown on the swatch beside its button.
+#include "core/common/messages.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_families.h"
@@ -12,7 +13,7 @@ namespace {
 void chooseColour(MainWindow& w, int index) {
     AppState& st = w.state();
     ToolPalette& palette = w.palette();
-    static const char* const kStatus[] = {"Farbauswahl Linie", "Farbauswahl Füllfarbe", ""};
+    static const char* const kStatus[] = {msg::kStatusLineColour, msg::kStatusFillColour, ""};
     const int which = index == button::LineColour ? 0 : index == button::FillColour ? 1 : 2;
     w.setStatusText(QString::fromUtf8(kStatus[which]));
     uint32_t& colour = which == 0   ? st.penColourParam

@@ -3,6 +3,7 @@
 // the marked objects, also the command sent by that button).
 #include <memory>
 
+#include "core/common/messages.h"
 #include "core/tools/graph_tool.h"
 #include "core/vector/render_overlay.h"
 #include "gui/canvas/canvas_widget.h"
@@ -78,12 +79,12 @@ void installDrawingTools(MainWindow& w) {
     for (const auto& [index, kind] : tools)
         palette.setAction(index, [&w, index, kind](bool) { startGraphTool(w, index, kind); });
     palette.setAction(button::Apply, [&w](bool) {
-        w.setStatusText("Parameter übernehmen");
+        w.setStatusText(msg::kStatusApplyParameters);
         w.dispatch(CommandId::ApplyParameters);
         w.palette().releaseButton(button::Apply);
     });
     palette.setAction(button::Parameters, [&w](bool) {
-        w.setStatusText("Parameter einstellen");
+        w.setStatusText(msg::kStatusSetParameters);
         ParameterDialog d(&w, w.state());
         w.ui().runDialog(d);
         w.palette().releaseButton(button::Parameters);
@@ -94,14 +95,14 @@ void installDrawingTools(MainWindow& w) {
         AppState& st = w.state();
         st.snapVertices = !st.snapVertices;
         w.palette().setPressed(button::SnapVertices, st.snapVertices);
-        w.setStatusText("Snap Vektorstützpunkt");
+        w.setStatusText(msg::kStatusSnapVertices);
         w.palette().repaintButton(button::SnapVertices);
     });
     palette.setAction(button::SnapSegments, [&w](bool) {
         AppState& st = w.state();
         st.snapSegments = !st.snapSegments;
         w.palette().setPressed(button::SnapSegments, st.snapSegments);
-        w.setStatusText("Snap Segment");
+        w.setStatusText(msg::kStatusSnapSegments);
         w.palette().repaintButton(button::SnapSegments);
     });
 }

@@ -109,7 +109,7 @@ void installMaskTools(MainWindow& w) {
             startMaskBrush(w);
             return;
         }
-        w.setStatusText("Einstellen der Pinselparamter");
+        w.setStatusText(msg::kStatusBrushSettings);
         tools::BrushSettings& s = w.state().maskBrushSettings;
         s.toolKind = tools::BrushKind::MaskBrush;
         BrushDialog d(&w, w.ui(), s);

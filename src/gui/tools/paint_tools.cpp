@@ -1,5 +1,6 @@
 // The paint tools: brush, spray and sponge (with Ctrl their settings dialogs), and the undo
 // button, which puts back the picture as it was before the last stroke or operation.
+#include "core/common/messages.h"
 #include "core/tools/brush.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
@@ -28,7 +29,7 @@ void installPaintTools(MainWindow& w) {
         w.updateMenuState();
     };
     auto params = [&w](int index, BrushSettings& s, bool sponge) {
-        w.setStatusText("Einstellen der Pinselparamter");
+        w.setStatusText(msg::kStatusBrushSettings);
         if (sponge) {
             SpongeDialog d(&w, w.ui(), s);
             w.ui().runDialog(d);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/common/messages.h"
 #include "gui/shell/app_state.h"
 
 namespace vistarel::gui {
@@ -42,7 +43,7 @@ double ParameterDialog::readNumber(const QString& text) {
 ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
     : QDialog(parent), state_(state) {
     setObjectName("PARAMDLG");
-    setWindowTitle("Parameter");
+    setWindowTitle(msg::kParametersTitle);
     auto* grid = new QGridLayout(this);
     auto edit = [&](int row, const char* label, const char* unit, const char* id,
                     const QString& value) {
@@ -55,18 +56,21 @@ ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
         return e;
     };
     const auto& p = state.drawing.parameters;
-    width_ = edit(0, "Linienbreite:", "mm", "6000", format("%-5.2f", state.penWidthMm));
-    rotation_ = edit(1, "Drehwinkel:", "Grad", "6001", format("%-5.1f", p.rotationDeg));
-    rounding_ = edit(2, "Abrundung:", "mm", "6002", format("%-5.1f", p.roundingMm));
-    fill_ = new QCheckBox(QString::fromUtf8("Flächen füllen:"));
+    width_ = edit(0, msg::kParameterLineWidth, msg::kUnitMillimetres, "6000",
+                  format("%-5.2f", state.penWidthMm));
+    rotation_ = edit(1, msg::kParameterRotation, msg::kUnitDegrees, "6001",
+                     format("%-5.1f", p.rotationDeg));
+    rounding_ = edit(2, msg::kParameterRounding, msg::kUnitMillimetres, "6002",
+                     format("%-5.1f", p.roundingMm));
+    fill_ = new QCheckBox(QString::fromUtf8(msg::kParameterFill));
     fill_->setObjectName("6005");
     fill_->setLayoutDirection(Qt::RightToLeft);
     fill_->setChecked(state.fillShapes != 0);
     grid->addWidget(fill_, 3, 0, 1, 2);
-    auto* ok = new QPushButton("OK");
+    auto* ok = new QPushButton(msg::kOk);
     ok->setObjectName("6003");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Abbruch");
+    auto* cancel = new QPushButton(msg::kCancel);
     cancel->setObjectName("6004");
     grid->addWidget(ok, 4, 0);
     grid->addWidget(cancel, 4, 1);

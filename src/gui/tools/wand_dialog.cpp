@@ -9,26 +9,28 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/common/messages.h"
+
 namespace vistarel::gui {
 
 WandDialog::WandDialog(QWidget* parent, int& tolerance, int& gradients)
     : QDialog(parent), tolerance_(tolerance), gradients_(gradients) {
     setObjectName("ZAUBERDLG");
-    setWindowTitle("Zauberstabeinstellung");
+    setWindowTitle(msg::kWandTitle);
     toleranceEdit_ = new QLineEdit(QString::number(tolerance));
     toleranceEdit_->setObjectName("16002");
     toleranceEdit_->setMaxLength(6);
-    gradientsBox_ = new QCheckBox("Verläufe berücksichtigen");
+    gradientsBox_ = new QCheckBox(msg::kWandGradients);
     gradientsBox_->setObjectName("16003");
     gradientsBox_->setChecked(gradients != 0);
     auto* row = new QHBoxLayout;
     row->addWidget(toleranceEdit_);
-    row->addWidget(new QLabel("[%] Farbtontoleranz"));
+    row->addWidget(new QLabel(msg::kWandTolerance));
     auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(msg::kWandOk, QDialogButtonBox::AcceptRole);
     ok->setObjectName("16001");
     ok->setDefault(true);
-    buttons->addButton("Abbruch", QDialogButtonBox::RejectRole)->setObjectName("16000");
+    buttons->addButton(msg::kCancel, QDialogButtonBox::RejectRole)->setObjectName("16000");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

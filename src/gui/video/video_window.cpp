@@ -60,19 +60,19 @@ VideoWindow::VideoWindow(VideoController& controller, QWidget* owner)
     };
     QMenuBar* bar = menuBar();
     bar->setObjectName("VIDEO");
-    QMenu* input = bar->addMenu("&Eingang");
-    add(input, CommandId::VideoInput1, "Eingang &1");
-    add(input, CommandId::VideoInput2, "Eingang &2");
-    add(input, CommandId::VideoInput3, "Eingang &3");
-    QMenu* options = bar->addMenu("&Optionen");
-    QMenu* kind = options->addMenu("&Bildtyp");
-    add(kind, CommandId::VideoGrey, "&Graustufen");
-    add(kind, CommandId::VideoComposite, "&FBAS");
-    add(kind, CommandId::VideoSVideo, "&S-Video");
-    QMenu* zoom = bar->addMenu("&Zoom");
-    add(zoom, CommandId::VideoZoom6, "1:&6");
-    add(zoom, CommandId::VideoZoom4, "1:&4");
-    add(zoom, CommandId::VideoZoom2, "1:&2");
+    QMenu* input = bar->addMenu(msg::kVideoMenuInput);
+    add(input, CommandId::VideoInput1, msg::kVideoInput1);
+    add(input, CommandId::VideoInput2, msg::kVideoInput2);
+    add(input, CommandId::VideoInput3, msg::kVideoInput3);
+    QMenu* options = bar->addMenu(msg::kVideoMenuOptions);
+    QMenu* kind = options->addMenu(msg::kVideoMenuKind);
+    add(kind, CommandId::VideoGrey, msg::kVideoGrey);
+    add(kind, CommandId::VideoComposite, msg::kVideoComposite);
+    add(kind, CommandId::VideoSVideo, msg::kVideoSVideo);
+    QMenu* zoom = bar->addMenu(msg::kVideoMenuZoom);
+    add(zoom, CommandId::VideoZoom6, msg::kVideoZoom6);
+    add(zoom, CommandId::VideoZoom4, msg::kVideoZoom4);
+    add(zoom, CommandId::VideoZoom2, msg::kVideoZoom2);
 
     auto* grab = new QShortcut(QKeySequence(Qt::Key_PageDown), this);
     connect(grab, &QShortcut::activated, this, [this] { controller_.grabVideoFrame(true); });
@@ -282,7 +282,7 @@ void VideoController::grabVideoFrame(bool fromVideoWindow) {
             // A grabbed frame exists nowhere else: quitting asks before it is lost.
             p.pictureModified = true;
             p.currentPath.clear();
-            state.fileTitle = "Video";
+            state.fileTitle = msg::kVideoFileTitle;
             w_.setTitleFromFile(state.fileTitle);
         } else {
             state.fileTitle.clear();
