@@ -2,6 +2,10 @@
 // menu place, text, keys, check mark and help context; the menu enabling rules; the status
 // texts; and the file-kind filter table of the file dialogs. Pure data and rules: the gui
 // renders them and registers one handler per command.
+//
+// A new command: a name and number in CommandId, a row in commandTable(), its rule in
+// updateMenuState() when it has one, and its handler registered next to the handler itself in
+// the file of its menu under gui/commands (or of its tool family under gui/tools).
 #pragma once
 
 #include <cstdint>
