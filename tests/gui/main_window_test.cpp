@@ -230,7 +230,7 @@ TEST_F(Fixture, ClosingKeepsASettingsFileThatCouldNotBeRead) {
     state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath, &how), "/d");
     EXPECT_EQ(how, settings::IniLoad::Unreadable);
     EXPECT_EQ(state.settings.screenGamma[0], 160);
-    w->dispatch(1008);
+    w->dispatch(shell::CommandId::Quit);
     std::ifstream in(state.settingsPath, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == big);
     std::filesystem::remove_all(dir);
