@@ -13,7 +13,6 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/gui_app.h"
 #include "gui/render/canvas_renderer.h"
-#include "gui/render/drawing_commands.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"
@@ -21,6 +20,7 @@
 
 using namespace vistarel;
 using namespace vistarel::gui;
+using shell::CommandId;
 using vector::ObjectKind;
 
 namespace {
@@ -85,7 +85,7 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     w->updateMenuState();
 
     ui.files = {QString::fromStdString(file("a.vmg"))};
-    w->dispatch(1010);
+    w->dispatch(CommandId::SaveDrawing);
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].kinds, 0x081Cu);
     EXPECT_EQ(ui.fileRequests[0].directory.toStdString(), dir.string());
@@ -97,33 +97,33 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     state.drawing.appendObject(line(1, 1, 2, 2));
     ui.files = {QString::fromStdString(file("a.vmg"))};
     ui.answers = {false};
-    w->dispatch(1010);
+    w->dispatch(CommandId::SaveDrawing);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kOverwrite));
     EXPECT_EQ(std::filesystem::file_size(file("a.vmg")), 2u + 2 * 208);
 
     // Open: the question, cancelled, keeps the drawing; confirmed, replaces it.
     ui.files = {QString::fromStdString(file("a.vmg"))};
     ui.answers = {false};
-    w->dispatch(1009);
+    w->dispatch(CommandId::OpenDrawing);
     EXPECT_EQ(ui.fileRequests.back().kinds, 0x0004u);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kDeleteDrawing));
     EXPECT_EQ(state.drawing.objectCount(), 3);
     ui.files = {QString::fromStdString(file("a.vmg"))};
     ui.answers = {true};
-    w->dispatch(1009);
+    w->dispatch(CommandId::OpenDrawing);
     ASSERT_EQ(state.drawing.objectCount(), 2);
     EXPECT_EQ(state.drawing.selectedCount, 0);
 
     // Merge: appended and selected, the drawing counts as changed.
     ui.files = {QString::fromStdString(file("a.vmg"))};
-    w->dispatch(1023);
+    w->dispatch(CommandId::AppendDrawing);
     EXPECT_EQ(state.drawing.objectCount(), 4);
     EXPECT_EQ(state.drawing.selectedCount, 2);
     EXPECT_TRUE(state.drawing.drawingModified);
 
     // Save the selection.
     ui.files = {QString::fromStdString(file("sel.vmg"))};
-    w->dispatch(1024);
+    w->dispatch(CommandId::SaveSelection);
     EXPECT_EQ(std::filesystem::file_size(file("sel.vmg")), 2u + 2 * 208);
 
     // An unreadable file: message, drawing kept.
@@ -131,12 +131,12 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     ui.files = {QString::fromStdString(file("bad.vmg"))};
     ui.answers = {true};
     const size_t before = ui.messages.size();
-    w->dispatch(1009);
+    w->dispatch(CommandId::OpenDrawing);
     ASSERT_GT(ui.messages.size(), before);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
     EXPECT_EQ(state.drawing.objectCount(), 4);
     ui.files = {QString::fromStdString(file("bad.vmg"))};
-    w->dispatch(1023);
+    w->dispatch(CommandId::AppendDrawing);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
     EXPECT_EQ(state.drawing.objectCount(), 4);
 }
@@ -157,12 +157,12 @@ TEST_F(DrawingFixture, MarksAreExclusiveOrOverlaysAndMatchARepaint) {
         return white;
     }());
     w->canvas()->requestFullRepaint();  // a rebuild pending when the marks are drawn
-    w->dispatch(1011);
+    w->dispatch(CommandId::MarkAll);
     EXPECT_EQ(state.drawing.selectedCount, 2);
     const QImage marked = w->canvas()->framebufferForFeedback().copy();
     EXPECT_NE(marked, plain);
     EXPECT_EQ(marked, freshFrame());  // the overlay put the marks where a repaint puts them
-    w->dispatch(1013);
+    w->dispatch(CommandId::RemoveMarks);
     EXPECT_EQ(state.drawing.selectedCount, 0);
     EXPECT_EQ(w->canvas()->framebufferForFeedback(), plain);
 }

@@ -55,7 +55,7 @@ struct WindowFixture : ::testing::Test {
             d.accept();
             return d.result();
         };
-        w->dispatch(1001);
+        w->dispatch(shell::CommandId::NewPicture);
         ui.dialogHandler = nullptr;
     }
 };

@@ -21,6 +21,7 @@
 using namespace vistarel;
 using namespace vistarel::gui;
 using document::PictureType;
+using shell::CommandId;
 
 namespace {
 
@@ -52,18 +53,18 @@ struct Fixture : ::testing::Test {
 }  // namespace
 
 TEST_F(Fixture, MenuBarHasEveryMenuAndGreysUnbuiltCommands) {
-    EXPECT_TRUE(w->action(1001)->isEnabled());
-    EXPECT_FALSE(w->action(1004)->isEnabled());  // no picture
-    EXPECT_FALSE(w->action(1031)->isEnabled());
-    EXPECT_EQ(w->action(1001)->text(), QString("Bild Neu\tStrg N"));
-    EXPECT_EQ(w->action(1034)->shortcuts().size(), 2);
+    EXPECT_TRUE(w->action(CommandId::NewPicture)->isEnabled());
+    EXPECT_FALSE(w->action(CommandId::SavePicture)->isEnabled());  // no picture
+    EXPECT_FALSE(w->action(CommandId::CutPicture)->isEnabled());
+    EXPECT_EQ(w->action(CommandId::NewPicture)->text(), QString("Bild Neu\tStrg N"));
+    EXPECT_EQ(w->action(CommandId::BrightnessContrast)->shortcuts().size(), 2);
 }
 
 TEST_F(Fixture, NewPictureMakesWhitePicturesOfEachType) {
     for (const char* radio : {"14005", "14006", "14008"}) {
         answerNewPicture("33", "7", radio);
         ui.answers = {true};  // "Vorhandenes Bild löschen ?" when one exists
-        w->dispatch(1001);
+        w->dispatch(CommandId::NewPicture);
         ASSERT_TRUE(state.picture.hasPicture) << radio;
         EXPECT_EQ(state.picture.width(), 33u);
         EXPECT_EQ(state.picture.pixels[0], 0xFF);
@@ -71,13 +72,13 @@ TEST_F(Fixture, NewPictureMakesWhitePicturesOfEachType) {
         EXPECT_FALSE(state.picture.undoValid);
     }
     EXPECT_EQ(state.picture.pictureType, PictureType::TrueColour);
-    EXPECT_TRUE(w->action(1004)->isEnabled());
+    EXPECT_TRUE(w->action(CommandId::SavePicture)->isEnabled());
     EXPECT_EQ(ui.messages.back().text, QString(msg::kDeletePicture));
 }
 
 TEST_F(Fixture, NewPictureRejectsOutOfRangeSizesAndCancelKeepsPicture) {
     answerNewPicture("10", "10", "14006");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     ASSERT_TRUE(state.picture.hasPicture);
     // Out-of-range width: message, field emptied, dialog stays; then cancel.
     ui.answers = {true, true};
@@ -88,7 +89,7 @@ TEST_F(Fixture, NewPictureRejectsOutOfRangeSizesAndCancelKeepsPicture) {
         d.reject();
         return d.result();
     };
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kSizeRange));
     EXPECT_EQ(state.picture.width(), 10u);
     EXPECT_EQ(state.picture.pictureType, PictureType::Grey);
@@ -110,11 +111,11 @@ TEST_F(Fixture, KeysRunCommandsOnlyWhenEnabled) {
 TEST_F(Fixture, HelpModeShowsContextsInsteadOfRunning) {
     QTest::keyClick(w.get(), Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(state.helpMode);
-    w->dispatch(1008);  // no context: box, stays in help mode, does not quit
+    w->dispatch(CommandId::Quit);  // no context: box, stays in help mode, does not quit
     EXPECT_EQ(ui.messages.back().text, QString(msg::kNoHelp));
     EXPECT_TRUE(state.helpMode);
     EXPECT_TRUE(w->isVisible());
-    w->dispatch(1011);
+    w->dispatch(CommandId::MarkAll);
     EXPECT_EQ(w->lastHelpContext(), 121);
     EXPECT_FALSE(state.helpMode);
     QTest::keyClick(w.get(), Qt::Key_F1, Qt::ShiftModifier);
@@ -125,17 +126,17 @@ TEST_F(Fixture, HelpModeShowsContextsInsteadOfRunning) {
 TEST_F(Fixture, QuitWithUnsavedChangesAsks) {
     state.picture.pictureModified = true;
     ui.answers = {false};
-    w->dispatch(1008);
+    w->dispatch(CommandId::Quit);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(ui.messages.back().text, QString(msg::kQuitUnsaved));
     ui.answers = {true};
-    w->dispatch(1008);
+    w->dispatch(CommandId::Quit);
     EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
     answerNewPicture("8", "8", "14006");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-open";
     std::filesystem::create_directories(dir);
     const std::string bad = (dir / "x.QQQ").string();
@@ -144,7 +145,7 @@ TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
     std::fclose(f);
     ui.files = {QString::fromStdString(bad)};
     ui.answers = {true};
-    w->dispatch(1003);
+    w->dispatch(CommandId::OpenPicture);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
     EXPECT_TRUE(state.picture.hasPicture);
     EXPECT_EQ(state.picture.width(), 8u);
@@ -154,14 +155,14 @@ TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
 
 TEST_F(Fixture, SaveRefusesExtensionsNotOfferedBeforeCreatingAnything) {
     answerNewPicture("8", "8", "14005");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     state.picture.pictureModified = true;
     const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-save";
     std::filesystem::create_directories(dir);
     for (const char* name : {"a.JPG", "b.VID", "c.xyz"}) {
         const auto path = dir / name;
         ui.files = {QString::fromStdString(path.string())};
-        w->dispatch(1004);
+        w->dispatch(CommandId::SavePicture);
         EXPECT_EQ(ui.messages.back().text, QString(msg::kFormatNotOffered)) << name;
         EXPECT_FALSE(std::filesystem::exists(path)) << name;
         EXPECT_TRUE(state.picture.pictureModified);
@@ -182,24 +183,24 @@ TEST_F(Fixture, StatusTexts) {
     w->setStatusText("Bild öffnen");
     EXPECT_EQ(w->operationText(), QString("Bild öffnen"));
     EXPECT_EQ(w->viewText(), QString("Zoom: 1:1"));
-    w->dispatch(1062);
+    w->dispatch(CommandId::Preview);
     EXPECT_EQ(w->viewText(), QString("Zoom: 1:1 Preview"));
-    EXPECT_TRUE(w->action(1062)->isChecked());
+    EXPECT_TRUE(w->action(CommandId::Preview)->isChecked());
 }
 
 TEST_F(Fixture, CommandsDoNotStartWhileAnOperationRuns) {
     answerNewPicture("4", "4", "14006");
-    w->registerCommand(1046, [&] {
+    w->registerCommand(CommandId::Invert, [&] {
         // An operation that shows progress; a command arriving meanwhile must not run.
         w->progress().open("Invertieren");
         w->progress().poll(50);
-        w->dispatch(1002);
+        w->dispatch(CommandId::NewDrawing);
         w->progress().close();
     });
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     state.drawing.appendObject(vector::VectorObject{});
     ui.messages.clear();
-    w->dispatch(1046);
+    w->dispatch(CommandId::Invert);
     EXPECT_EQ(state.drawing.objectCount(), 1);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -209,7 +210,7 @@ TEST_F(Fixture, ClosingWritesTheSettingsFile) {
     std::filesystem::remove_all(dir);
     state.settingsPath = (dir / "VISTAREL.INI").string();
     state.pictureBarShown = false;
-    w->dispatch(1008);
+    w->dispatch(CommandId::Quit);
     const auto ini = settings::loadIniFile(state.settingsPath);
     EXPECT_EQ(ini.get("BAR", "STATE").value_or("?"), "0");
     EXPECT_EQ(ini.get("GAMMA", "SCREEN-R").value_or("?"), "160");
@@ -229,7 +230,7 @@ TEST_F(Fixture, ClosingKeepsASettingsFileThatCouldNotBeRead) {
     state.settings = settings::readSettings(settings::loadIniFile(state.settingsPath, &how), "/d");
     EXPECT_EQ(how, settings::IniLoad::Unreadable);
     EXPECT_EQ(state.settings.screenGamma[0], 160);
-    w->dispatch(1008);
+    w->dispatch(shell::CommandId::Quit);
     std::ifstream in(state.settingsPath, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == big);
     std::filesystem::remove_all(dir);
@@ -237,7 +238,7 @@ TEST_F(Fixture, ClosingKeepsASettingsFileThatCouldNotBeRead) {
 
 TEST_F(Fixture, CanvasZoomScrollAndRulers) {
     answerNewPicture("2000", "1500", "14006");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     const auto& v = state.view;
     EXPECT_LT(v.zoom, 8);  // fitted
     EXPECT_EQ(w->viewText(), QString::fromStdString(shell::viewText(v.zoom, false, false)));
@@ -250,7 +251,7 @@ TEST_F(Fixture, CanvasZoomScrollAndRulers) {
     QTest::keyClick(w.get(), Qt::Key_Left);
     EXPECT_EQ(v.scrollX, 0);
     // Rulers: the band is white, the picture starts at (20, 20).
-    w->dispatch(1061);
+    w->dispatch(CommandId::Rulers);
     QApplication::processEvents();
     const QImage& fb = w->canvas()->framebufferForFeedback();
     EXPECT_EQ(fb.pixel(3, 45), qRgb(255, 255, 255));
@@ -262,8 +263,8 @@ TEST_F(Fixture, CanvasZoomScrollAndRulers) {
 
 TEST_F(Fixture, CalibrationStoresAtLeastTenAndCancelKeeps) {
     answerNewPicture("4", "4", "14006");
-    w->dispatch(1001);
-    ASSERT_TRUE(w->action(1064)->isEnabled());
+    w->dispatch(CommandId::NewPicture);
+    ASSERT_TRUE(w->action(CommandId::ScreenCalibration)->isEnabled());
     ui.dialogHandler = [](QDialog& d) {
         auto* red = d.findChild<QScrollBar*>("18000");
         for (int i = 0; i < 20; ++i) red->triggerAction(QAbstractSlider::SliderPageStepSub);
@@ -272,20 +273,20 @@ TEST_F(Fixture, CalibrationStoresAtLeastTenAndCancelKeeps) {
         d.accept();
         return d.result();
     };
-    w->dispatch(1064);
+    w->dispatch(CommandId::ScreenCalibration);
     EXPECT_EQ(state.settings.screenGamma, (std::array<int, 3>{10, 161, 160}));
     ui.dialogHandler = [](QDialog& d) {
         d.findChild<QScrollBar*>("18004")->triggerAction(QAbstractSlider::SliderPageStepAdd);
         d.reject();
         return d.result();
     };
-    w->dispatch(1064);
+    w->dispatch(CommandId::ScreenCalibration);
     EXPECT_EQ(state.settings.screenGamma[2], 160);
 }
 
 TEST_F(Fixture, SavingAsJpegAsksTheQualityAndWritesAFileOthersRead) {
     answerNewPicture("16", "8", "14008");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-jpeg";
     std::filesystem::create_directories(dir);
     const auto path = dir / "bild.jpg";
@@ -296,7 +297,7 @@ TEST_F(Fixture, SavingAsJpegAsksTheQualityAndWritesAFileOthersRead) {
         return d.result();
     };
     state.picture.pictureModified = true;
-    w->dispatch(1004);
+    w->dispatch(CommandId::SavePicture);
     EXPECT_FALSE(state.picture.pictureModified);
     EXPECT_EQ(std::system(("/usr/bin/djpeg " + path.string() + " > /dev/null").c_str()), 0);
     EXPECT_EQ(w->windowTitle(), QString("Vistarel: bild.jpg"));
@@ -305,7 +306,7 @@ TEST_F(Fixture, SavingAsJpegAsksTheQualityAndWritesAFileOthersRead) {
 
 TEST_F(Fixture, SavingAsTiffPreselectsByTypeAndOpensAgain) {
     answerNewPicture("9", "5", "14005");
-    w->dispatch(1001);
+    w->dispatch(CommandId::NewPicture);
     const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-tiff";
     std::filesystem::create_directories(dir);
     const auto path = dir / "bild.TIF";
@@ -316,13 +317,13 @@ TEST_F(Fixture, SavingAsTiffPreselectsByTypeAndOpensAgain) {
         d.accept();
         return d.result();
     };
-    w->dispatch(1004);
+    w->dispatch(CommandId::SavePicture);
     EXPECT_EQ(std::system(("/usr/bin/tiffinfo " + path.string() + " > /dev/null 2>&1").c_str()), 0);
     ui.dialogHandler = nullptr;
     ui.files = {QString::fromStdString(path.string())};
     ui.answers = {true};
     state.picture.pixels[0] = 0;  // so that reading back shows in the pixels
-    w->dispatch(1003);
+    w->dispatch(CommandId::OpenPicture);
     EXPECT_EQ(state.picture.pictureType, PictureType::BlackWhite);
     EXPECT_EQ(state.picture.width(), 9u);
     EXPECT_EQ(state.picture.storageRow(0)[0] & 0x80, 0x80);

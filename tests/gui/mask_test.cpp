@@ -10,8 +10,8 @@
 
 #include "core/tools/mask_brush.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/gui_app.h"
-#include "gui/mask/mask_tools.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"
@@ -19,6 +19,7 @@
 
 using namespace vistarel;
 using namespace vistarel::gui;
+using shell::CommandId;
 
 namespace {
 
@@ -56,16 +57,16 @@ struct MaskFixture : vistarel::testing::WindowFixture {
         c.shift = shift;
         w->toolHost().deliver(c);
     }
-    bool enabled(int id) { return w->action(id)->isEnabled(); }
+    bool enabled(CommandId id) { return w->action(id)->isEnabled(); }
 };
 
 }  // namespace
 
 TEST_F(MaskFixture, WandMakesAMaskThatInvertAndClearChange) {
     newGreyPicture();
-    EXPECT_FALSE(enabled(1043));
-    EXPECT_FALSE(enabled(1044));
-    EXPECT_TRUE(enabled(1039)) << "the renderer draws the outlines";
+    EXPECT_FALSE(enabled(CommandId::ClearMask));
+    EXPECT_FALSE(enabled(CommandId::InvertMask));
+    EXPECT_TRUE(enabled(CommandId::MakeMask)) << "the renderer draws the outlines";
     state.picture.pictureRow(2)[0] = 0;  // one dark pixel the wand leaves out
     clickButton(button::Wand);
     ASSERT_TRUE(w->toolHost().running());
@@ -78,18 +79,18 @@ TEST_F(MaskFixture, WandMakesAMaskThatInvertAndClearChange) {
     EXPECT_FALSE(w->toolHost().running());
     EXPECT_FALSE(w->palette().pressed(button::Wand));
 
-    EXPECT_TRUE(enabled(1043));
-    EXPECT_TRUE(enabled(1044));
-    w->dispatch(1044);
+    EXPECT_TRUE(enabled(CommandId::ClearMask));
+    EXPECT_TRUE(enabled(CommandId::InvertMask));
+    w->dispatch(CommandId::InvertMask);
     EXPECT_EQ(countBits(state.picture), 1);
     EXPECT_TRUE(state.picture.maskBit(0, 2));
     w->setStatusText("etwas");
-    w->dispatch(1043);
+    w->dispatch(CommandId::ClearMask);
     EXPECT_EQ(state.picture.maskState, 0);
     EXPECT_EQ(countBits(state.picture), 0);
     EXPECT_EQ(w->operationText(), QString());
-    EXPECT_FALSE(enabled(1043));
-    w->dispatch(1044);  // greyed now: nothing happens
+    EXPECT_FALSE(enabled(CommandId::ClearMask));
+    w->dispatch(CommandId::InvertMask);  // greyed now: nothing happens
     EXPECT_EQ(countBits(state.picture), 0);
 }
 
@@ -175,15 +176,15 @@ TEST_F(MaskFixture, MaskBrushButtonAndItsDialog) {
     EXPECT_FALSE(w->toolHost().running());
     EXPECT_FALSE(state.view.toolActive);
     EXPECT_FALSE(w->palette().pressed(button::MaskBrush));
-    EXPECT_TRUE(enabled(1043));
+    EXPECT_TRUE(enabled(CommandId::ClearMask));
 }
 
 TEST_F(MaskFixture, MaskCommandWithOutlineRenderer) {
     installMaskOutlines(*w, std::make_shared<SquareOutline>());
-    EXPECT_FALSE(enabled(1039)) << "needs a picture";
+    EXPECT_FALSE(enabled(CommandId::MakeMask)) << "needs a picture";
     newGreyPicture();
-    ASSERT_TRUE(enabled(1039));
-    w->dispatch(1039);
+    ASSERT_TRUE(enabled(CommandId::MakeMask));
+    w->dispatch(CommandId::MakeMask);
     ASSERT_TRUE(w->toolHost().running());
     EXPECT_EQ(w->toolHost().tool()->className(), std::string("mask"));
     EXPECT_EQ(w->operationText(), QString("Maskierung erzeugen"));
@@ -225,7 +226,7 @@ TEST_F(MaskFixture, MaskCommandDrawsTheDrawingsOwnOutlines) {
     line.points[0] = {0.0f, 3.0f};
     line.points[1] = {5.0f, 3.0f};
     state.drawing.appendObject(line);
-    w->dispatch(1039);
+    w->dispatch(CommandId::MakeMask);
     ASSERT_TRUE(w->toolHost().running());
     EXPECT_EQ(countBits(state.picture), 6) << "one row of outline";
     clickAt(1, 1);  // fills the part above the line

@@ -27,6 +27,7 @@
 using namespace vistarel;
 using namespace vistarel::gui;
 using processing::test::TempDir;
+using shell::CommandId;
 
 namespace {
 
@@ -71,7 +72,7 @@ struct PrintFixture : ::testing::Test {
             d.accept();
             return d.result();
         };
-        w->dispatch(1005);
+        w->dispatch(CommandId::PrintPicture);
     }
 
     print::PrintOptions optionsFromSettings() const {
@@ -84,10 +85,10 @@ struct PrintFixture : ::testing::Test {
 
 TEST_F(PrintFixture, WithoutAPictureNothingIsPrinted) {
     // The menu greys the command out; run anyway, it only shows the box.
-    w->dispatch(1005);
+    w->dispatch(CommandId::PrintPicture);
     EXPECT_TRUE(ui.dialogsRun.empty());
-    w->action(1005)->setEnabled(true);
-    w->dispatch(1005);
+    w->action(CommandId::PrintPicture)->setEnabled(true);
+    w->dispatch(CommandId::PrintPicture);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kNoPicture));
     EXPECT_TRUE(ui.dialogsRun.empty());
@@ -118,7 +119,7 @@ TEST_F(PrintFixture, DialogShowsAndKeepsTheSettings) {
         return d.result();
     };
     chooseTarget({});
-    w->dispatch(1005);
+    w->dispatch(CommandId::PrintPicture);
     EXPECT_EQ(ui.dialogsRun, std::vector<QString>{"BILDDRUCK"});
     EXPECT_EQ(choices, 0);  // "Abbruch" prints nothing
     EXPECT_EQ(state.settings.printDX, 60);
@@ -135,7 +136,7 @@ TEST_F(PrintFixture, DialogShowsAndKeepsTheSettings) {
         d.reject();
         return d.result();
     };
-    w->dispatch(1005);
+    w->dispatch(CommandId::PrintPicture);
 }
 
 TEST_F(PrintFixture, BadSizesAreRefusedAndTinyOnesPrintNothing) {
@@ -151,7 +152,7 @@ TEST_F(PrintFixture, BadSizesAreRefusedAndTinyOnesPrintNothing) {
         d.reject();
         return d.result();
     };
-    w->dispatch(1005);
+    w->dispatch(CommandId::PrintPicture);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kPrintSizeRefused));
     EXPECT_EQ(choices, 0);

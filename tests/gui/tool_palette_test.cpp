@@ -15,6 +15,7 @@
 
 using namespace vistarel;
 using namespace vistarel::gui;
+using shell::CommandId;
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(PaletteFixture, RightButtonEndsTheToolAndCommandsEndItFirst) {
     QTest::mouseClick(w->canvas(), Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_FALSE(w->toolHost().running());
     w->toolHost().start(std::make_unique<ProbeTool>());
-    w->dispatch(1062);
+    w->dispatch(CommandId::Preview);
     EXPECT_FALSE(w->toolHost().running());
 }
 

@@ -18,6 +18,7 @@
 using namespace vistarel;
 using namespace vistarel::gui;
 using document::PictureType;
+using shell::CommandId;
 
 namespace {
 
@@ -79,10 +80,10 @@ struct VideoFixture : ::testing::Test {
         w.reset();
         qunsetenv("VISTAREL_DATA_DIR");
     }
-    void trigger(int id) {
+    void trigger(CommandId id) {
         ASSERT_TRUE(video->window());
-        auto* a = video->window()->findChild<QAction*>(QString::number(id));
-        ASSERT_NE(a, nullptr) << id;
+        auto* a = video->window()->findChild<QAction*>(QString::number(int(id)));
+        ASSERT_NE(a, nullptr) << int(id);
         a->trigger();
     }
     QSize liveSize() const { return video->window()->liveView()->size(); }
@@ -161,7 +162,7 @@ TEST_F(VideoFixture, ColourGrabsConvertTheBoardsWords) {
         // Grey first, then colour: the colour grab takes a new, larger picture.
         video->grabVideoFrame(false);
         ASSERT_EQ(state.picture.pictureType, PictureType::Grey);
-        trigger(1074);
+        trigger(CommandId::VideoComposite);
         EXPECT_EQ(state.settings.videoType, 4);
         EXPECT_EQ(state.settings.videoMode, 3);
         EXPECT_EQ(video->window()->windowTitle(), "Video (E1,F)");
@@ -195,37 +196,38 @@ TEST_F(VideoFixture, MenuCommandsChangeInputKindAndScale) {
     EXPECT_EQ(state.settings.videoInput, 1);
     EXPECT_EQ(video->window()->windowTitle(), "Video (E1,G)");
 
-    trigger(1071);
+    trigger(CommandId::VideoInput2);
     EXPECT_EQ(state.settings.videoInput, 2);
     EXPECT_EQ(video->window()->windowTitle(), "Video (E2,G)");
     video->grabVideoFrame(false);
     EXPECT_TRUE(allBytes(state.picture, 200));
     // The third input has no camera: the board sees black.
-    trigger(1072);
+    trigger(CommandId::VideoInput3);
     EXPECT_EQ(video->window()->windowTitle(), "Video (E3,G)");
     video->grabVideoFrame(false);
     EXPECT_TRUE(allBytes(state.picture, 0));
-    trigger(1070);
-    trigger(1083);
+    trigger(CommandId::VideoInput1);
+    trigger(CommandId::VideoSVideo);
     EXPECT_EQ(state.settings.videoType, 4);
     EXPECT_EQ(state.settings.videoMode, 6);
     EXPECT_EQ(video->window()->windowTitle(), "Video (E1,F)");
-    trigger(1073);
+    trigger(CommandId::VideoGrey);
     EXPECT_EQ(state.settings.videoType, 2);
     EXPECT_EQ(state.settings.videoMode, 1);
     EXPECT_EQ(video->window()->windowTitle(), "Video (E1,G)");
 
-    const std::pair<int, QSize> scales[] = {
-        {1080, QSize(128, 85)}, {1076, QSize(384, 256)}, {1078, QSize(192, 128)}};
+    const std::pair<CommandId, QSize> scales[] = {{CommandId::VideoZoom6, QSize(128, 85)},
+                                                  {CommandId::VideoZoom2, QSize(384, 256)},
+                                                  {CommandId::VideoZoom4, QSize(192, 128)}};
     for (const auto& [id, size] : scales) {
         trigger(id);
-        EXPECT_EQ(liveSize(), size) << id;
-        EXPECT_EQ(video->window()->centralWidget()->size(), size) << id;
+        EXPECT_EQ(liveSize(), size) << int(id);
+        EXPECT_EQ(video->window()->centralWidget()->size(), size) << int(id);
         video->liveVideoStep();
         const QImage& live = video->window()->liveView()->image();
         EXPECT_EQ(live.size(), size);
         EXPECT_EQ(live.pixelColor(size.width() - 1, size.height() - 1), QColor(200, 200, 200))
-            << id;
+            << int(id);
     }
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -290,7 +292,7 @@ TEST_F(VideoFixture, DriverErrorsBecomeTheProgramsMessages) {
         if (video->window()) {
             // Without a device the menu does nothing.
             const int input = state.settings.videoInput;
-            trigger(1072);
+            trigger(CommandId::VideoInput3);
             EXPECT_EQ(state.settings.videoInput, c.device ? 3 : input);
             state.settings.videoInput = 1;
             video->window()->close();

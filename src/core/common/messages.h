@@ -107,4 +107,155 @@ inline constexpr const char* kTrimStatus = "Ellipsen trimmen";
 inline constexpr const char* kDuplicateStatus = "Selektion kopieren";
 inline constexpr const char* kMoveStatus = "Selektion verschieben";
 
+// Buttons of the program's dialogs.
+inline constexpr const char* kOk = "OK";
+inline constexpr const char* kCancel = "Abbruch";
+
+// Status texts naming the running command or tool; the file commands title their file
+// dialogs with them too.
+inline constexpr const char* kStatusOpenPicture = "Bild öffnen";
+inline constexpr const char* kStatusSavePicture = "Bild speichern";
+inline constexpr const char* kStatusOpenDrawing = "Grafik öffnen";
+inline constexpr const char* kStatusSaveDrawing = "Grafik speichern (ESC zum Abbrechen)";
+inline constexpr const char* kStatusAppendDrawing = "Grafik zuladen";
+inline constexpr const char* kStatusSaveSelection = "Markiertes speichern";
+inline constexpr const char* kStatusConvert = "Bild konvertieren";
+inline constexpr const char* kStatusTone = "Helligkeit / Kontrast ändern";
+inline constexpr const char* kStatusSharpen = "Schärfenfilter";
+inline constexpr const char* kStatusSoften = "Mittelwertfilter";
+inline constexpr const char* kStatusMedian = "Medianfilter";
+inline constexpr const char* kStatusEdges = "Kantenfilter";
+inline constexpr const char* kStatusInvert = "Invertieren";
+inline constexpr const char* kStatusEqualise = "Histogrammausgleich";
+inline constexpr const char* kStatusMirrorHorizontal = "Horizontal spiegeln";
+inline constexpr const char* kStatusMirrorVertical = "Vertikal spiegeln";
+inline constexpr const char* kStatusRotate = "90 Grad drehen";
+inline constexpr const char* kStatusMakeMask = "Maskierung erzeugen";
+inline constexpr const char* kStatusBrushSettings = "Einstellen der Pinselparamter";
+inline constexpr const char* kStatusApplyParameters = "Parameter übernehmen";
+inline constexpr const char* kStatusSetParameters = "Parameter einstellen";
+inline constexpr const char* kStatusLineColour = "Farbauswahl Linie";
+inline constexpr const char* kStatusFillColour = "Farbauswahl Füllfarbe";
+inline constexpr const char* kStatusSnapVertices = "Snap Vektorstützpunkt";
+inline constexpr const char* kStatusSnapSegments = "Snap Segment";
+
+// The main window: the cursor position and the pen width at the top of the client area, the
+// help window, and the file title of a grabbed video frame.
+inline constexpr const char* kCursorPosition = "X: %3.1f mm  Y: %3.1f mm";  // printf format
+inline constexpr const char* kPen = "Stift";
+inline constexpr const char* kHelpTitle = "Vistarel – Hilfe";
+inline constexpr const char* kHelpMenuCommand = "Befehl im Menü: ";
+inline constexpr const char* kVideoFileTitle = "Video";
+
+// Shared by several dialogs.
+inline constexpr const char* kCurrentFormat = "Aktuelles Bildformat";
+inline constexpr const char* kProportional = "Proportional";
+inline constexpr const char* kScreenGroup = "Rasterart";
+inline constexpr const char* kScreenDot = "Punkt";
+inline constexpr const char* kScreenHLine = "H-Linie";
+inline constexpr const char* kScreenBayer = "Bayer";
+inline constexpr const char* kScreenVLine = "V-Linie";
+inline constexpr const char* kScreenFine = "Fein";
+
+// "Bild einrichten" (BILDNEU).
+inline constexpr const char* kNewPictureTitle = "Bild einrichten";
+inline constexpr const char* kNewPictureWidth = "Breite  [Pixel] :";
+inline constexpr const char* kNewPictureHeight = "Höhe [Pixel] :";
+inline constexpr const char* kNewPictureFormat = "Bildformat";
+inline constexpr const char* kNewPictureBlackWhite = "S/W-Bild";
+inline constexpr const char* kNewPictureGrey = "8-Bit Graustufenbild";
+inline constexpr const char* kNewPicturePalette = "8-Bit Palettenbild";
+inline constexpr const char* kNewPictureTrueColour = "24-Bit Echtfarbbild";
+
+// "TIFF Dateikompression" (DATKOMP), titled kTiffCompressionCaption.
+inline constexpr const char* kCompressionKind = "Kompressionsart";
+inline constexpr const char* kCompressionNone = "ohne";
+inline constexpr const char* kCompressionLzw = "LZW";
+inline constexpr const char* kCompressionPackBits = "Packbits";
+
+// "Bildkonvertierung" (BILDKONV) and "Dithermodus" (BILDRAST).
+inline constexpr const char* kConvertTitle = "Bildkonvertierung";
+inline constexpr const char* kConvertNewFormat = "Neues Bildformat";
+inline constexpr const char* kConvertToBlackWhite = "S/W Bild";
+inline constexpr const char* kConvertToGrey = "8-Bit Graustufenbild";
+inline constexpr const char* kConvertToPalette = "8-Bit Palettenbild (Farbe)";
+inline constexpr const char* kConvertToTrueColour = "24-Bit Echtfarbbild";
+inline constexpr const char* kConvertButton = "Konvertieren";
+inline constexpr const char* kDitherTitle = "Dithermodus";
+inline constexpr const char* kDitherWidth = "Breite Pixel";
+inline constexpr const char* kDitherHeight = "H\nö\nh\ne";  // written downwards
+inline constexpr const char* kDitherPixel = "Pixel";
+
+// "Helligkeit/Kontrast" (BILDBEA).
+inline constexpr const char* kToneTitle = "Helligkeit/Kontrast";
+inline constexpr const char* kToneContrast = "Kontrast";
+inline constexpr const char* kToneBrightness = "Helligkeit";
+inline constexpr const char* kToneGamma = "Gamma";
+inline constexpr const char* kToneRed = "R";
+inline constexpr const char* kToneGreen = "G";
+inline constexpr const char* kToneBlue = "B";
+inline constexpr const char* kToneTest = "Test";
+
+// "Bild drucken" (BILDDRUCK), titled kPrintPicture.
+inline constexpr const char* kPrintLeft = "Linker Rand [mm] :";
+inline constexpr const char* kPrintTop = "Oberer Rand [mm] :";
+inline constexpr const char* kPrintWidth = "Breite [mm] :";
+inline constexpr const char* kPrintHeight = "Höhe [mm] :";
+inline constexpr const char* kPrintLoadGradation = "Gradation laden ...";
+
+// "Bildschirm-Kalibrierung" (BILDKALIB).
+inline constexpr const char* kCalibrationTitle = "Bildschirm-Kalibrierung";
+inline constexpr const char* kCalibrationHint =
+    "Passen Sie mit den Schiebereglern das innere Feld an das äußere Feld an.";
+inline constexpr const char* kCalibrationOk = "&OK";
+inline constexpr const char* kCalibrationCancel = "&Abbruch";
+
+// "Parameter" (PARAMDLG).
+inline constexpr const char* kParametersTitle = "Parameter";
+inline constexpr const char* kParameterLineWidth = "Linienbreite:";
+inline constexpr const char* kParameterRotation = "Drehwinkel:";
+inline constexpr const char* kParameterRounding = "Abrundung:";
+inline constexpr const char* kParameterFill = "Flächen füllen:";
+inline constexpr const char* kUnitMillimetres = "mm";
+inline constexpr const char* kUnitDegrees = "Grad";
+
+// "Pinsel Parameter" (PINSELPAR) and "Schwammeinstellung" (SCHWAMMDLG).
+inline constexpr const char* kBrushTitle = "Pinsel Parameter";
+inline constexpr const char* kSpongeTitle = "Schwammeinstellung";
+inline constexpr const char* kBrushSize = "Größe ";
+inline constexpr const char* kBrushCoverage = "Farbauftrag ";
+inline constexpr const char* kSpongeCoverage = "Deckungsgrad";
+inline constexpr const char* kSprayStrength = "Sprühstärke";
+inline constexpr const char* kBrushShape = "Form";
+inline constexpr const char* kSoftBrush = "weicher Pinsel";
+inline constexpr const char* kSoftEdge = "weicher Rand";
+inline constexpr const char* kContinuous = "durchgezogen";
+inline constexpr const char* kUnitPixels = "[Pixel]";
+inline constexpr const char* kUnitPercent = "[%]";
+inline constexpr const char* kBrushSizeRange =
+    "Die Grösse des Pinsels muß zwischen 1 und 30 Pixeln liegen.";
+inline constexpr const char* kCoverageRange =
+    "Der Wertebereich für die Farbdeckung liegt zwischen 0 und 100 Prozent";
+
+// "Zauberstabeinstellung" (ZAUBERDLG).
+inline constexpr const char* kWandTitle = "Zauberstabeinstellung";
+inline constexpr const char* kWandTolerance = "[%] Farbtontoleranz";
+inline constexpr const char* kWandGradients = "Verläufe berücksichtigen";
+inline constexpr const char* kWandOk = "Ok";
+
+// The video window's menu "VIDEO".
+inline constexpr const char* kVideoMenuInput = "&Eingang";
+inline constexpr const char* kVideoInput1 = "Eingang &1";
+inline constexpr const char* kVideoInput2 = "Eingang &2";
+inline constexpr const char* kVideoInput3 = "Eingang &3";
+inline constexpr const char* kVideoMenuOptions = "&Optionen";
+inline constexpr const char* kVideoMenuKind = "&Bildtyp";
+inline constexpr const char* kVideoGrey = "&Graustufen";
+inline constexpr const char* kVideoComposite = "&FBAS";
+inline constexpr const char* kVideoSVideo = "&S-Video";
+inline constexpr const char* kVideoMenuZoom = "&Zoom";
+inline constexpr const char* kVideoZoom6 = "1:&6";
+inline constexpr const char* kVideoZoom4 = "1:&4";
+inline constexpr const char* kVideoZoom2 = "1:&2";
+
 }  // namespace vistarel::msg

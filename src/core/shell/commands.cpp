@@ -8,81 +8,88 @@ namespace vistarel::shell {
 using document::PictureType;
 
 const std::vector<Command>& commandTable() {
+    using enum CommandId;
+    using enum Menu;
+    constexpr bool _ = false, sep = true, check = true;
+    // Columns: command, menu, popup ("&Filter") or nullptr, menu text, keys, separator before
+    // (sep), check mark (check), help context.
     static const std::vector<Command> table = {
         // Datei
-        {1001, Menu::Datei, nullptr, "Bild Neu\bStrg N", {"Ctrl+N"}, false},
-        {1003, Menu::Datei, nullptr, "&Bild öffnen...\bStrg O", {"Ctrl+O"}, false},
-        {1004, Menu::Datei, nullptr, "Bild speichern...\bStrg S", {"Ctrl+S"}, false},
-        {1005, Menu::Datei, nullptr, "Bild drucken...\bStrg D", {"Ctrl+D"}, false},
-        {1002, Menu::Datei, nullptr, "Grafik Neu\bUmsch N", {"Shift+N"}, true},
-        {1009, Menu::Datei, nullptr, "&Grafik öffnen...\bUmsch O", {"Shift+O"}, false},
-        {1010, Menu::Datei, nullptr, "Grafik speichern...\bUmsch S", {"Shift+S"}, false},
-        {1006, Menu::Datei, nullptr, "Grafik drucken...\bUmsch D", {"Shift+D"}, false},
-        {1008, Menu::Datei, nullptr, "&Ende\bStrg Q", {"Ctrl+Q"}, true},
+        {NewPicture, Datei, nullptr, "Bild Neu\bStrg N", {"Ctrl+N"}, _, _, 100},
+        {OpenPicture, Datei, nullptr, "&Bild öffnen...\bStrg O", {"Ctrl+O"}, _, _, 101},
+        {SavePicture, Datei, nullptr, "Bild speichern...\bStrg S", {"Ctrl+S"}, _, _, 102},
+        {PrintPicture, Datei, nullptr, "Bild drucken...\bStrg D", {"Ctrl+D"}, _, _, 103},
+        {NewDrawing, Datei, nullptr, "Grafik Neu\bUmsch N", {"Shift+N"}, sep, _, 104},
+        {OpenDrawing, Datei, nullptr, "&Grafik öffnen...\bUmsch O", {"Shift+O"}, _, _, 105},
+        {SaveDrawing, Datei, nullptr, "Grafik speichern...\bUmsch S", {"Shift+S"}, _, _, 106},
+        {PrintDrawing, Datei, nullptr, "Grafik drucken...\bUmsch D", {"Shift+D"}, _, _, kNoHelp},
+        {Quit, Datei, nullptr, "&Ende\bStrg Q", {"Ctrl+Q"}, sep, _, kNoHelp},
         // Bild
-        {1031, Menu::Bild, nullptr, "&Ausschneiden\bUmsch Entf", {"Shift+Del"}, false},
-        {1032, Menu::Bild, nullptr, "&Kopieren\bStrg Einfg", {"Ctrl+Ins"}, false},
-        {1033, Menu::Bild, nullptr, "&Einfügen\bUmsch Einfg", {"Shift+Ins"}, false},
-        {1042, Menu::Bild, nullptr, "K&onvertieren...", {}, true},
-        {1034,
-         Menu::Bild,
+        {CutPicture, Bild, nullptr, "&Ausschneiden\bUmsch Entf", {"Shift+Del"}, _, _, 205},
+        {CopyPicture, Bild, nullptr, "&Kopieren\bStrg Einfg", {"Ctrl+Ins"}, _, _, 206},
+        {PastePicture, Bild, nullptr, "&Einfügen\bUmsch Einfg", {"Shift+Ins"}, _, _, 207},
+        {ConvertPicture, Bild, nullptr, "K&onvertieren...", {}, sep, _, 208},
+        {BrightnessContrast,
+         Bild,
          nullptr,
          "Helligkeit / Kontrast...\bStrg H",
          {"Ctrl+H", "Backspace"},
-         false},
-        {1045, Menu::Bild, "Einf&ärben", "&Unifarben", {}, false},
-        {1050, Menu::Bild, "Einf&ärben", "&Schattiert", {}, false},
-        {1035, Menu::Bild, "&Filter", "&Schärfen", {}, false},
-        {1037, Menu::Bild, "&Filter", "&Weichzeichnen", {}, false},
-        {1038, Menu::Bild, "&Filter", "&Medianfilter", {}, false},
-        {1036, Menu::Bild, "&Filter", "&Kantenerkennung", {}, false},
-        {1046, Menu::Bild, nullptr, "&Invertieren", {}, false},
-        {1030, Menu::Bild, nullptr, "&Histogrammausgleich", {}, false},
-        {1047, Menu::Bild, "S&piegeln", "&Horizontal", {}, false},
-        {1048, Menu::Bild, "S&piegeln", "&Vertikal", {}, false},
-        {1051, Menu::Bild, nullptr, "90 &Grad drehen", {}, false},
-        {1039, Menu::Bild, nullptr, "&Maskieren", {}, true},
-        {1044, Menu::Bild, nullptr, "Maske &invertieren", {}, false},
-        {1043, Menu::Bild, nullptr, "Maskierung &löschen\bF5", {"F5"}, false},
-        {1040, Menu::Bild, nullptr, "Bildteil &speichern...", {}, true},
-        {1041, Menu::Bild, nullptr, "Bildteil &öffnen...", {}, false},
-        {1049, Menu::Bild, nullptr, "Bildteil &verzerren", {}, false},
+         _,
+         _,
+         209},
+        {ColouriseUniform, Bild, "Einf&ärben", "&Unifarben", {}, _, _, 229},
+        {ColouriseShaded, Bild, "Einf&ärben", "&Schattiert", {}, _, _, 229},
+        {Sharpen, Bild, "&Filter", "&Schärfen", {}, _, _, 213},
+        {Soften, Bild, "&Filter", "&Weichzeichnen", {}, _, _, 212},
+        {MedianFilter, Bild, "&Filter", "&Medianfilter", {}, _, _, 211},
+        {EdgeDetect, Bild, "&Filter", "&Kantenerkennung", {}, _, _, 210},
+        {Invert, Bild, nullptr, "&Invertieren", {}, _, _, 2131},
+        {EqualiseHistogram, Bild, nullptr, "&Histogrammausgleich", {}, _, _, 231},
+        {MirrorHorizontal, Bild, "S&piegeln", "&Horizontal", {}, _, _, 226},
+        {MirrorVertical, Bild, "S&piegeln", "&Vertikal", {}, _, _, 226},
+        {Rotate90, Bild, nullptr, "90 &Grad drehen", {}, _, _, kNoHelp},
+        {MakeMask, Bild, nullptr, "&Maskieren", {}, sep, _, 214},
+        {InvertMask, Bild, nullptr, "Maske &invertieren", {}, _, _, 227},
+        {ClearMask, Bild, nullptr, "Maskierung &löschen\bF5", {"F5"}, _, _, 228},
+        {SavePicturePart, Bild, nullptr, "Bildteil &speichern...", {}, sep, _, 215},
+        {OpenPicturePart, Bild, nullptr, "Bildteil &öffnen...", {}, _, _, 216},
+        {DistortPicturePart, Bild, nullptr, "Bildteil &verzerren", {}, _, _, 230},
         // Grafik
-        {1029, Menu::Grafik, nullptr, "&Ausschneiden", {}, false},
-        {1027, Menu::Grafik, nullptr, "&Kopieren", {}, false},
-        {1028, Menu::Grafik, nullptr, "&Einfügen", {}, false},
-        {1011, Menu::Grafik, nullptr, "Alles &markieren\bF2", {"F2"}, true},
-        {1013, Menu::Grafik, nullptr, "Markierungen &entfernen\bF3", {"F3"}, false},
-        {1019, Menu::Grafik, nullptr, "&Trimmen\bF4", {"F4"}, false},
-        {1016, Menu::Grafik, nullptr, "&Duplizieren\bEinfg", {"Ins"}, true},
-        {1020, Menu::Grafik, nullptr, "&Verschieben", {}, false},
-        {1017, Menu::Grafik, nullptr, "&Löschen\bEntf", {"Del"}, false},
-        {1014, Menu::Grafik, nullptr, "V&orne\bStrg V", {"Ctrl+V"}, true},
-        {1015, Menu::Grafik, nullptr, "&Hinten\b Strg B", {"Ctrl+B"}, false},
-        {1022, Menu::Grafik, nullptr, "Gruppe &Bilden\bStrg G", {"Ctrl+G"}, true},
-        {1021, Menu::Grafik, nullptr, "Gruppe &Auflösen\bUmsch G", {"Shift+G"}, false},
-        {1026, Menu::Grafik, nullptr, "Kontur B&ilden\bStrg K", {"Ctrl+K"}, false},
-        {1025, Menu::Grafik, nullptr, "Kontur A&uflösen\bUmsch K", {"Shift+K"}, false},
-        {1023, Menu::Grafik, nullptr, "&Zuladen...", {}, true},
-        {1024, Menu::Grafik, nullptr, "Markiertes &speichern...", {}, false},
+        {CutDrawing, Grafik, nullptr, "&Ausschneiden", {}, _, _, 140},
+        {CopyDrawing, Grafik, nullptr, "&Kopieren", {}, _, _, 141},
+        {PasteDrawing, Grafik, nullptr, "&Einfügen", {}, _, _, 142},
+        {MarkAll, Grafik, nullptr, "Alles &markieren\bF2", {"F2"}, sep, _, 121},
+        {RemoveMarks, Grafik, nullptr, "Markierungen &entfernen\bF3", {"F3"}, _, _, 122},
+        {Trim, Grafik, nullptr, "&Trimmen\bF4", {"F4"}, _, _, 123},
+        {Duplicate, Grafik, nullptr, "&Duplizieren\bEinfg", {"Ins"}, sep, _, 124},
+        {MoveSelection, Grafik, nullptr, "&Verschieben", {}, _, _, 125},
+        {DeleteSelection, Grafik, nullptr, "&Löschen\bEntf", {"Del"}, _, _, 126},
+        {BringToFront, Grafik, nullptr, "V&orne\bStrg V", {"Ctrl+V"}, sep, _, 127},
+        {SendToBack, Grafik, nullptr, "&Hinten\b Strg B", {"Ctrl+B"}, _, _, 128},
+        {MakeGroup, Grafik, nullptr, "Gruppe &Bilden\bStrg G", {"Ctrl+G"}, sep, _, 130},
+        {DissolveGroup, Grafik, nullptr, "Gruppe &Auflösen\bUmsch G", {"Shift+G"}, _, _, 131},
+        {MakeContour, Grafik, nullptr, "Kontur B&ilden\bStrg K", {"Ctrl+K"}, _, _, 132},
+        {DissolveContour, Grafik, nullptr, "Kontur A&uflösen\bUmsch K", {"Shift+K"}, _, _, 133},
+        {AppendDrawing, Grafik, nullptr, "&Zuladen...", {}, sep, _, 134},
+        {SaveSelection, Grafik, nullptr, "Markiertes &speichern...", {}, _, _, 135},
         // Einstellungen
-        {1062, Menu::Einstellungen, nullptr, "&Preview\bF9", {"F9"}, false},
-        {1061, Menu::Einstellungen, nullptr, "&Lineal\bF8", {"F8"}, false},
-        {1063, Menu::Einstellungen, nullptr, "&Bildleiste\bF6", {"F6"}, false},
-        {1064, Menu::Einstellungen, nullptr, "B&ildschirmkalibrierung...", {}, false},
-        {1060, Menu::Einstellungen, nullptr, "&Neuzeichnen\bF7", {"F7"}, false},
+        {Preview, Einstellungen, nullptr, "&Preview\bF9", {"F9"}, _, check, 136},
+        {Rulers, Einstellungen, nullptr, "&Lineal\bF8", {"F8"}, _, check, 137},
+        {PictureBar, Einstellungen, nullptr, "&Bildleiste\bF6", {"F6"}, _, check, 303},
+        {ScreenCalibration, Einstellungen, nullptr, "B&ildschirmkalibrierung...", {}, _, _, 304},
+        {Redraw, Einstellungen, nullptr, "&Neuzeichnen\bF7", {"F7"}, _, _, 138},
         // Hilfe
-        {1090, Menu::Hilfe, nullptr, "&Inhalt\bF1", {"F1"}, false},
-        {1091, Menu::Hilfe, nullptr, "&Tastenkomb.", {}, false},
-        {1007, Menu::Hilfe, nullptr, "Info...\bStrg I", {"Ctrl+I", "Tab"}, false},
+        {HelpContents, Hilfe, nullptr, "&Inhalt\bF1", {"F1"}, _, _, kNoHelp},
+        {KeyHelp, Hilfe, nullptr, "&Tastenkomb.", {}, _, _, 301},
+        {Info, Hilfe, nullptr, "Info...\bStrg I", {"Ctrl+I", "Tab"}, _, _, 302},
         // Sent by the tool palette only
-        {1018, Menu::None, nullptr, "", {}, false},
-        {1012, Menu::None, nullptr, "", {}, false},
+        {SelectObjects, None, nullptr, "", {}, _, _, kNoHelp},
+        {ApplyParameters, None, nullptr, "", {}, _, _, kNoHelp},
     };
     return table;
 }
 
-const Command* findCommand(int id) {
+const Command* findCommand(CommandId id) {
     for (const auto& c : commandTable())
         if (c.id == id) return &c;
     return nullptr;
@@ -106,19 +113,9 @@ const char* menuTitle(Menu m) {
     return "";
 }
 
-int helpContextFor(int id) {
-    static const std::map<int, int> contexts = {
-        {1001, 100}, {1003, 101}, {1004, 102}, {1005, 103}, {1002, 104}, {1009, 105},  {1010, 106},
-        {1011, 121}, {1013, 122}, {1019, 123}, {1016, 124}, {1020, 125}, {1017, 126},  {1014, 127},
-        {1015, 128}, {1022, 130}, {1021, 131}, {1026, 132}, {1025, 133}, {1023, 134},  {1024, 135},
-        {1062, 136}, {1061, 137}, {1060, 138}, {1029, 140}, {1027, 141}, {1028, 142},  {1031, 205},
-        {1032, 206}, {1033, 207}, {1042, 208}, {1034, 209}, {1036, 210}, {1038, 211},  {1037, 212},
-        {1035, 213}, {1039, 214}, {1040, 215}, {1041, 216}, {1047, 226}, {1048, 226},  {1044, 227},
-        {1043, 228}, {1045, 229}, {1050, 229}, {1049, 230}, {1030, 231}, {1046, 2131}, {1091, 301},
-        {1007, 302}, {1063, 303}, {1064, 304},
-    };
-    const auto it = contexts.find(id);
-    return it == contexts.end() ? 0 : it->second;
+int helpContextFor(CommandId id) {
+    const Command* c = findCommand(id);
+    return c ? c->helpContext : kNoHelp;
 }
 
 MenuState initialMenuState() {
@@ -130,41 +127,55 @@ MenuState initialMenuState() {
 
 namespace {
 
-void setEnabled(MenuState& s, std::initializer_list<int> ids, bool on) {
-    for (int id : ids) s[id].enabled = on;
+void setEnabled(MenuState& s, std::initializer_list<CommandId> ids, bool on) {
+    for (CommandId id : ids) s[id].enabled = on;
 }
 
 }  // namespace
 
 void updateMenuState(const MenuInputs& in, MenuState& s) {
-    s[1033].enabled = in.clipboardHasBitmap;
-    s[1028].enabled = in.clipboardHasDrawing;
+    using enum CommandId;
+    s[PastePicture].enabled = in.clipboardHasBitmap;
+    s[PasteDrawing].enabled = in.clipboardHasDrawing;
     if (in.toolActive) return;
 
-    setEnabled(s, {1016, 1020, 1017, 1014, 1015, 1012, 1024, 1022, 1021, 1026, 1025, 1027, 1029},
+    setEnabled(s,
+               {Duplicate, MoveSelection, DeleteSelection, BringToFront, SendToBack,
+                ApplyParameters, SaveSelection, MakeGroup, DissolveGroup, MakeContour,
+                DissolveContour, CopyDrawing, CutDrawing},
                in.selectedCount > 0);
 
-    s[1062].checked = in.previewMode;
-    s[1061].checked = in.rulersShown;
-    s[1063].checked = in.pictureBarShown;
+    s[Preview].checked = in.previewMode;
+    s[Rulers].checked = in.rulersShown;
+    s[PictureBar].checked = in.pictureBarShown;
 
-    setEnabled(s, {1034, 1035, 1036, 1037, 1038, 1046, 1047, 1048, 1051, 1030, 1039, 1031,
-                   1032, 1004, 1005, 1042, 1040, 1041, 1043, 1044, 1050, 1045, 1049, 1064},
+    // Every picture command starts greyed; the picture and its type enable them below.
+    setEnabled(s,
+               {BrightnessContrast, Sharpen, EdgeDetect, Soften, MedianFilter, Invert,
+                MirrorHorizontal, MirrorVertical, Rotate90, EqualiseHistogram, MakeMask},
+               false);
+    setEnabled(s,
+               {CutPicture, CopyPicture, SavePicture, PrintPicture, ConvertPicture, SavePicturePart,
+                OpenPicturePart, ClearMask, InvertMask, ColouriseShaded, ColouriseUniform,
+                DistortPicturePart, ScreenCalibration},
                false);
     if (in.hasPicture) {
         const PictureType t = in.pictureType;
-        setEnabled(s, {1039, 1031, 1032, 1004, 1046, 1047, 1048, 1005, 1045, 1049}, true);
-        if (in.screenBits > 7) s[1064].enabled = true;
-        if (in.hasMask) setEnabled(s, {1043, 1044, 1040}, true);
-        if (t != PictureType::BlackWhite) setEnabled(s, {1034, 1051}, true);
-        if (t != PictureType::Palette) s[1041].enabled = true;
+        setEnabled(s,
+                   {MakeMask, CutPicture, CopyPicture, SavePicture, Invert, MirrorHorizontal,
+                    MirrorVertical, PrintPicture, ColouriseUniform, DistortPicturePart},
+                   true);
+        if (in.screenBits > 7) s[ScreenCalibration].enabled = true;
+        if (in.hasMask) setEnabled(s, {ClearMask, InvertMask, SavePicturePart}, true);
+        if (t != PictureType::BlackWhite) setEnabled(s, {BrightnessContrast, Rotate90}, true);
+        if (t != PictureType::Palette) s[OpenPicturePart].enabled = true;
         if (t == PictureType::Grey || t == PictureType::TrueColour)
-            setEnabled(s, {1035, 1036, 1037, 1038, 1030}, true);
-        if (t == PictureType::TrueColour) s[1050].enabled = true;
-        if (t != PictureType::BlackWhite) s[1042].enabled = true;
+            setEnabled(s, {Sharpen, EdgeDetect, Soften, MedianFilter, EqualiseHistogram}, true);
+        if (t == PictureType::TrueColour) s[ColouriseShaded].enabled = true;
+        if (t != PictureType::BlackWhite) s[ConvertPicture].enabled = true;
     }
-    setEnabled(s, {1010, 1006, 1011, 1013, 1019}, in.objectCount > 0);
-    s.erase(1012);  // sent by the palette; not a menu item
+    setEnabled(s, {SaveDrawing, PrintDrawing, MarkAll, RemoveMarks, Trim}, in.objectCount > 0);
+    s.erase(ApplyParameters);  // sent by the palette; not a menu item
 }
 
 uint32_t coercePaintColour(uint32_t colour, bool hasPicture, PictureType type) {

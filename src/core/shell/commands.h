@@ -1,6 +1,11 @@
-// The command table: every menu item, accelerator and tool-button command by number, with its
-// menu place, text, keys and help context; the menu enabling rules; the status texts; and the
-// file-kind filter table of the file dialogs. Pure data and rules: the gui renders them.
+// The command table: every menu item, accelerator and tool-button command by name, with its
+// menu place, text, keys, check mark and help context; the menu enabling rules; the status
+// texts; and the file-kind filter table of the file dialogs. Pure data and rules: the gui
+// renders them and registers one handler per command.
+//
+// A new command: a name and number in CommandId, a row in commandTable(), its rule in
+// updateMenuState() when it has one, and its handler registered next to the handler itself in
+// the file of its menu under gui/commands (or of its tool family under gui/tools).
 #pragma once
 
 #include <cstdint>
@@ -12,24 +17,102 @@
 
 namespace vistarel::shell {
 
+// Every command by name. The numbers are the commands' own and stay as they are: the help
+// pages, the menu items' object names and the video window's menu ids carry them.
+enum class CommandId : int {
+    NewPicture = 1001,
+    NewDrawing = 1002,
+    OpenPicture = 1003,
+    SavePicture = 1004,
+    PrintPicture = 1005,
+    PrintDrawing = 1006,
+    Info = 1007,
+    Quit = 1008,
+    OpenDrawing = 1009,
+    SaveDrawing = 1010,
+    MarkAll = 1011,
+    ApplyParameters = 1012,
+    RemoveMarks = 1013,
+    BringToFront = 1014,
+    SendToBack = 1015,
+    Duplicate = 1016,
+    DeleteSelection = 1017,
+    SelectObjects = 1018,
+    Trim = 1019,
+    MoveSelection = 1020,
+    DissolveGroup = 1021,
+    MakeGroup = 1022,
+    AppendDrawing = 1023,
+    SaveSelection = 1024,
+    DissolveContour = 1025,
+    MakeContour = 1026,
+    CopyDrawing = 1027,
+    PasteDrawing = 1028,
+    CutDrawing = 1029,
+    EqualiseHistogram = 1030,
+    CutPicture = 1031,
+    CopyPicture = 1032,
+    PastePicture = 1033,
+    BrightnessContrast = 1034,
+    Sharpen = 1035,
+    EdgeDetect = 1036,
+    Soften = 1037,
+    MedianFilter = 1038,
+    MakeMask = 1039,
+    SavePicturePart = 1040,
+    OpenPicturePart = 1041,
+    ConvertPicture = 1042,
+    ClearMask = 1043,
+    InvertMask = 1044,
+    ColouriseUniform = 1045,
+    Invert = 1046,
+    MirrorHorizontal = 1047,
+    MirrorVertical = 1048,
+    DistortPicturePart = 1049,
+    ColouriseShaded = 1050,
+    Rotate90 = 1051,
+    Redraw = 1060,
+    Rulers = 1061,
+    Preview = 1062,
+    PictureBar = 1063,
+    ScreenCalibration = 1064,
+    // The video window's own menu; not in the main window's table.
+    VideoInput1 = 1070,
+    VideoInput2 = 1071,
+    VideoInput3 = 1072,
+    VideoGrey = 1073,
+    VideoComposite = 1074,
+    VideoZoom2 = 1076,
+    VideoZoom4 = 1078,
+    VideoZoom6 = 1080,
+    VideoSVideo = 1083,
+    HelpContents = 1090,
+    KeyHelp = 1091,
+};
+
 enum class Menu { None, Datei, Bild, Grafik, Einstellungen, Hilfe };
 
+// Help context of a command without a help topic.
+inline constexpr int kNoHelp = 0;
+
 struct Command {
-    int id;
+    CommandId id;
     Menu menu;
     const char* submenu;            // popup inside the menu ("&Filter"), or nullptr
     const char* text;               // menu text; the key hint follows a '\b'
     std::vector<const char*> keys;  // Qt key sequences ("Ctrl+N", "Backspace")
     bool separatorBefore;
+    bool checkable;   // shows a check mark while its setting is on
+    int helpContext;  // topic shown in help mode; kNoHelp for none
 };
 
 const std::vector<Command>& commandTable();
-const Command* findCommand(int id);
+const Command* findCommand(CommandId id);
 // Menu titles in menu-bar order.
 const char* menuTitle(Menu m);
 
-// Help context of a command in help mode; 0 = no help.
-int helpContextFor(int id);
+// Help context of a command in help mode; kNoHelp when it has none.
+int helpContextFor(CommandId id);
 
 struct MenuInputs {
     bool clipboardHasBitmap = false;
@@ -50,7 +133,7 @@ struct ItemState {
     bool enabled = true;
     bool checked = false;
 };
-using MenuState = std::map<int, ItemState>;
+using MenuState = std::map<CommandId, ItemState>;
 
 // Initial state: every item enabled and unchecked.
 MenuState initialMenuState();

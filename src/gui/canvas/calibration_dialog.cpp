@@ -9,10 +9,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/common/messages.h"
 #include "core/display/display_tables.h"
-#include "gui/canvas/canvas_widget.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
@@ -43,10 +41,9 @@ void CalibrationField::paintEvent(QPaintEvent*) {
 CalibrationDialog::CalibrationDialog(QWidget* parent, const std::array<int, 3>& gamma)
     : QDialog(parent), values_(gamma) {
     setObjectName("BILDKALIB");
-    setWindowTitle("Bildschirm-Kalibrierung");
+    setWindowTitle(msg::kCalibrationTitle);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel("Passen Sie mit den Schiebereglern das innere Feld an das äußere Feld an."));
+    layout->addWidget(new QLabel(msg::kCalibrationHint));
     auto* grid = new QGridLayout;
     static const char* const kBarIds[] = {"18000", "18002", "18004"};
     static const char* const kFieldIds[] = {"18001", "18003", "18005"};
@@ -75,10 +72,11 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const std::array<int, 3>& 
     }
     layout->addLayout(grid);
     auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(msg::kCalibrationOk, QDialogButtonBox::AcceptRole);
     ok->setObjectName("18006");
     ok->setDefault(true);
-    buttons->addButton("&Abbruch", QDialogButtonBox::RejectRole)->setObjectName("18007");
+    buttons->addButton(msg::kCalibrationCancel, QDialogButtonBox::RejectRole)
+        ->setObjectName("18007");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -111,17 +109,6 @@ void CalibrationDialog::step(int c, int action) {
 std::array<int, 3> CalibrationDialog::result() const {
     return {display::calibrationResult(values_[0]), display::calibrationResult(values_[1]),
             display::calibrationResult(values_[2])};
-}
-
-void installCalibration(MainWindow& w) {
-    w.registerCommand(1064, [&w] {
-        AppState& st = w.state();
-        CalibrationDialog d(&w, st.settings.screenGamma);
-        if (w.ui().runDialog(d) != QDialog::Accepted) return;
-        st.settings.screenGamma = d.result();
-        w.canvas()->rebuildTables();
-        w.canvas()->requestFullRepaint();
-    });
 }
 
 }  // namespace vistarel::gui

@@ -45,7 +45,4 @@ private:
     std::array<CalibrationField*, 3> patches_{};
 };
 
-class MainWindow;
-void installCalibration(MainWindow& window);
-
 }  // namespace vistarel::gui

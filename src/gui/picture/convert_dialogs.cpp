@@ -42,20 +42,20 @@ ConvertDialog::ConvertDialog(QWidget* parent, PictureType current,
                              std::function<void(PictureType, QDialog&)> convert)
     : QDialog(parent), convert_(std::move(convert)) {
     setObjectName("BILDKONV");
-    setWindowTitle("Bildkonvertierung");
+    setWindowTitle(msg::kConvertTitle);
     const proc::ConvertDialogState state = proc::convertDialogState(current);
 
-    auto* currentGroup = new QGroupBox("Aktuelles Bildformat");
+    auto* currentGroup = new QGroupBox(msg::kCurrentFormat);
     auto* cl = new QVBoxLayout(currentGroup);
     auto* currentText = new QLabel(QString::fromUtf8(state.currentText));
     currentText->setObjectName(QString::number(kConvertCurrentText));
     cl->addWidget(currentText);
 
-    auto* newGroup = new QGroupBox("Neues Bildformat");
+    auto* newGroup = new QGroupBox(msg::kConvertNewFormat);
     newGroup->setObjectName("8002");
     auto* nl = new QVBoxLayout(newGroup);
-    const char* texts[4] = {"S/W Bild", "8-Bit Graustufenbild", "8-Bit Palettenbild (Farbe)",
-                            "24-Bit Echtfarbbild"};
+    const char* texts[4] = {msg::kConvertToBlackWhite, msg::kConvertToGrey, msg::kConvertToPalette,
+                            msg::kConvertToTrueColour};
     for (int i = 0; i < 4; ++i) {
         targets_[size_t(i)] = radio(texts[i], kConvertToBlackWhite + i);
         targets_[size_t(i)]->setEnabled(state.enabled[size_t(i)]);
@@ -63,8 +63,8 @@ ConvertDialog::ConvertDialog(QWidget* parent, PictureType current,
     }
     targets_[state.checked]->setChecked(true);
 
-    auto* run = pushButton("Konvertieren", kConvertRun, true);
-    auto* cancel = pushButton("Abbruch", kConvertCancel, false);
+    auto* run = pushButton(msg::kConvertButton, kConvertRun, true);
+    auto* cancel = pushButton(msg::kCancel, kConvertCancel, false);
     connect(run, &QPushButton::clicked, this, &ConvertDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -89,7 +89,7 @@ DitherDialog::DitherDialog(QWidget* parent, UiServices& ui, uint32_t pictureWidt
                            uint32_t pictureHeight)
     : QDialog(parent), ui_(ui), size_(pictureWidth, pictureHeight) {
     setObjectName("BILDRAST");
-    setWindowTitle("Dithermodus");
+    setWindowTitle(msg::kDitherTitle);
 
     width_ = new QLineEdit(field(size_.width()));
     width_->setObjectName(QString::number(kMonoWidth));
@@ -98,7 +98,7 @@ DitherDialog::DitherDialog(QWidget* parent, UiServices& ui, uint32_t pictureWidt
     height_->setObjectName(QString::number(kMonoHeight));
     height_->setMaxLength(8);
     height_->setEnabled(size_.heightEnabled());
-    proportional_ = new QCheckBox("Proportional");
+    proportional_ = new QCheckBox(msg::kProportional);
     proportional_->setObjectName(QString::number(kMonoProportional));
     proportional_->setChecked(size_.proportional());
 
@@ -117,28 +117,28 @@ DitherDialog::DitherDialog(QWidget* parent, UiServices& ui, uint32_t pictureWidt
     });
 
     auto* sizeGrid = new QGridLayout;
-    sizeGrid->addWidget(new QLabel("Breite Pixel"), 0, 0);
+    sizeGrid->addWidget(new QLabel(msg::kDitherWidth), 0, 0);
     sizeGrid->addWidget(width_, 0, 1);
-    sizeGrid->addWidget(new QLabel(QString::fromUtf8("H\nö\nh\ne")), 1, 0);
+    sizeGrid->addWidget(new QLabel(QString::fromUtf8(msg::kDitherHeight)), 1, 0);
     sizeGrid->addWidget(height_, 1, 1);
-    sizeGrid->addWidget(new QLabel("Pixel"), 1, 2);
+    sizeGrid->addWidget(new QLabel(msg::kDitherPixel), 1, 2);
     sizeGrid->addWidget(proportional_, 2, 1);
 
-    auto* screenGroup = new QGroupBox("Rasterart");
+    auto* screenGroup = new QGroupBox(msg::kScreenGroup);
     auto* sl = new QVBoxLayout(screenGroup);
-    const std::pair<const char*, int> screens[5] = {{"Punkt", kMonoDot},
-                                                    {"H-Linie", kMonoHLine},
-                                                    {"Bayer", kMonoBayer},
-                                                    {"V-Linie", kMonoVLine},
-                                                    {"Fein", kMonoFine}};
+    const std::pair<const char*, int> screens[5] = {{msg::kScreenDot, kMonoDot},
+                                                    {msg::kScreenHLine, kMonoHLine},
+                                                    {msg::kScreenBayer, kMonoBayer},
+                                                    {msg::kScreenVLine, kMonoVLine},
+                                                    {msg::kScreenFine, kMonoFine}};
     for (size_t i = 0; i < 5; ++i) {
         screens_[i] = radio(screens[i].first, screens[i].second);
         sl->addWidget(screens_[i]);
     }
     screens_[4]->setChecked(true);
 
-    auto* ok = pushButton("OK", kMonoOk, true);
-    auto* cancel = pushButton("Abbruch", kMonoCancel, false);
+    auto* ok = pushButton(msg::kOk, kMonoOk, true);
+    auto* cancel = pushButton(msg::kCancel, kMonoCancel, false);
     connect(ok, &QPushButton::clicked, this, &DitherDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

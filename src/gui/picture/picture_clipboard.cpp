@@ -14,10 +14,6 @@
 #include "core/document/clipboard_dib.h"
 #include "core/formats/bmp.h"
 #include "core/formats/registry.h"
-#include "gui/canvas/canvas_widget.h"
-#include "gui/picture/busy_scope.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
@@ -243,65 +239,6 @@ bool copyPictureToClipboard(const Picture& pic) {
     // The clipboard may refuse (no owner could be set): then it does not hold our block.
     const QMimeData* now = clipboard->mimeData();
     return now && now->hasFormat(kPictureMimeType);
-}
-
-void copyPictureCommand(MainWindow& w) {
-    auto& pic = w.state().picture;
-    if (!pic.hasPicture) return;
-    {
-        BusyScope busy(w);
-        copyPictureToClipboard(pic);
-    }
-    w.updateMenuState();
-}
-
-void cutPictureCommand(MainWindow& w) {
-    auto& pic = w.state().picture;
-    if (!pic.hasPicture) return;
-    bool taken = false;
-    {
-        BusyScope busy(w);
-        taken = copyPictureToClipboard(pic);
-    }
-    // Only a picture the clipboard holds may go; freeing also drops the undo copy, so an
-    // undo after the cut finds nothing to restore.
-    if (taken) document::freePicture(pic);
-    w.updateMenuState();
-    w.canvas()->requestFullRepaint();
-}
-
-void pastePictureCommand(MainWindow& w) {
-    auto& pic = w.state().picture;
-    UiServices& ui = w.ui();
-    if (!pic.hasPicture ||
-        ui.message(msg::kDeletePicture, BoxIcon::Warning, BoxButtons::OkCancel)) {
-        Picture fresh;
-        bool ok = false;
-        bool offered = false;
-        {
-            BusyScope busy(w);
-            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
-                offered = true;
-                ok = pictureOfMimeData(*data, fresh);
-            }
-        }
-        if (ok) {
-            // The drawing and the file name stay; the picture is new and unsaved.
-            const bool drawingModified = pic.drawingModified;
-            const std::string path = pic.currentPath;
-            document::freePicture(pic);
-            pic = std::move(fresh);
-            pic.currentPath = path;
-            pic.drawingModified = drawingModified;
-            pic.undoValid = false;
-            pic.pictureModified = true;
-        } else if (offered) {
-            ui.message(msg::kClipboardUnreadable, BoxIcon::Error, BoxButtons::Ok);
-        }
-    }
-    w.fitZoom();
-    w.canvas()->requestFullRepaint();
-    w.setStatusText("");
 }
 
 }  // namespace vistarel::gui

@@ -13,8 +13,6 @@ class QMimeData;
 
 namespace vistarel::gui {
 
-class MainWindow;
-
 inline constexpr const char* kPictureMimeType = "application/x-vistarel-picture";
 
 // The picture as a QImage (mono, grey, indexed or 24-bit); null when there is none.
@@ -32,10 +30,5 @@ bool clipboardOffersPicture();
 
 // Puts the picture on the clipboard; true when the clipboard took it.
 bool copyPictureToClipboard(const document::Picture& picture);
-
-// Commands 1031, 1032, 1033.
-void cutPictureCommand(MainWindow& w);
-void copyPictureCommand(MainWindow& w);
-void pastePictureCommand(MainWindow& w);
 
 }  // namespace vistarel::gui

@@ -32,12 +32,12 @@ struct SliderInfo {
 };
 // In the dialog's order, left to right.
 constexpr std::array<SliderInfo, 6> kSliders = {{
-    {ToneSlider::Contrast, "3005", "3000", "Kontrast"},
-    {ToneSlider::Brightness, "3004", "3001", "Helligkeit"},
-    {ToneSlider::Gamma, "3014", "3013", "Gamma"},
-    {ToneSlider::Red, "3006", "3009", "R"},
-    {ToneSlider::Green, "3007", "3010", "G"},
-    {ToneSlider::Blue, "3008", "3011", "B"},
+    {ToneSlider::Contrast, "3005", "3000", msg::kToneContrast},
+    {ToneSlider::Brightness, "3004", "3001", msg::kToneBrightness},
+    {ToneSlider::Gamma, "3014", "3013", msg::kToneGamma},
+    {ToneSlider::Red, "3006", "3009", msg::kToneRed},
+    {ToneSlider::Green, "3007", "3010", msg::kToneGreen},
+    {ToneSlider::Blue, "3008", "3011", msg::kToneBlue},
 }};
 
 // A vertical scroll bar's actions as scroll codes: its top end is "up".
@@ -110,7 +110,7 @@ void TonePreviewOverlay::paint(QImage& frame) const {
 
 ToneDialog::ToneDialog(MainWindow& w) : QDialog(&w), w_(w), preview_(w) {
     setObjectName("BILDBEA");
-    setWindowTitle("Helligkeit/Kontrast");
+    setWindowTitle(msg::kToneTitle);
     // No system menu: the dialog ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const bool grey = w.state().picture.pictureType == document::PictureType::Grey;
@@ -144,13 +144,13 @@ ToneDialog::ToneDialog(MainWindow& w) : QDialog(&w), w_(w), preview_(w) {
         values_[i] = value;
     }
 
-    auto* testButton = new QPushButton("Test");
+    auto* testButton = new QPushButton(msg::kToneTest);
     testButton->setObjectName("3012");
     testButton->setDefault(true);
-    auto* ok = new QPushButton("OK");
+    auto* ok = new QPushButton(msg::kOk);
     ok->setObjectName("3002");
     ok->setAutoDefault(false);
-    auto* cancel = new QPushButton("Abbruch");
+    auto* cancel = new QPushButton(msg::kCancel);
     cancel->setObjectName("3003");
     cancel->setAutoDefault(false);
     connect(testButton, &QPushButton::clicked, this, &ToneDialog::test);

@@ -72,32 +72,32 @@ PrintPictureDialog::PrintPictureDialog(QWidget* parent, UiServices& ui, AppState
     gradation_ = new QLineEdit;
     gradation_->setObjectName("4012");
     gradation_->setReadOnly(true);
-    proportional_ = new QCheckBox("Proportional");
+    proportional_ = new QCheckBox(msg::kProportional);
     proportional_->setObjectName("4013");
 
     auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8("Linker Rand [mm] :"), x0_);
-    form->addRow(QString::fromUtf8("Oberer Rand [mm] :"), y0_);
-    form->addRow(QString::fromUtf8("Breite [mm] :"), width_);
-    form->addRow(QString::fromUtf8("Höhe [mm] :"), height_);
+    form->addRow(QString::fromUtf8(msg::kPrintLeft), x0_);
+    form->addRow(QString::fromUtf8(msg::kPrintTop), y0_);
+    form->addRow(QString::fromUtf8(msg::kPrintWidth), width_);
+    form->addRow(QString::fromUtf8(msg::kPrintHeight), height_);
     form->addRow(QString(), proportional_);
 
-    auto* group = new QGroupBox("Rasterart");
+    auto* group = new QGroupBox(msg::kScreenGroup);
     auto* gl = new QVBoxLayout(group);
-    dot_ = screenButton("4006", "Punkt");
-    hline_ = screenButton("4007", "H-Linie");
-    bayer_ = screenButton("4008", "Bayer");
-    vline_ = screenButton("4009", "V-Linie");
-    fine_ = screenButton("4010", "Fein");
+    dot_ = screenButton("4006", msg::kScreenDot);
+    hline_ = screenButton("4007", msg::kScreenHLine);
+    bayer_ = screenButton("4008", msg::kScreenBayer);
+    vline_ = screenButton("4009", msg::kScreenVLine);
+    fine_ = screenButton("4010", msg::kScreenFine);
     for (auto* r : {dot_, hline_, bayer_, vline_, fine_}) gl->addWidget(r);
-    loadGradation_ = new QPushButton("Gradation laden ...");
+    loadGradation_ = new QPushButton(msg::kPrintLoadGradation);
     loadGradation_->setObjectName("4011");
 
     auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(msg::kOk, QDialogButtonBox::AcceptRole);
     ok->setObjectName("1");
     ok->setDefault(true);
-    buttons->addButton("Abbruch", QDialogButtonBox::RejectRole)->setObjectName("2");
+    buttons->addButton(msg::kCancel, QDialogButtonBox::RejectRole)->setObjectName("2");
     connect(buttons, &QDialogButtonBox::accepted, this, &PrintPictureDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PrintPictureDialog::reject);
 

@@ -14,7 +14,6 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "gui/print/print_dialog.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 
@@ -227,20 +226,6 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
             break;
         }
     }
-}
-
-void installPrint(MainWindow& window) {
-    auto* service = new PrintService(window);
-    window.registerCommand(1005, [&window, service] {
-        window.setStatusText(QString::fromUtf8(msg::kPrintPicture));
-        if (!window.state().picture.hasPicture) {
-            window.ui().message(QString::fromUtf8(msg::kNoPicture), BoxIcon::None, BoxButtons::Ok);
-        } else {
-            PrintPictureDialog dlg(&window, window.ui(), window.state(), *service);
-            window.ui().runDialog(dlg);
-        }
-        window.setStatusText("");
-    });
 }
 
 }  // namespace vistarel::gui

@@ -77,7 +77,4 @@ private:
     bool cancel_ = false;
 };
 
-// Registers command 1005 "Bild drucken".
-void installPrint(MainWindow& window);
-
 }  // namespace vistarel::gui

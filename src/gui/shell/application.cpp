@@ -10,6 +10,7 @@
 #include <clocale>
 
 #include "core/common/messages.h"
+#include "gui/commands/menus.h"
 #include "gui/shell/app_state.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
@@ -64,7 +65,7 @@ int runApplication(int argc, char** argv) {
     if (keepSettingsFile) w.setStatusText(QString::fromUtf8(msg::kSettingsUnreadable));
     // A picture named on the command line is opened at once.
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) w.openPictureFile(args.at(1).toStdString());
+    if (args.size() > 1) openPictureFile(w, args.at(1).toStdString());
     return app.exec();
 }
 

@@ -3,37 +3,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextBrowser>
-#include <QVBoxLayout>
-#include <cstdio>
 #include <new>
 
-#include "core/common/file_io.h"
 #include "core/common/messages.h"
 #include "core/display/view.h"
-#include "core/formats/jpeg_encoder.h"
-#include "core/formats/registry.h"
-#include "core/vector/vmg.h"
-#include "gui/canvas/calibration_dialog.h"
 #include "gui/canvas/canvas_widget.h"
-#include "gui/canvas/zoom_tools.h"
-#include "gui/mask/mask_tools.h"
-#include "gui/picture/picture_commands.h"
-#include "gui/print/print_service.h"
-#include "gui/render/drawing_commands.h"
-#include "gui/shell/new_picture_dialog.h"
+#include "gui/commands/menus.h"
+#include "gui/help/help_window.h"
+#include "gui/render/canvas_renderer.h"
 #include "gui/shell/progress_window.h"
+#include "gui/shell/status_band.h"
 #include "gui/shell/ui_services.h"
-#include "gui/tools/brush_dialogs.h"
+#include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 #include "gui/video/video_window.h"
@@ -43,9 +28,8 @@ static void initResources() { Q_INIT_RESOURCE(vistarel); }
 
 namespace vistarel::gui {
 
-using document::PictureType;
-
-// The client area: tool-button rows (later), the canvas, and the status band painted here.
+// The client area: the tool buttons along its top and left edges, the canvas, and the painted
+// status band.
 class ShellArea : public QWidget {
 public:
     explicit ShellArea(MainWindow* w) : QWidget(w), w_(w) { setObjectName("vexa"); }
@@ -53,24 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(Qt::black);
-        const int s = w_->uiScale_;
-        const auto& st = w_->state_;
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "X: %3.1f mm  Y: %3.1f mm", st.cursorPosX * 0.1,
-                      st.cursorPosY * 0.1);
-        const int asc = fontMetrics().ascent();
-        p.drawText(440 * s, 4 + asc, QString::fromLatin1(buf));
-        std::snprintf(buf, sizeof buf, "%s:%2.2f mm", "Stift", double(st.penWidthMm));
-        p.drawText(560 * s, 4 + asc, QString::fromLatin1(buf));
-        const int h = height();
-        if (st.pictureBarShown) {
-            p.drawText(20 * s, h - 52 + asc, w_->viewText_);
-            p.drawText(20 * s, h - 36 + asc, w_->operationText_);
-        } else {
-            p.drawText(20 * s, h - 16 + asc, w_->viewText_ + ", " + w_->operationText_);
-        }
+        paintStatusBand(p, fontMetrics(), rect(),
+                        {w_->state_, w_->uiScale_, w_->viewText_, w_->operationText_});
     }
     void resizeEvent(QResizeEvent*) override {
         if (w_->canvas_) w_->canvas_->setGeometry(w_->canvasRect());
@@ -94,74 +62,6 @@ QString menuText(const char* text) {
     return t;
 }
 
-class TiffCompressionDialog : public QDialog {
-public:
-    TiffCompressionDialog(QWidget* parent, PictureType type) : QDialog(parent) {
-        setObjectName("DATKOMP");
-        setWindowTitle("TIFF Dateikompression");
-        auto* layout = new QVBoxLayout(this);
-        auto* format = new QGroupBox("Aktuelles Bildformat");
-        auto* fl = new QVBoxLayout(format);
-        fl->addWidget(new QLabel(QString::fromUtf8(document::typeText(type))));
-        auto* kind = new QGroupBox("Kompressionsart");
-        auto* kl = new QVBoxLayout(kind);
-        none_ = new QRadioButton("ohne");
-        none_->setObjectName("none");
-        lzw_ = new QRadioButton("LZW");
-        lzw_->setObjectName("lzw");
-        packbits_ = new QRadioButton("Packbits");
-        packbits_->setObjectName("packbits");
-        for (auto* r : {none_, lzw_, packbits_}) kl->addWidget(r);
-        (type == PictureType::BlackWhite ? packbits_ : none_)->setChecked(true);
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-        buttons->addButton("Abbruch", QDialogButtonBox::RejectRole);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(format);
-        layout->addWidget(kind);
-        layout->addWidget(buttons);
-    }
-    formats::TiffCompression choice() const {
-        if (packbits_->isChecked()) return formats::TiffCompression::PackBits;
-        if (lzw_->isChecked()) return formats::TiffCompression::Lzw;
-        return formats::TiffCompression::None;
-    }
-
-private:
-    QRadioButton* none_;
-    QRadioButton* lzw_;
-    QRadioButton* packbits_;
-};
-
-// "JPEG-Dateikompression": three buttons, each ends the dialog with its quality.
-class JpegQualityDialog : public QDialog {
-public:
-    explicit JpegQualityDialog(QWidget* parent) : QDialog(parent) {
-        setObjectName("JPGPARAM");
-        setWindowTitle(msg::kJpegQualityTitle);
-        auto* layout = new QVBoxLayout(this);
-        const std::pair<const char*, int> buttons[] = {
-            {msg::kJpegHighCompression, formats::kJpegQualityHigh},
-            {msg::kJpegMediumCompression, formats::kJpegQualityMedium},
-            {msg::kJpegLowCompression, formats::kJpegQualityLow},
-        };
-        for (const auto& [text, quality] : buttons) {
-            auto* b = new QPushButton(QString::fromUtf8(text));
-            b->setObjectName(QString::number(quality));
-            const int q = quality;
-            connect(b, &QPushButton::clicked, this, [this, q] { done(q); });
-            layout->addWidget(b);
-            if (q == formats::kJpegQualityMedium) {
-                b->setDefault(true);
-                b->setFocus();
-            }
-        }
-    }
-    // The dialog has no cancel: closing it keeps the default.
-    void reject() override { done(formats::kJpegQualityMedium); }
-};
-
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui) {
@@ -178,17 +78,9 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     area_->setMouseTracking(true);
     setCentralWidget(area_);
     canvas_ = new CanvasWidget(area_, state_);
+    canvas_->overlay = [this](QImage& image) { paintDrawing(image, state_); };
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
-    installPaintTools(*this);
-    installZoomTools(*this);
-    installCalibration(*this);
-    installVideo(*this);
-    installPictureCommands(*this);
-    installMask(*this);
-    installPrint(*this);
-    installDrawing(*this);
-    installRendererMaskOutlines(*this);
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->uiScale = uiScale_;
@@ -201,12 +93,24 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
         if (ctx.cursorPosChanged) {
             state_.cursorPosX = ctx.cursorPosX;
             state_.cursorPosY = ctx.cursorPosY;
-            area_->update(QRect(440 * uiScale_, 0, area_->width(), 20 * uiScale_));
+            area_->update(cursorPositionRect(area_->width(), uiScale_));
         }
     };
     menuState_ = shell::initialMenuState();
     buildMenus();
-    registerShellCommands();
+    // Every command and every palette button gets its handler here, from the file of its menu
+    // or tool family.
+    installFileMenu(*this);
+    installPictureMenu(*this);
+    installDrawingMenu(*this);
+    installSettingsMenu(*this);
+    installHelpMenu(*this);
+    installColourTools(*this);
+    installDrawingTools(*this);
+    installZoomTools(*this);
+    installPaintTools(*this);
+    installMaskTools(*this);
+    installVideo(*this);
 
     // Keys of the main window that are not menu accelerators.
     auto* help = new QShortcut(QKeySequence("Shift+F1"), this);
@@ -266,14 +170,14 @@ void MainWindow::buildMenus() {
     }
     for (const auto& c : shell::commandTable()) {
         auto* a = new QAction(menuText(c.text), this);
-        a->setObjectName(QString::number(c.id));
+        a->setObjectName(QString::number(int(c.id)));
         QList<QKeySequence> keys;
         for (const char* k : c.keys) keys << QKeySequence(QString::fromLatin1(k));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
-        const int id = c.id;
+        const shell::CommandId id = c.id;
         connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
-        if (id == 1061 || id == 1062 || id == 1063) a->setCheckable(true);
+        a->setCheckable(c.checkable);
         actions_[id] = a;
         if (c.menu == shell::Menu::None) continue;
         QMenu* menu = menus[c.menu];
@@ -289,44 +193,17 @@ void MainWindow::buildMenus() {
     }
 }
 
-QAction* MainWindow::action(int id) const {
+QAction* MainWindow::action(shell::CommandId id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-void MainWindow::registerCommand(int id, Handler handler) {
+void MainWindow::registerCommand(shell::CommandId id, Handler handler) {
     handlers_[id] = std::move(handler);
     updateMenuState();
 }
 
-void MainWindow::registerShellCommands() {
-    registerCommand(1001, [this] { cmdNewPicture(); });
-    registerCommand(1002, [this] { cmdNewDrawing(); });
-    registerCommand(1003, [this] { cmdOpenPicture(); });
-    registerCommand(1004, [this] { cmdSavePicture(); });
-    registerCommand(1008, [this] { close(); });
-    registerCommand(1060, [this] { canvas_->requestFullRepaint(); });
-    registerCommand(1062, [this] {
-        state_.view.previewMode = !state_.view.previewMode;
-        canvas_->requestFullRepaint();
-        updateMenuState();
-        setStatusText("");
-    });
-    registerCommand(1061, [this] {
-        state_.view.rulersShown = !state_.view.rulersShown;
-        canvas_->relayout();
-        updateMenuState();
-    });
-    registerCommand(1063, [this] {
-        state_.pictureBarShown = !state_.pictureBarShown;
-        canvas_->setGeometry(canvasRect());
-        area_->update();
-        updateMenuState();
-    });
-    registerCommand(1090, [this] { showHelpTopic(0); });
-}
-
-void MainWindow::dispatch(int id) {
+void MainWindow::dispatch(shell::CommandId id) {
     if (busy()) return;  // no command starts while an operation runs
     // A running tool ends before any command, so nothing it works on is freed under it.
     if (toolHost_->running() && !state_.helpMode) toolHost_->endTool();
@@ -405,6 +282,11 @@ QRect MainWindow::canvasRect() const {
     return QRect(20 * s, 20 * s, std::max(w, 0), std::max(h, 0));
 }
 
+void MainWindow::layoutCanvas() {
+    canvas_->setGeometry(canvasRect());
+    area_->update();
+}
+
 void MainWindow::fitZoom() {
     const QRect r = canvasRect();
     canvas_->setGeometry(r);
@@ -443,215 +325,7 @@ void MainWindow::showHelpForButton(int context) {
 void MainWindow::showHelpTopic(int context) {
     lastHelpContext_ = context;
     if (QApplication::platformName() == "offscreen") return;  // tests look at lastHelpContext
-    // The help pages: one section per command with a help context, anchored by its number.
-    QString html = "<h2>Vistarel – Hilfe</h2>";
-    std::map<int, QString> topics;
-    for (const auto& c : shell::commandTable()) {
-        const int ctx = shell::helpContextFor(c.id);
-        if (ctx == 0) continue;
-        QString t = menuText(c.text);
-        t = t.left(t.indexOf('\t') < 0 ? t.size() : t.indexOf('\t')).remove('&');
-        topics[ctx] += (topics[ctx].isEmpty() ? "" : " / ") + t;
-    }
-    for (const auto& [ctx, t] : topics)
-        html +=
-            QString("<h3><a name=\"ctx%1\"></a>%2</h3><p>Befehl im Menü: %2</p>").arg(ctx).arg(t);
-    auto* browser = new QTextBrowser;
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->setWindowTitle("Vistarel – Hilfe");
-    browser->setHtml(html);
-    browser->resize(500, 600);
-    browser->show();
-    if (context) browser->scrollToAnchor(QString("ctx%1").arg(context));
-}
-
-std::optional<std::string> MainWindow::chooseFile(const QString& title, unsigned kinds,
-                                                  shell::DialogMode mode) {
-    FileDialogRequest r;
-    r.title = title;
-    r.directory = QString::fromStdString(state_.dialogDirectory);
-    r.kinds = kinds;
-    r.mode = mode;
-    r.lastExtension = state_.lastExtension;
-    const auto chosen = ui_.fileDialog(r);
-    if (!chosen) return std::nullopt;
-    const std::string path = chosen->toStdString();
-    state_.dialogDirectory = common::directoryOf(path);
-    state_.lastExtension = common::upperExtension(path);
-    state_.fileTitle = common::fileTitleOf(path);
-    state_.picture.currentPath = path;
-    return path;
-}
-
-void MainWindow::cmdNewPicture() {
-    auto& pic = state_.picture;
-    if (pic.hasPicture &&
-        !ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))
-        return;
-    NewPictureDialog dlg(this, ui_, pic);
-    if (ui_.runDialog(dlg) != QDialog::Accepted) return;
-    document::freePicture(pic);
-    if (!document::newPicture(pic, dlg.chosenType(), dlg.chosenWidth(), dlg.chosenHeight())) {
-        document::freePicture(pic);
-        ui_.message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
-        canvas_->requestFullRepaint();
-        return;
-    }
-    pic.pictureModified = false;
-    setWindowTitle(msg::kTitle);
-    fitZoom();
-    canvas_->requestFullRepaint();
-    setStatusText("");
-}
-
-void MainWindow::cmdNewDrawing() {
-    if (state_.drawing.objectCount() > 0 &&
-        !ui_.message(msg::kDeleteDrawing, BoxIcon::Warning, BoxButtons::OkCancel))
-        return;
-    state_.drawing.clear();
-    state_.picture.drawingModified = false;
-    canvas_->requestFullRepaint();
-}
-
-void MainWindow::cmdOpenPicture() {
-    setStatusText("Bild öffnen");
-    state_.dialogDirectory = state_.settings.pictureDirectory;
-    const auto path = chooseFile("Bild öffnen", shell::kinds::OpenPicture, shell::DialogMode::Open);
-    if (path && (!state_.picture.hasPicture ||
-                 ui_.message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
-        if (openPictureFile(*path)) state_.settings.pictureDirectory = state_.dialogDirectory;
-    }
-    setStatusText("");
-}
-
-bool MainWindow::openPictureFile(const std::string& path) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The current picture stays until the new one is completely read.
-    formats::PictureFile in;
-    bool ok = false;
-    const auto reader = formats::findReader(common::upperExtension(path));
-    common::ByteBlock bytes;
-    if (reader && common::readWholeFile(path, bytes)) {
-        busy_ = true;
-        canvas_->setBusy(true);
-        try {
-            ok = reader(bytes, in, progress_) && in.picture.hasPicture;
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        progress_.close();
-        busy_ = false;
-        canvas_->setBusy(false);
-    }
-    QApplication::restoreOverrideCursor();
-    if (ok) {
-        auto& pic = state_.picture;
-        const bool drawingModified = pic.drawingModified;
-        pic = std::move(in.picture);
-        pic.currentPath = path;
-        pic.drawingModified = drawingModified;
-        pic.pictureModified = false;
-        auto h = document::readBitmapHeader(pic.bitmapInfo);
-        if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
-            h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
-            document::writeBitmapHeader(pic.bitmapInfo, h);
-        }
-        // Objects stored with the picture are checked and appended behind the drawing's own.
-        if (!in.objects.empty()) {
-            vector::appendStoredObjects(state_.drawing, in.objects);
-            canvas_->requestFullRepaint();
-        }
-        document::discardUndo(pic);
-        fitZoom();
-        state_.fileTitle = common::fileTitleOf(path);
-        setTitleFromFile(state_.fileTitle);
-        // A reader's notice about a file it could still read (a code error, say).
-        if (!in.message.empty())
-            ui_.message(QString::fromStdString(in.message), BoxIcon::Error, BoxButtons::Ok);
-    } else if (!in.cancelled) {
-        ui_.message(
-            in.message.empty() ? QString(msg::kCannotRead) : QString::fromStdString(in.message),
-            BoxIcon::Error, BoxButtons::Ok);
-    }
-    canvas_->requestFullRepaint();
-    updateMenuState();
-    return ok;
-}
-
-void MainWindow::cmdSavePicture() {
-    auto& pic = state_.picture;
-    if (!pic.hasPicture) return;
-    setStatusText("Bild speichern");
-    state_.dialogDirectory = state_.settings.pictureDirectory;
-    const unsigned kinds = shell::pictureSaveKinds(pic.pictureType, pic.width(), pic.height());
-    const auto path = chooseFile("Bild speichern", kinds, shell::DialogMode::Save);
-    if (!path) {
-        setStatusText("");
-        return;
-    }
-    const std::string ext = common::upperExtension(*path);
-    // Only the formats offered for this picture, checked before anything is created.
-    const auto writer = formats::findWriter(ext);
-    if (!shell::extensionOffered(kinds, ext) || !writer) {
-        ui_.message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
-        setStatusText("");
-        return;
-    }
-    formats::WriteOptions options;
-    if (ext == ".TIF") {
-        TiffCompressionDialog dlg(this, pic.pictureType);
-        if (ui_.runDialog(dlg) != QDialog::Accepted) {
-            setStatusText("");
-            return;
-        }
-        options.tiffCompression = dlg.choice();
-        pic.descriptor.compression = static_cast<uint16_t>(options.tiffCompression);
-    } else if (ext == ".JPG") {
-        JpegQualityDialog dlg(this);
-        const int q = ui_.runDialog(dlg);
-        options.jpegQuality = (q == formats::kJpegQualityHigh || q == formats::kJpegQualityLow)
-                                  ? q
-                                  : formats::kJpegQualityMedium;
-    }
-    if (common::fileExists(*path) &&
-        !ui_.message(msg::kOverwrite, BoxIcon::Question, BoxButtons::OkCancel)) {
-        setStatusText("");
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    common::ByteBlock out;
-    bool ok = false;
-    busy_ = true;
-    bool cancelled = false;
-    try {
-        if (ext == ".JPG") {
-            // The JPEG writer tells a cancel (Esc) apart from a failure.
-            const auto r = formats::encodeJpegPicture(pic, options.jpegQuality, out, progress_);
-            ok = r == formats::JpegWriteResult::Written;
-            cancelled = r == formats::JpegWriteResult::Cancelled;
-        } else {
-            ok = writer(pic, state_.drawing, options, out, progress_);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    progress_.close();
-    busy_ = false;
-    if (cancelled) {
-        QApplication::restoreOverrideCursor();
-        setStatusText("");
-        return;
-    }
-    if (ok) ok = common::writeFileAtomically(*path, out);
-    QApplication::restoreOverrideCursor();
-    if (ok) {
-        pic.pictureModified = false;
-        state_.settings.pictureDirectory = state_.dialogDirectory;
-        setTitleFromFile(state_.fileTitle);
-    } else {
-        ui_.message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
-    }
-    setStatusText("");
+    showHelpWindow(context);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

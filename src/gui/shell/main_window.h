@@ -1,5 +1,7 @@
-// The main window ("vexa"): menu bar from the command table, accelerators, the status band,
-// the canvas, help mode, the close flow and one dispatch(id) for every command.
+// The main window ("vexa"): the menu bar built from the command table, the accelerators, the
+// canvas and the tool palette, help mode, the close flow, and one dispatch(id) for every
+// command. The handlers are registered by the menus (gui/commands/menus.h) and the tool
+// families (gui/tools/tool_families.h).
 #pragma once
 
 #include <QMainWindow>
@@ -32,17 +34,17 @@ public:
 
     using Handler = std::function<void()>;
     // A command without a handler stays in the menu, greyed.
-    void registerCommand(int id, Handler handler);
-    bool isRegistered(int id) const { return handlers_.count(id) != 0; }
-    // Runs a command by number: in help mode shows its help instead.
-    void dispatch(int id);
+    void registerCommand(shell::CommandId id, Handler handler);
+    bool isRegistered(shell::CommandId id) const { return handlers_.count(id) != 0; }
+    // Runs a command: in help mode shows its help instead.
+    void dispatch(shell::CommandId id);
 
     void updateMenuState();
     void setStatusText(const QString& text);
     void fitZoom();
     void setTitleFromFile(const std::string& fileTitle);
 
-    QAction* action(int id) const;
+    QAction* action(shell::CommandId id) const;
     CanvasWidget* canvas() const { return canvas_; }
     common::Progress& progress() { return progress_; }
     bool busy() const { return busy_ || progress_.isOpen(); }
@@ -66,9 +68,12 @@ public:
     ToolHost& toolHost() { return *toolHost_; }
     // Shows the help topic of a palette button (help mode).
     void showHelpForButton(int context);
-
-    // Reads a picture file in place of the current one; the current one stays on failure.
-    bool openPictureFile(const std::string& path);
+    // The help window at a topic (0: the contents).
+    void showHelpTopic(int context);
+    // While set, no command starts (the picture file flows set it around reading and writing).
+    void setBusy(bool busy) { busy_ = busy; }
+    // Puts the canvas where the picture bar leaves room for it and repaints the status band.
+    void layoutCanvas();
 
     void enterHelpMode();
     void leaveHelpMode();
@@ -78,21 +83,13 @@ protected:
 
 private:
     void buildMenus();
-    void registerShellCommands();
-    void showHelpTopic(int context);
-    void cmdNewPicture();
-    void cmdNewDrawing();
-    void cmdOpenPicture();
-    void cmdSavePicture();
-    std::optional<std::string> chooseFile(const QString& title, unsigned kinds,
-                                          shell::DialogMode mode);
 
     AppState& state_;
     UiServices& ui_;
     ShellArea* area_ = nullptr;
     CanvasWidget* canvas_ = nullptr;
-    std::map<int, QAction*> actions_;
-    std::map<int, Handler> handlers_;
+    std::map<shell::CommandId, QAction*> actions_;
+    std::map<shell::CommandId, Handler> handlers_;
     shell::MenuState menuState_;
     QString operationText_;
     QString viewText_;

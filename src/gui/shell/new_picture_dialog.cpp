@@ -27,7 +27,7 @@ QString leftAligned(int v) {
 NewPictureDialog::NewPictureDialog(QWidget* parent, UiServices& ui, const document::Picture& cur)
     : QDialog(parent), ui_(ui) {
     setObjectName("BILDNEU");
-    setWindowTitle("Bild einrichten");
+    setWindowTitle(msg::kNewPictureTitle);
     auto* form = new QFormLayout;
     widthEdit_ = new QLineEdit;
     widthEdit_->setObjectName("14004");
@@ -35,27 +35,27 @@ NewPictureDialog::NewPictureDialog(QWidget* parent, UiServices& ui, const docume
     heightEdit_ = new QLineEdit;
     heightEdit_->setObjectName("14002");
     heightEdit_->setMaxLength(8);
-    form->addRow("Breite  [Pixel] :", widthEdit_);
-    form->addRow("Höhe [Pixel] :", heightEdit_);
+    form->addRow(msg::kNewPictureWidth, widthEdit_);
+    form->addRow(msg::kNewPictureHeight, heightEdit_);
 
-    auto* group = new QGroupBox("Bildformat");
+    auto* group = new QGroupBox(msg::kNewPictureFormat);
     auto* gl = new QVBoxLayout(group);
-    bw_ = new QRadioButton("S/W-Bild");
+    bw_ = new QRadioButton(msg::kNewPictureBlackWhite);
     bw_->setObjectName("14005");
-    grey_ = new QRadioButton("8-Bit Graustufenbild");
+    grey_ = new QRadioButton(msg::kNewPictureGrey);
     grey_->setObjectName("14006");
-    palette_ = new QRadioButton("8-Bit Palettenbild");
+    palette_ = new QRadioButton(msg::kNewPicturePalette);
     palette_->setObjectName("14007");
     palette_->setEnabled(false);
-    colour_ = new QRadioButton("24-Bit Echtfarbbild");
+    colour_ = new QRadioButton(msg::kNewPictureTrueColour);
     colour_->setObjectName("14008");
     for (auto* r : {bw_, grey_, palette_, colour_}) gl->addWidget(r);
 
     auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(msg::kOk, QDialogButtonBox::AcceptRole);
     ok->setObjectName("14010");
     ok->setDefault(true);
-    auto* cancel = buttons->addButton("Abbruch", QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(msg::kCancel, QDialogButtonBox::RejectRole);
     cancel->setObjectName("14011");
     connect(buttons, &QDialogButtonBox::accepted, this, &NewPictureDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

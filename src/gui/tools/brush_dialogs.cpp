@@ -1,6 +1,5 @@
 #include "gui/tools/brush_dialogs.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -14,11 +13,7 @@
 #include <cstdio>
 
 #include "core/common/messages.h"
-#include "gui/canvas/canvas_widget.h"
-#include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
-#include "gui/tools/tool_host.h"
-#include "gui/tools/tool_palette.h"
 
 namespace vistarel::gui {
 
@@ -26,10 +21,6 @@ using tools::BrushKind;
 using tools::BrushSettings;
 
 namespace {
-
-const char* kSizeMessage = "Die Grösse des Pinsels muß zwischen 1 und 30 Pixeln liegen.";
-const char* kCoverageMessage =
-    "Der Wertebereich für die Farbdeckung liegt zwischen 0 und 100 Prozent";
 
 QString field(int v) {
     char buf[16];
@@ -56,10 +47,10 @@ QRadioButton* shapeRadio(const char* id, const char* icon) {
 
 QDialogButtonBox* okCancel(QDialog* d, const char* okId, const char* cancelId) {
     auto* b = new QDialogButtonBox;
-    auto* ok = b->addButton("OK", QDialogButtonBox::AcceptRole);
+    auto* ok = b->addButton(msg::kOk, QDialogButtonBox::AcceptRole);
     ok->setObjectName(okId);
     ok->setDefault(true);
-    b->addButton("Abbruch", QDialogButtonBox::RejectRole)->setObjectName(cancelId);
+    b->addButton(msg::kCancel, QDialogButtonBox::RejectRole)->setObjectName(cancelId);
     QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return b;
@@ -70,32 +61,32 @@ QDialogButtonBox* okCancel(QDialog* d, const char* okId, const char* cancelId) {
 BrushDialog::BrushDialog(QWidget* parent, UiServices& ui, BrushSettings& s)
     : QDialog(parent), ui_(ui), settings_(s) {
     setObjectName("PINSELPAR");
-    setWindowTitle("Pinsel Parameter");
+    setWindowTitle(msg::kBrushTitle);
     size_ = edit("12007");
     coverage_ = edit("12012");
     spray_ = edit("12017");
     rect_ = shapeRadio("12005", "rect");
     elli_ = shapeRadio("12006", "elli");
-    soft_ = new QCheckBox("weicher Pinsel");
+    soft_ = new QCheckBox(msg::kSoftBrush);
     soft_->setObjectName("12013");
-    continuous_ = new QCheckBox("durchgezogen");
+    continuous_ = new QCheckBox(msg::kContinuous);
     continuous_->setObjectName("12015");
     auto* grid = new QGridLayout;
-    auto* percent1 = new QLabel("[%]");
+    auto* percent1 = new QLabel(msg::kUnitPercent);
     percent1->setObjectName("15003");
-    auto* percent2 = new QLabel("[%]");
+    auto* percent2 = new QLabel(msg::kUnitPercent);
     percent2->setObjectName("16000");
-    auto* sprayLabel = new QLabel("Sprühstärke");
-    grid->addWidget(new QLabel("Größe "), 0, 0);
+    auto* sprayLabel = new QLabel(msg::kSprayStrength);
+    grid->addWidget(new QLabel(msg::kBrushSize), 0, 0);
     grid->addWidget(size_, 0, 1);
-    grid->addWidget(new QLabel("[Pixel]"), 0, 2);
-    grid->addWidget(new QLabel("Farbauftrag "), 1, 0);
+    grid->addWidget(new QLabel(msg::kUnitPixels), 0, 2);
+    grid->addWidget(new QLabel(msg::kBrushCoverage), 1, 0);
     grid->addWidget(coverage_, 1, 1);
     grid->addWidget(percent1, 1, 2);
     grid->addWidget(sprayLabel, 2, 0);
     grid->addWidget(spray_, 2, 1);
     grid->addWidget(percent2, 2, 2);
-    auto* form = new QGroupBox("Form");
+    auto* form = new QGroupBox(msg::kBrushShape);
     auto* fl = new QHBoxLayout(form);
     fl->addWidget(rect_);
     fl->addWidget(elli_);
@@ -147,14 +138,14 @@ void BrushDialog::accept() {
     bool ok = false;
     const int size = number(size_, ok);
     if (!ok || size < 1 || size > 30) {
-        ui_.message(QString::fromUtf8(kSizeMessage), BoxIcon::None, BoxButtons::Ok);
+        ui_.message(QString::fromUtf8(msg::kBrushSizeRange), BoxIcon::None, BoxButtons::Ok);
         return;
     }
     int coverage = settings_.coverage;
     if (settings_.toolKind != BrushKind::MaskBrush) {
         coverage = number(coverage_, ok);
         if (!ok || coverage < 1 || coverage > 100) {
-            ui_.message(QString::fromUtf8(kCoverageMessage), BoxIcon::None, BoxButtons::Ok);
+            ui_.message(QString::fromUtf8(msg::kCoverageRange), BoxIcon::None, BoxButtons::Ok);
             return;
         }
     }
@@ -175,21 +166,21 @@ void BrushDialog::accept() {
 SpongeDialog::SpongeDialog(QWidget* parent, UiServices& ui, BrushSettings& s)
     : QDialog(parent), ui_(ui), settings_(s) {
     setObjectName("SCHWAMMDLG");
-    setWindowTitle("Schwammeinstellung");
+    setWindowTitle(msg::kSpongeTitle);
     size_ = edit("12107");
     coverage_ = edit("12112");
-    soft_ = new QCheckBox("weicher Rand");
+    soft_ = new QCheckBox(msg::kSoftEdge);
     soft_->setObjectName("12113");
     rect_ = shapeRadio("12104", "rect");
     elli_ = shapeRadio("12105", "elli");
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("Größe "), 0, 0);
+    grid->addWidget(new QLabel(msg::kBrushSize), 0, 0);
     grid->addWidget(size_, 0, 1);
-    grid->addWidget(new QLabel("[Pixel]"), 0, 2);
-    grid->addWidget(new QLabel("Deckungsgrad"), 1, 0);
+    grid->addWidget(new QLabel(msg::kUnitPixels), 0, 2);
+    grid->addWidget(new QLabel(msg::kSpongeCoverage), 1, 0);
     grid->addWidget(coverage_, 1, 1);
-    grid->addWidget(new QLabel("[%]"), 1, 2);
-    auto* form = new QGroupBox("Form");
+    grid->addWidget(new QLabel(msg::kUnitPercent), 1, 2);
+    auto* form = new QGroupBox(msg::kBrushShape);
     auto* fl = new QHBoxLayout(form);
     fl->addWidget(rect_);
     fl->addWidget(elli_);
@@ -220,12 +211,12 @@ void SpongeDialog::accept() {
     bool ok = false;
     const int coverage = number(coverage_, ok);
     if (!ok || coverage < 1 || coverage > 100) {
-        ui_.message(QString::fromUtf8(kCoverageMessage), BoxIcon::None, BoxButtons::Ok);
+        ui_.message(QString::fromUtf8(msg::kCoverageRange), BoxIcon::None, BoxButtons::Ok);
         return;
     }
     const int size = number(size_, ok);
     if (!ok || size < 1 || size > 30) {
-        ui_.message(QString::fromUtf8(kSizeMessage), BoxIcon::None, BoxButtons::Ok);
+        ui_.message(QString::fromUtf8(msg::kBrushSizeRange), BoxIcon::None, BoxButtons::Ok);
         return;
     }
     settings_.shape = rect_->isChecked() ? 6 : 7;
@@ -233,57 +224,6 @@ void SpongeDialog::accept() {
     settings_.size = static_cast<int16_t>(size);
     settings_.coverage = static_cast<int16_t>(coverage);
     QDialog::accept();
-}
-
-void installPaintTools(MainWindow& w) {
-    auto& palette = w.palette();
-    auto start = [&w](int index, BrushSettings settings) {
-        AppState& st = w.state();
-        if (!st.picture.hasPicture) return;  // stays pressed until released
-        std::unique_ptr<tools::BrushTool> tool;
-        tool = std::make_unique<tools::BrushTool>(settings, st.sprayRandom, st.paintColour);
-        tool->button = index;
-        document::saveUndo(st.picture);
-        w.palette().repaintButton(button::Undo);
-        w.toolHost().start(std::move(tool));
-        w.updateMenuState();
-    };
-    auto params = [&w](int index, BrushSettings& s, bool sponge) {
-        w.setStatusText("Einstellen der Pinselparamter");
-        if (sponge) {
-            SpongeDialog d(&w, w.ui(), s);
-            w.ui().runDialog(d);
-        } else {
-            BrushDialog d(&w, w.ui(), s);
-            w.ui().runDialog(d);
-        }
-        w.palette().releaseButton(index);
-        w.setStatusText("");
-    };
-    palette.setAction(button::Brush, [&w, start, params](bool ctrl) {
-        BrushSettings& s = w.state().brushSettings;
-        s.toolKind = BrushKind::Brush;
-        if (ctrl)
-            params(button::Brush, s, false);
-        else
-            start(button::Brush, s);
-    });
-    palette.setAction(button::Spray, [&w, start, params](bool ctrl) {
-        BrushSettings& s = w.state().brushSettings;
-        s.toolKind = BrushKind::Spray;
-        if (ctrl)
-            params(button::Spray, s, false);
-        else
-            start(button::Spray, s);
-    });
-    palette.setAction(button::Sponge, [&w, start, params](bool ctrl) {
-        BrushSettings& s = w.state().spongeSettings;
-        s.toolKind = BrushKind::Sponge;
-        if (ctrl)
-            params(button::Sponge, s, true);
-        else
-            start(button::Sponge, s);
-    });
 }
 
 }  // namespace vistarel::gui

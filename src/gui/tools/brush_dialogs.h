@@ -49,8 +49,4 @@ private:
     QCheckBox* soft_;
 };
 
-// Brush, spray and sponge buttons of the palette.
-class MainWindow;
-void installPaintTools(MainWindow& window);
-
 }  // namespace vistarel::gui

@@ -4,9 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
-#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
@@ -90,7 +88,6 @@ ToolPalette::ToolPalette(MainWindow& window, QWidget* parent) : QObject(parent),
     }
     pressed_[button::SnapVertices] = window_.state().snapVertices;
     pressed_[button::SnapSegments] = window_.state().snapSegments;
-    installDefaultActions();
 }
 
 void ToolPalette::layout(int s) {
@@ -129,52 +126,6 @@ void ToolPalette::click(int index, bool ctrl) {
 void ToolPalette::buttonUp(int index) {
     if (index == button::SnapVertices || index == button::SnapSegments) return;
     releaseButton(index);
-}
-
-void ToolPalette::chooseColour(int index) {
-    AppState& st = window_.state();
-    static const char* const kStatus[] = {"Farbauswahl Linie", "Farbauswahl Füllfarbe", ""};
-    const int which = index == button::LineColour ? 0 : index == button::FillColour ? 1 : 2;
-    window_.setStatusText(QString::fromUtf8(kStatus[which]));
-    uint32_t& colour = which == 0   ? st.penColourParam
-                       : which == 1 ? st.fillColourParam
-                                    : st.paintColour;
-    const uint32_t initial = colour == 0xFFFFFFFFu ? 0 : colour;
-    if (auto c = window_.ui().chooseColour(initial, st.settings.customColours)) {
-        colour = *c;
-        if (which == 1) st.fillShapes = 1;
-    }
-    const int swatch = which == 0   ? button::LineSwatch
-                       : which == 1 ? button::FillSwatch
-                                    : button::PaintSwatch;
-    releaseButton(index);
-    if (which == 2) window_.updateMenuState();  // may bring the colour into the picture's range
-    releaseButton(swatch);
-    window_.setStatusText("");
-}
-
-void ToolPalette::installDefaultActions() {
-    for (int i : {button::LineColour, button::FillColour, button::PaintColour})
-        setAction(i, [this, i](bool) { chooseColour(i); });
-    setAction(button::SnapVertices, [this](bool) {
-        AppState& st = window_.state();
-        st.snapVertices = !st.snapVertices;
-        pressed_[button::SnapVertices] = st.snapVertices;
-        window_.setStatusText("Snap Vektorstützpunkt");
-        repaintButton(button::SnapVertices);
-    });
-    setAction(button::SnapSegments, [this](bool) {
-        AppState& st = window_.state();
-        st.snapSegments = !st.snapSegments;
-        pressed_[button::SnapSegments] = st.snapSegments;
-        window_.setStatusText("Snap Segment");
-        repaintButton(button::SnapSegments);
-    });
-    setAction(button::Undo, [this](bool) {
-        document::restoreUndo(window_.state().picture);
-        releaseButton(button::Undo);
-        window_.canvas()->requestFullRepaint();
-    });
 }
 
 }  // namespace vistarel::gui

@@ -49,12 +49,15 @@ public:
     ToolPalette(MainWindow& window, QWidget* parent);
 
     // A button action: ctrl tells the Ctrl+click column. Buttons without an action show their
-    // pressed state and do nothing else until released.
+    // pressed state and do nothing else until released. The tool families set the actions
+    // (gui/tools/tool_families.h).
     using Action = std::function<void(bool ctrl)>;
     void setAction(int index, Action action);
     bool hasAction(int index) const { return static_cast<bool>(actions_[index]); }
 
     bool pressed(int index) const { return pressed_[index]; }
+    // The pressed state without a repaint (the snap switches show theirs this way).
+    void setPressed(int index, bool on) { pressed_[index] = on; }
     void press(int index);
     void releaseButton(int index);
     void layout(int uiScale);
@@ -67,8 +70,6 @@ public:
     MainWindow& window() { return window_; }
 
 private:
-    void installDefaultActions();
-    void chooseColour(int index);
     MainWindow& window_;
     std::array<ToolButtonWidget*, 28> widgets_{};
     std::array<bool, 28> pressed_{};

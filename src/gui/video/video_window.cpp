@@ -21,6 +21,8 @@
 
 namespace vistarel::gui {
 
+using shell::CommandId;
+
 // ---------------------------------------------------------------------------------------------
 
 LiveView::LiveView(QWidget* parent) : QWidget(parent) {
@@ -51,26 +53,26 @@ VideoWindow::VideoWindow(VideoController& controller, QWidget* owner)
     view_ = new LiveView(this);
     setCentralWidget(view_);
 
-    auto add = [this](QMenu* menu, int id, const char* text) {
+    auto add = [this](QMenu* menu, CommandId id, const char* text) {
         auto* a = menu->addAction(QString::fromUtf8(text));
-        a->setObjectName(QString::number(id));
+        a->setObjectName(QString::number(int(id)));
         connect(a, &QAction::triggered, this, [this, id] { controller_.command(id); });
     };
     QMenuBar* bar = menuBar();
     bar->setObjectName("VIDEO");
-    QMenu* input = bar->addMenu("&Eingang");
-    add(input, 1070, "Eingang &1");
-    add(input, 1071, "Eingang &2");
-    add(input, 1072, "Eingang &3");
-    QMenu* options = bar->addMenu("&Optionen");
-    QMenu* kind = options->addMenu("&Bildtyp");
-    add(kind, 1073, "&Graustufen");
-    add(kind, 1074, "&FBAS");
-    add(kind, 1083, "&S-Video");
-    QMenu* zoom = bar->addMenu("&Zoom");
-    add(zoom, 1080, "1:&6");
-    add(zoom, 1078, "1:&4");
-    add(zoom, 1076, "1:&2");
+    QMenu* input = bar->addMenu(msg::kVideoMenuInput);
+    add(input, CommandId::VideoInput1, msg::kVideoInput1);
+    add(input, CommandId::VideoInput2, msg::kVideoInput2);
+    add(input, CommandId::VideoInput3, msg::kVideoInput3);
+    QMenu* options = bar->addMenu(msg::kVideoMenuOptions);
+    QMenu* kind = options->addMenu(msg::kVideoMenuKind);
+    add(kind, CommandId::VideoGrey, msg::kVideoGrey);
+    add(kind, CommandId::VideoComposite, msg::kVideoComposite);
+    add(kind, CommandId::VideoSVideo, msg::kVideoSVideo);
+    QMenu* zoom = bar->addMenu(msg::kVideoMenuZoom);
+    add(zoom, CommandId::VideoZoom6, msg::kVideoZoom6);
+    add(zoom, CommandId::VideoZoom4, msg::kVideoZoom4);
+    add(zoom, CommandId::VideoZoom2, msg::kVideoZoom2);
 
     auto* grab = new QShortcut(QKeySequence(Qt::Key_PageDown), this);
     connect(grab, &QShortcut::activated, this, [this] { controller_.grabVideoFrame(true); });
@@ -193,31 +195,31 @@ void VideoController::closeVideo() {
     }
 }
 
-void VideoController::command(int id) {
+void VideoController::command(CommandId id) {
     if (!device_) return;
     auto& s = w_.state().settings;
     switch (id) {
-        case 1070:
-        case 1071:
-        case 1072:
-            s.videoInput = id - 1069;
+        case CommandId::VideoInput1:
+        case CommandId::VideoInput2:
+        case CommandId::VideoInput3:
+            s.videoInput = int(id) - int(CommandId::VideoInput1) + 1;
             device_->SelInput(device_, static_cast<uint16_t>(s.videoInput));
             retitle();
             break;
-        case 1073:
-        case 1074:
-        case 1083:
-            s.videoType = id == 1073 ? video::kGreyKind : video::kColourKind;
-            s.videoMode = id == 1073   ? video::kModeGrey
-                          : id == 1074 ? video::kModeComposite
-                                       : video::kModeSVideo;
+        case CommandId::VideoGrey:
+        case CommandId::VideoComposite:
+        case CommandId::VideoSVideo:
+            s.videoType = id == CommandId::VideoGrey ? video::kGreyKind : video::kColourKind;
+            s.videoMode = id == CommandId::VideoGrey        ? video::kModeGrey
+                          : id == CommandId::VideoComposite ? video::kModeComposite
+                                                            : video::kModeSVideo;
             device_->SelVideoMode(device_, static_cast<uint16_t>(s.videoMode));
             retitle();
             break;
-        case 1076:
-        case 1078:
-        case 1080:
-            zoom_ = id == 1076 ? 2 : id == 1078 ? 4 : 6;
+        case CommandId::VideoZoom2:
+        case CommandId::VideoZoom4:
+        case CommandId::VideoZoom6:
+            zoom_ = id == CommandId::VideoZoom2 ? 2 : id == CommandId::VideoZoom4 ? 4 : 6;
             if (window_) window_->applyZoom(zoom_);
             break;
         default:
@@ -280,7 +282,7 @@ void VideoController::grabVideoFrame(bool fromVideoWindow) {
             // A grabbed frame exists nowhere else: quitting asks before it is lost.
             p.pictureModified = true;
             p.currentPath.clear();
-            state.fileTitle = "Video";
+            state.fileTitle = msg::kVideoFileTitle;
             w_.setTitleFromFile(state.fileTitle);
         } else {
             state.fileTitle.clear();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/shell/commands.h"
 #include "norgrab.h"
 
 namespace vistarel::gui {
@@ -59,8 +60,8 @@ public:
     void liveVideoStep();
     // The window's close path: live video off, device closed, window gone.
     void closeVideo();
-    // Menu commands 1070 ... 1083 of the video window.
-    void command(int id);
+    // The commands of the video window's own menu.
+    void command(shell::CommandId id);
 
     DEV_T* device() const { return device_; }
     VideoWindow* window() const { return window_; }

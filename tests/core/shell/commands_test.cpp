@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 using namespace vistarel::shell;
 using vistarel::document::PictureType;
+using C = CommandId;
 
 namespace {
 
@@ -20,30 +24,40 @@ TEST(MenuState, PictureTypeRules) {
         bool picture;
         PictureType type;
         bool mask;
-        std::vector<int> enabled;
-        std::vector<int> greyed;
+        std::vector<CommandId> enabled;
+        std::vector<CommandId> greyed;
     } cases[] = {
         {false,
          PictureType::Grey,
          false,
-         {1001, 1003, 1060},
-         {1004, 1005, 1031, 1032, 1034, 1035, 1039, 1042, 1046, 1064}},
+         {C::NewPicture, C::OpenPicture, C::Redraw},
+         {C::SavePicture, C::PrintPicture, C::CutPicture, C::CopyPicture, C::BrightnessContrast,
+          C::Sharpen, C::MakeMask, C::ConvertPicture, C::Invert, C::ScreenCalibration}},
         {true,
          PictureType::BlackWhite,
          false,
-         {1004, 1046, 1047, 1049, 1041},
-         {1034, 1051, 1042, 1035, 1030, 1050, 1040, 1043, 1044}},
+         {C::SavePicture, C::Invert, C::MirrorHorizontal, C::DistortPicturePart,
+          C::OpenPicturePart},
+         {C::BrightnessContrast, C::Rotate90, C::ConvertPicture, C::Sharpen, C::EqualiseHistogram,
+          C::ColouriseShaded, C::SavePicturePart, C::ClearMask, C::InvertMask}},
         {true,
          PictureType::Palette,
          false,
-         {1034, 1051, 1042},
-         {1041, 1035, 1036, 1037, 1038, 1030, 1050}},
+         {C::BrightnessContrast, C::Rotate90, C::ConvertPicture},
+         {C::OpenPicturePart, C::Sharpen, C::EdgeDetect, C::Soften, C::MedianFilter,
+          C::EqualiseHistogram, C::ColouriseShaded}},
         {true,
          PictureType::Grey,
          true,
-         {1035, 1036, 1037, 1038, 1030, 1040, 1043, 1044, 1041},
-         {1050}},
-        {true, PictureType::TrueColour, false, {1050, 1035, 1030, 1041, 1064}, {1040, 1043, 1044}},
+         {C::Sharpen, C::EdgeDetect, C::Soften, C::MedianFilter, C::EqualiseHistogram,
+          C::SavePicturePart, C::ClearMask, C::InvertMask, C::OpenPicturePart},
+         {C::ColouriseShaded}},
+        {true,
+         PictureType::TrueColour,
+         false,
+         {C::ColouriseShaded, C::Sharpen, C::EqualiseHistogram, C::OpenPicturePart,
+          C::ScreenCalibration},
+         {C::SavePicturePart, C::ClearMask, C::InvertMask}},
     };
     for (const auto& c : cases) {
         MenuInputs in;
@@ -51,8 +65,10 @@ TEST(MenuState, PictureTypeRules) {
         in.pictureType = c.type;
         in.hasMask = c.mask;
         const auto s = run(in);
-        for (int id : c.enabled) EXPECT_TRUE(s.at(id).enabled) << id << " type " << int(c.type);
-        for (int id : c.greyed) EXPECT_FALSE(s.at(id).enabled) << id << " type " << int(c.type);
+        for (CommandId id : c.enabled)
+            EXPECT_TRUE(s.at(id).enabled) << int(id) << " type " << int(c.type);
+        for (CommandId id : c.greyed)
+            EXPECT_FALSE(s.at(id).enabled) << int(id) << " type " << int(c.type);
     }
 }
 
@@ -61,20 +77,20 @@ TEST(MenuState, SelectionObjectsClipboardAndTool) {
     in.objectCount = 3;
     in.selectedCount = 0;
     auto s = run(in);
-    EXPECT_TRUE(s.at(1019).enabled);  // trim needs objects, not a selection
-    EXPECT_FALSE(s.at(1017).enabled);
-    EXPECT_FALSE(s.at(1033).enabled);
+    EXPECT_TRUE(s.at(C::Trim).enabled);  // trim needs objects, not a selection
+    EXPECT_FALSE(s.at(C::DeleteSelection).enabled);
+    EXPECT_FALSE(s.at(C::PastePicture).enabled);
     in.selectedCount = 1;
     in.clipboardHasBitmap = true;
     in.previewMode = true;
     s = run(in);
-    EXPECT_TRUE(s.at(1017).enabled);
-    EXPECT_TRUE(s.at(1033).enabled);
-    EXPECT_TRUE(s.at(1062).checked);
+    EXPECT_TRUE(s.at(C::DeleteSelection).enabled);
+    EXPECT_TRUE(s.at(C::PastePicture).enabled);
+    EXPECT_TRUE(s.at(C::Preview).checked);
     in.objectCount = 0;
     s = run(in);
-    EXPECT_FALSE(s.at(1019).enabled);
-    EXPECT_FALSE(s.at(1010).enabled);
+    EXPECT_FALSE(s.at(C::Trim).enabled);
+    EXPECT_FALSE(s.at(C::SaveDrawing).enabled);
 
     // With a tool active only the clipboard items change.
     MenuState t = initialMenuState();
@@ -82,16 +98,16 @@ TEST(MenuState, SelectionObjectsClipboardAndTool) {
     toolIn.toolActive = true;
     toolIn.clipboardHasDrawing = true;
     updateMenuState(toolIn, t);
-    EXPECT_TRUE(t.at(1004).enabled);
-    EXPECT_TRUE(t.at(1028).enabled);
-    EXPECT_FALSE(t.at(1033).enabled);
+    EXPECT_TRUE(t.at(C::SavePicture).enabled);
+    EXPECT_TRUE(t.at(C::PasteDrawing).enabled);
+    EXPECT_FALSE(t.at(C::PastePicture).enabled);
 }
 
 TEST(MenuState, ScreenBitsGateCalibration) {
     MenuInputs in;
     in.hasPicture = true;
     in.screenBits = 4;
-    EXPECT_FALSE(run(in).at(1064).enabled);
+    EXPECT_FALSE(run(in).at(C::ScreenCalibration).enabled);
 }
 
 TEST(Shell, PaintColourCoercion) {
@@ -109,10 +125,78 @@ TEST(Shell, ViewText) {
 }
 
 TEST(Shell, HelpContexts) {
-    EXPECT_EQ(helpContextFor(1011), 121);
-    EXPECT_EQ(helpContextFor(1048), 226);
-    EXPECT_EQ(helpContextFor(1046), 2131);
-    EXPECT_EQ(helpContextFor(1008), 0);
+    EXPECT_EQ(helpContextFor(C::MarkAll), 121);
+    EXPECT_EQ(helpContextFor(C::MirrorVertical), 226);
+    EXPECT_EQ(helpContextFor(C::Invert), 2131);
+    EXPECT_EQ(helpContextFor(C::Quit), 0);
+    // The help pages are anchored by these numbers; every other command has no topic.
+    const std::map<CommandId, int> contexts = {
+        {C::NewPicture, 100},
+        {C::OpenPicture, 101},
+        {C::SavePicture, 102},
+        {C::PrintPicture, 103},
+        {C::NewDrawing, 104},
+        {C::OpenDrawing, 105},
+        {C::SaveDrawing, 106},
+        {C::MarkAll, 121},
+        {C::RemoveMarks, 122},
+        {C::Trim, 123},
+        {C::Duplicate, 124},
+        {C::MoveSelection, 125},
+        {C::DeleteSelection, 126},
+        {C::BringToFront, 127},
+        {C::SendToBack, 128},
+        {C::MakeGroup, 130},
+        {C::DissolveGroup, 131},
+        {C::MakeContour, 132},
+        {C::DissolveContour, 133},
+        {C::AppendDrawing, 134},
+        {C::SaveSelection, 135},
+        {C::Preview, 136},
+        {C::Rulers, 137},
+        {C::Redraw, 138},
+        {C::CutDrawing, 140},
+        {C::CopyDrawing, 141},
+        {C::PasteDrawing, 142},
+        {C::CutPicture, 205},
+        {C::CopyPicture, 206},
+        {C::PastePicture, 207},
+        {C::ConvertPicture, 208},
+        {C::BrightnessContrast, 209},
+        {C::EdgeDetect, 210},
+        {C::MedianFilter, 211},
+        {C::Soften, 212},
+        {C::Sharpen, 213},
+        {C::MakeMask, 214},
+        {C::SavePicturePart, 215},
+        {C::OpenPicturePart, 216},
+        {C::MirrorHorizontal, 226},
+        {C::MirrorVertical, 226},
+        {C::InvertMask, 227},
+        {C::ClearMask, 228},
+        {C::ColouriseUniform, 229},
+        {C::ColouriseShaded, 229},
+        {C::DistortPicturePart, 230},
+        {C::EqualiseHistogram, 231},
+        {C::Invert, 2131},
+        {C::KeyHelp, 301},
+        {C::Info, 302},
+        {C::PictureBar, 303},
+        {C::ScreenCalibration, 304},
+    };
+    for (const auto& c : commandTable()) {
+        const auto it = contexts.find(c.id);
+        EXPECT_EQ(c.helpContext, it == contexts.end() ? kNoHelp : it->second) << int(c.id);
+    }
+}
+
+TEST(CommandTable, EachCommandOnceAndOnlyTheSettingsCarryCheckMarks) {
+    std::set<CommandId> seen;
+    for (const auto& c : commandTable()) {
+        EXPECT_TRUE(seen.insert(c.id).second) << int(c.id) << " twice";
+        EXPECT_EQ(c.checkable, c.id == C::Preview || c.id == C::Rulers || c.id == C::PictureBar)
+            << int(c.id);
+    }
 }
 
 TEST(FileKinds, FiltersAndOfferedExtensions) {

@@ -1,6 +1,5 @@
-// The drawing on the canvas and the drawing's commands: the canvas overlay, the drawing-file
-// commands (open, save, append, save selection), mark all and remove marks, the drawing tools
-// of the palette, "Parameter übernehmen" and the parameter dialog PARAMDLG.
+// "Parameter" (PARAMDLG): pen width, rotation and rounding as edits, the fill switch as a check
+// box.
 #pragma once
 
 #include <QDialog>
@@ -8,19 +7,10 @@
 class QLineEdit;
 class QCheckBox;
 
-namespace vistarel::vector {
-struct DrawingParameters;
-}
-
 namespace vistarel::gui {
 
-class MainWindow;
-class UiServices;
 struct AppState;
 
-void installDrawing(MainWindow& w);
-
-// "Parameter": pen width, rotation and rounding as edits, the fill switch as a check box.
 class ParameterDialog : public QDialog {
 public:
     ParameterDialog(QWidget* parent, AppState& state);

@@ -1,5 +1,3 @@
-#include "gui/picture/picture_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +28,7 @@
 #include "core/processing/rotate.h"
 #include "core/processing/tone.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/gui_app.h"
 #include "gui/picture/picture_clipboard.h"
 #include "gui/shell/main_window.h"
@@ -38,6 +37,8 @@
 
 using namespace vistarel;
 using namespace vistarel::gui;
+using shell::CommandId;
+using C = shell::CommandId;
 using document::Picture;
 using document::PictureType;
 
@@ -124,7 +125,7 @@ struct PictureFixture : ::testing::Test {
 // ---- Operations ---------------------------------------------------------------------------
 
 struct OperationCase {
-    int id;
+    CommandId id;
     PictureType type;
     std::function<void(Picture&, common::Progress&)> core;  // the same operation, directly
     bool undoable;
@@ -135,31 +136,31 @@ TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
     // The colouring commands use the paint colour as the picture type leaves it.
     const uint32_t& paint = state.paintColour;
     const OperationCase cases[] = {
-        {1035, PictureType::Grey,
+        {C::Sharpen, PictureType::Grey,
          [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Sharpen, pr); }, true},
-        {1037, PictureType::TrueColour,
+        {C::Soften, PictureType::TrueColour,
          [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Mean, pr); }, true},
-        {1038, PictureType::Grey,
+        {C::MedianFilter, PictureType::Grey,
          [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Median, pr); }, true},
-        {1036, PictureType::TrueColour,
+        {C::EdgeDetect, PictureType::TrueColour,
          [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Edge, pr); }, true},
-        {1046, PictureType::BlackWhite, [](Picture& q, auto&) { p::invertCommand(q); }, true},
-        {1046, PictureType::Palette, [](Picture& q, auto&) { p::invertCommand(q); }, false},
-        {1030, PictureType::TrueColour, [](Picture& q, auto& pr) { p::equaliseCommand(q, pr); },
-         true},
-        {1047, PictureType::BlackWhite,
+        {C::Invert, PictureType::BlackWhite, [](Picture& q, auto&) { p::invertCommand(q); }, true},
+        {C::Invert, PictureType::Palette, [](Picture& q, auto&) { p::invertCommand(q); }, false},
+        {C::EqualiseHistogram, PictureType::TrueColour,
+         [](Picture& q, auto& pr) { p::equaliseCommand(q, pr); }, true},
+        {C::MirrorHorizontal, PictureType::BlackWhite,
          [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Horizontal); }, true},
-        {1048, PictureType::Palette,
+        {C::MirrorVertical, PictureType::Palette,
          [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Vertical); }, true},
-        {1051, PictureType::TrueColour, [](Picture& q, auto& pr) { p::rotateCommand(q, pr); },
-         false},
-        {1045, PictureType::Grey,
+        {C::Rotate90, PictureType::TrueColour,
+         [](Picture& q, auto& pr) { p::rotateCommand(q, pr); }, false},
+        {C::ColouriseUniform, PictureType::Grey,
          [&paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
-        {1050, PictureType::TrueColour,
+        {C::ColouriseShaded, PictureType::TrueColour,
          [&paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(int(c.id));
         state.paintColour = p::colourValue(200, 40, 90);
         makePicture(c.type, 13, 7);
         const Picture original = state.picture;
@@ -184,7 +185,7 @@ TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
 TEST_F(PictureFixture, RotationFitsTheZoomToTheTurnedPicture) {
     makePicture(PictureType::Grey, 40, 400);
     const int before = state.view.zoom;
-    w->dispatch(1051);
+    w->dispatch(CommandId::Rotate90);
     EXPECT_EQ(state.picture.width(), 400u);
     EXPECT_EQ(state.picture.height(), 40u);
     EXPECT_EQ(state.view.zoom,
@@ -205,7 +206,7 @@ TEST_F(PictureFixture, EscDuringAFilterPutsThePictureBack) {
             pressed = true;
         }
     });
-    w->dispatch(1038);
+    w->dispatch(CommandId::MedianFilter);
     EXPECT_TRUE(samePicture(state.picture, original));
     EXPECT_FALSE(state.picture.undoValid);
     EXPECT_TRUE(pressed);
@@ -215,7 +216,18 @@ TEST_F(PictureFixture, EscDuringAFilterPutsThePictureBack) {
 
 TEST_F(PictureFixture, MenuRulesFollowThePictureType) {
     // Columns: filters, equalise, shaded, brightness, convert, rotate, invert, cut, copy.
-    const int ids[] = {1035, 1036, 1037, 1038, 1030, 1050, 1034, 1042, 1051, 1046, 1031, 1032};
+    const CommandId ids[] = {C::Sharpen,
+                             C::EdgeDetect,
+                             C::Soften,
+                             C::MedianFilter,
+                             C::EqualiseHistogram,
+                             C::ColouriseShaded,
+                             C::BrightnessContrast,
+                             C::ConvertPicture,
+                             C::Rotate90,
+                             C::Invert,
+                             C::CutPicture,
+                             C::CopyPicture};
     struct Row {
         PictureType type;
         std::array<bool, 12> enabled;
@@ -226,12 +238,13 @@ TEST_F(PictureFixture, MenuRulesFollowThePictureType) {
         {PictureType::Palette, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
         {PictureType::TrueColour, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
-    for (int id : ids) EXPECT_FALSE(w->action(id)->isEnabled()) << id << " without a picture";
+    for (CommandId id : ids)
+        EXPECT_FALSE(w->action(id)->isEnabled()) << int(id) << " without a picture";
     for (const auto& row : rows) {
         makePicture(row.type, 4, 4);
         for (size_t i = 0; i < std::size(ids); ++i)
             EXPECT_EQ(w->action(ids[i])->isEnabled(), row.enabled[i])
-                << ids[i] << " type " << int(row.type);
+                << int(ids[i]) << " type " << int(row.type);
     }
 }
 
@@ -261,7 +274,7 @@ TEST_F(PictureFixture, ToneDialogAppliesItsSlidersAndPreviewsOnlyOnScreen) {
         d.findChild<QPushButton*>("3002")->click();
         return d.result();
     };
-    w->dispatch(1034);
+    w->dispatch(CommandId::BrightnessContrast);
     processing::ToneSettings s;
     s.brightness = 50;
     s.gamma = 108;
@@ -288,7 +301,7 @@ TEST_F(PictureFixture, ToneDialogCancelAndPaletteWithMask) {
         d.findChild<QPushButton*>("3003")->click();
         return d.result();
     };
-    w->dispatch(1034);
+    w->dispatch(CommandId::BrightnessContrast);
     EXPECT_TRUE(samePicture(state.picture, original));
     EXPECT_EQ(canvasPixel(*w), shown);
 
@@ -296,7 +309,7 @@ TEST_F(PictureFixture, ToneDialogCancelAndPaletteWithMask) {
     state.picture.maskState = 1;
     std::fill(state.picture.maskBits.begin(), state.picture.maskBits.end(), uint8_t(0xFF));
     ui.dialogsRun.clear();
-    w->dispatch(1034);
+    w->dispatch(CommandId::BrightnessContrast);
     EXPECT_TRUE(ui.dialogsRun.empty());
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, QString(msg::kPaletteMasked));
@@ -327,7 +340,7 @@ TEST_F(PictureFixture, ConvertDialogOffersTheTargetsOfTheTypeAndConverts) {
         return d.result();
     };
     state.picture.undoValid = true;
-    w->dispatch(1042);
+    w->dispatch(CommandId::ConvertPicture);
     EXPECT_TRUE(samePicture(state.picture, expected));
     EXPECT_FALSE(state.picture.undoValid);
     EXPECT_TRUE(state.picture.pictureModified);
@@ -345,7 +358,7 @@ TEST_F(PictureFixture, ConvertDialogOffersTheTargetsOfTheTypeAndConverts) {
         return d.result();
     };
     const Picture grey = state.picture;
-    w->dispatch(1042);
+    w->dispatch(CommandId::ConvertPicture);
     EXPECT_TRUE(samePicture(state.picture, grey));
 }
 
@@ -382,7 +395,7 @@ TEST_F(PictureFixture, PaletteToBlackWhiteAsksSizeAndScreen) {
         child<QPushButton>(d, 13002)->click();
         return d.result();
     };
-    w->dispatch(1042);
+    w->dispatch(CommandId::ConvertPicture);
     EXPECT_EQ(ui.dialogsRun, (std::vector<QString>{"BILDKONV", "BILDRAST"}));
     EXPECT_TRUE(samePicture(state.picture, expected));
 
@@ -399,7 +412,7 @@ TEST_F(PictureFixture, PaletteToBlackWhiteAsksSizeAndScreen) {
         }
         return d.result();
     };
-    w->dispatch(1042);
+    w->dispatch(CommandId::ConvertPicture);
     EXPECT_EQ(state.picture.pictureType, PictureType::Grey);
     EXPECT_EQ(state.picture.width(), 5u);
     EXPECT_FALSE(state.picture.undoValid);
@@ -425,9 +438,9 @@ TEST_F(PictureFixture, CopyThenPasteGivesThePictureBackFromEveryForm) {
     for (const auto& [type, width] : pictures) {
         makePicture(type, width, 5);
         const Picture original = state.picture;
-        EXPECT_FALSE(w->action(1033)->isEnabled());
-        w->dispatch(1032);
-        EXPECT_TRUE(w->action(1033)->isEnabled());
+        EXPECT_FALSE(w->action(CommandId::PastePicture)->isEnabled());
+        w->dispatch(CommandId::CopyPicture);
+        EXPECT_TRUE(w->action(CommandId::PastePicture)->isEnabled());
         EXPECT_TRUE(samePicture(state.picture, original));  // copy leaves the picture
         const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(copied, nullptr);
@@ -445,7 +458,7 @@ TEST_F(PictureFixture, CopyThenPasteGivesThePictureBackFromEveryForm) {
             makePicture(PictureType::Grey, 2, 2);
             state.picture.undoValid = true;
             ui.answers = {true};
-            w->dispatch(1033);
+            w->dispatch(CommandId::PastePicture);
             EXPECT_EQ(ui.messages.back().text, QString(msg::kDeletePicture));
             EXPECT_EQ(ui.messages.back().icon, BoxIcon::Warning);
             EXPECT_TRUE(samePicture(state.picture, original));
@@ -461,8 +474,8 @@ TEST_F(PictureFixture, ForeignImagesPasteAsTheNearestPictureType) {
     rgba.setPixel(0, 0, qRgba(255, 0, 0, 255));
     rgba.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: laid over white
     QGuiApplication::clipboard()->setImage(rgba);
-    EXPECT_TRUE(w->action(1033)->isEnabled());
-    w->dispatch(1033);  // no picture yet: no question
+    EXPECT_TRUE(w->action(CommandId::PastePicture)->isEnabled());
+    w->dispatch(CommandId::PastePicture);  // no picture yet: no question
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_TRUE(state.picture.hasPicture);
     EXPECT_EQ(state.picture.pictureType, PictureType::TrueColour);
@@ -486,7 +499,7 @@ TEST_F(PictureFixture, ForeignImagesPasteAsTheNearestPictureType) {
     for (const auto& [img, type] : cases) {
         QGuiApplication::clipboard()->setImage(img);
         ui.answers = {true};
-        w->dispatch(1033);
+        w->dispatch(CommandId::PastePicture);
         EXPECT_EQ(state.picture.pictureType, type);
         EXPECT_EQ(state.picture.width(), uint32_t(img.width()));
     }
@@ -505,7 +518,7 @@ TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {
                   QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     QGuiApplication::clipboard()->setMimeData(data);
     ui.answers = {true};
-    w->dispatch(1033);
+    w->dispatch(CommandId::PastePicture);
     EXPECT_TRUE(samePicture(state.picture, original));
     EXPECT_EQ(ui.messages.back().text, QString(msg::kClipboardUnreadable));
     EXPECT_EQ(w->operationText(), QString());
@@ -513,26 +526,26 @@ TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {
     // Declining the question keeps the picture too.
     QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
     ui.answers = {false};
-    w->dispatch(1033);
+    w->dispatch(CommandId::PastePicture);
     EXPECT_TRUE(samePicture(state.picture, original));
 }
 
 TEST_F(PictureFixture, CutFreesThePictureAndUndoThenDoesNothing) {
     makePicture(PictureType::TrueColour, 6, 3);
-    w->dispatch(1046);  // leaves an undo copy
+    w->dispatch(CommandId::Invert);  // leaves an undo copy
     ASSERT_TRUE(state.picture.undoValid);
     const Picture inverted = state.picture;
-    w->dispatch(1031);
+    w->dispatch(CommandId::CutPicture);
     EXPECT_FALSE(state.picture.hasPicture);
     EXPECT_FALSE(state.picture.undoValid);
-    EXPECT_FALSE(w->action(1032)->isEnabled());
-    EXPECT_TRUE(w->action(1033)->isEnabled());
+    EXPECT_FALSE(w->action(CommandId::CopyPicture)->isEnabled());
+    EXPECT_TRUE(w->action(CommandId::PastePicture)->isEnabled());
     clickUndo();
     EXPECT_FALSE(state.picture.hasPicture);
-    w->dispatch(1033);
+    w->dispatch(CommandId::PastePicture);
     EXPECT_TRUE(samePicture(state.picture, inverted));
     QGuiApplication::clipboard()->clear();
-    EXPECT_FALSE(w->action(1033)->isEnabled());
+    EXPECT_FALSE(w->action(CommandId::PastePicture)->isEnabled());
 }
 
 }  // namespace

@@ -1,15 +1,8 @@
-#include "gui/mask/mask_tools.h"
-
+// The mask tools of the palette: the magic wand and the mask brush (with Ctrl their settings
+// dialogs). The mask commands of the "Bild" menu are in gui/commands/picture_menu.cpp.
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/common/messages.h"
@@ -20,45 +13,12 @@
 #include "gui/shell/progress_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/brush_dialogs.h"
+#include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
+#include "gui/tools/wand_dialog.h"
 
 namespace vistarel::gui {
-
-WandDialog::WandDialog(QWidget* parent, int& tolerance, int& gradients)
-    : QDialog(parent), tolerance_(tolerance), gradients_(gradients) {
-    setObjectName("ZAUBERDLG");
-    setWindowTitle("Zauberstabeinstellung");
-    toleranceEdit_ = new QLineEdit(QString::number(tolerance));
-    toleranceEdit_->setObjectName("16002");
-    toleranceEdit_->setMaxLength(6);
-    gradientsBox_ = new QCheckBox("Verläufe berücksichtigen");
-    gradientsBox_->setObjectName("16003");
-    gradientsBox_->setChecked(gradients != 0);
-    auto* row = new QHBoxLayout;
-    row->addWidget(toleranceEdit_);
-    row->addWidget(new QLabel("[%] Farbtontoleranz"));
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("16001");
-    ok->setDefault(true);
-    buttons->addButton("Abbruch", QDialogButtonBox::RejectRole)->setObjectName("16000");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(gradientsBox_);
-    layout->addWidget(buttons);
-}
-
-void WandDialog::accept() {
-    gradients_ = gradientsBox_->isChecked() ? 1 : 0;
-    bool ok = false;
-    const qlonglong v = toleranceEdit_->text().trimmed().toLongLong(&ok);
-    // Text that is no number keeps the tolerance as it was.
-    if (ok) tolerance_ = static_cast<int>(std::clamp<qlonglong>(v, 0, 255));
-    QDialog::accept();
-}
 
 namespace {
 
@@ -132,21 +92,7 @@ void startMaskBrush(MainWindow& w) {
 
 }  // namespace
 
-void installMask(MainWindow& w) {
-    w.registerCommand(1044, [&w] {
-        auto& pic = w.state().picture;
-        if (!pic.hasPicture) return;
-        tools::invertMask(pic);
-        w.canvas()->requestFullRepaint();
-    });
-    w.registerCommand(1043, [&w] {
-        auto& pic = w.state().picture;
-        if (!pic.hasPicture) return;
-        tools::clearMask(pic);
-        w.canvas()->requestFullRepaint();
-        w.updateMenuState();
-        w.setStatusText("");
-    });
+void installMaskTools(MainWindow& w) {
     auto& palette = w.palette();
     palette.setAction(button::Wand, [&w](bool ctrl) {
         if (!ctrl) {
@@ -163,28 +109,13 @@ void installMask(MainWindow& w) {
             startMaskBrush(w);
             return;
         }
-        w.setStatusText("Einstellen der Pinselparamter");
+        w.setStatusText(msg::kStatusBrushSettings);
         tools::BrushSettings& s = w.state().maskBrushSettings;
         s.toolKind = tools::BrushKind::MaskBrush;
         BrushDialog d(&w, w.ui(), s);
         w.ui().runDialog(d);
         w.palette().releaseButton(button::MaskBrush);
         w.setStatusText("");
-    });
-}
-
-void installMaskOutlines(MainWindow& w,
-                         std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
-    if (!rasteriser) return;
-    w.registerCommand(1039, [&w, rasteriser] {
-        w.setStatusText("Maskierung erzeugen");
-        AppState& st = w.state();
-        if (!st.picture.hasPicture) return;
-        if (!tools::beginMaskFill(st.picture, st.drawing, *rasteriser)) return;
-        w.toolHost().start(std::make_unique<tools::MaskFillTool>());
-        w.canvas()->requestFullRepaint();
-        w.updateMenuState();
-        w.setStatusText("Maskierung erzeugen");  // the view text now shows the mask
     });
 }
 

@@ -1,9 +1,6 @@
-// The drawing's outlines as mask borders: the renderer's mask mode drawn into the mask bits.
-#include <memory>
+#include "gui/render/mask_outlines.h"
 
-#include "core/tools/mask.h"
 #include "core/vector/render.h"
-#include "gui/mask/mask_tools.h"
 
 namespace vistarel::gui {
 
@@ -23,8 +20,8 @@ public:
 
 }  // namespace
 
-void installRendererMaskOutlines(MainWindow& window) {
-    installMaskOutlines(window, std::make_shared<RendererOutlines>());
+std::shared_ptr<const tools::OutlineRasteriser> rendererOutlines() {
+    return std::make_shared<RendererOutlines>();
 }
 
 }  // namespace vistarel::gui

@@ -1,8 +1,8 @@
-#include "gui/canvas/zoom_tools.h"
-
+// The two zoom buttons: zoom out, and the magnifier tool ("zoom").
 #include "core/tools/tool.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
+#include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 

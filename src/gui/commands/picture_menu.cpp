@@ -1,7 +1,8 @@
-#include "gui/picture/picture_commands.h"
-
+// Menu "Bild": the picture clipboard, conversion, brightness and contrast, colouring, the
+// filters, inversion, histogram equalisation, mirroring, rotation and the mask commands.
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <new>
 
@@ -14,18 +15,24 @@
 #include "core/processing/neighbourhood_filter.h"
 #include "core/processing/rotate.h"
 #include "core/processing/tone.h"
+#include "core/tools/mask.h"
 #include "gui/canvas/canvas_widget.h"
+#include "gui/commands/menus.h"
 #include "gui/picture/busy_scope.h"
 #include "gui/picture/convert_dialogs.h"
 #include "gui/picture/picture_clipboard.h"
 #include "gui/picture/tone_dialog.h"
+#include "gui/render/mask_outlines.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
 
 namespace vistarel::gui {
 
+using document::Picture;
 using document::PictureType;
 using processing::OpResult;
+using shell::CommandId;
 namespace proc = processing;
 
 namespace {
@@ -49,7 +56,7 @@ void runOperation(MainWindow& w, const char* status, const std::function<OpResul
     if (status) w.setStatusText("");
 }
 
-void registerFilter(MainWindow& w, int id, proc::FilterKind kind, const char* status) {
+void registerFilter(MainWindow& w, CommandId id, proc::FilterKind kind, const char* status) {
     w.registerCommand(id, [&w, kind, status] {
         runOperation(w, status, [&w, kind] {
             return proc::filterCommand(w.state().picture, kind, w.progress());
@@ -108,7 +115,7 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
 void convertCommand(MainWindow& w) {
     auto& pic = w.state().picture;
     if (!pic.hasPicture) return;
-    w.setStatusText("Bild konvertieren");
+    w.setStatusText(msg::kStatusConvert);
     // Runs inside the dialog's button handler, where an exception must not escape.
     ConvertDialog dlg(&w, pic.pictureType, [&w](PictureType target, QDialog& self) {
         try {
@@ -125,7 +132,7 @@ void convertCommand(MainWindow& w) {
 
 void toneCommand(MainWindow& w) {
     auto& pic = w.state().picture;
-    w.setStatusText("Helligkeit / Kontrast ändern");
+    w.setStatusText(msg::kStatusTone);
     switch (proc::beginToneCommand(pic)) {
         case proc::ToneStart::NotApplicable:
             break;
@@ -141,60 +148,151 @@ void toneCommand(MainWindow& w) {
     w.setStatusText("");
 }
 
+void cmdCopyPicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    if (!pic.hasPicture) return;
+    {
+        BusyScope busy(w);
+        copyPictureToClipboard(pic);
+    }
+    w.updateMenuState();
+}
+
+void cmdCutPicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    if (!pic.hasPicture) return;
+    bool taken = false;
+    {
+        BusyScope busy(w);
+        taken = copyPictureToClipboard(pic);
+    }
+    // Only a picture the clipboard holds may go; freeing also drops the undo copy, so an
+    // undo after the cut finds nothing to restore.
+    if (taken) document::freePicture(pic);
+    w.updateMenuState();
+    w.canvas()->requestFullRepaint();
+}
+
+void cmdPastePicture(MainWindow& w) {
+    auto& pic = w.state().picture;
+    UiServices& ui = w.ui();
+    if (!pic.hasPicture ||
+        ui.message(msg::kDeletePicture, BoxIcon::Warning, BoxButtons::OkCancel)) {
+        Picture fresh;
+        bool ok = false;
+        bool offered = false;
+        {
+            BusyScope busy(w);
+            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+                offered = true;
+                ok = pictureOfMimeData(*data, fresh);
+            }
+        }
+        if (ok) {
+            // The drawing and the file name stay; the picture is new and unsaved.
+            const bool drawingModified = pic.drawingModified;
+            const std::string path = pic.currentPath;
+            document::freePicture(pic);
+            pic = std::move(fresh);
+            pic.currentPath = path;
+            pic.drawingModified = drawingModified;
+            pic.undoValid = false;
+            pic.pictureModified = true;
+        } else if (offered) {
+            ui.message(msg::kClipboardUnreadable, BoxIcon::Error, BoxButtons::Ok);
+        }
+    }
+    w.fitZoom();
+    w.canvas()->requestFullRepaint();
+    w.setStatusText("");
+}
+
 }  // namespace
 
-void installPictureCommands(MainWindow& w) {
-    registerFilter(w, 1035, proc::FilterKind::Sharpen, "Schärfenfilter");
-    registerFilter(w, 1037, proc::FilterKind::Mean, "Mittelwertfilter");
-    registerFilter(w, 1038, proc::FilterKind::Median, "Medianfilter");
-    registerFilter(w, 1036, proc::FilterKind::Edge, "Kantenfilter");
-    w.registerCommand(1046, [&w] {
-        runOperation(w, "Invertieren", [&w] { return proc::invertCommand(w.state().picture); });
+void installPictureMenu(MainWindow& w) {
+    registerFilter(w, CommandId::Sharpen, proc::FilterKind::Sharpen, msg::kStatusSharpen);
+    registerFilter(w, CommandId::Soften, proc::FilterKind::Mean, msg::kStatusSoften);
+    registerFilter(w, CommandId::MedianFilter, proc::FilterKind::Median, msg::kStatusMedian);
+    registerFilter(w, CommandId::EdgeDetect, proc::FilterKind::Edge, msg::kStatusEdges);
+    w.registerCommand(CommandId::Invert, [&w] {
+        runOperation(w, msg::kStatusInvert,
+                     [&w] { return proc::invertCommand(w.state().picture); });
     });
-    w.registerCommand(1030, [&w] {
-        runOperation(w, "Histogrammausgleich",
+    w.registerCommand(CommandId::EqualiseHistogram, [&w] {
+        runOperation(w, msg::kStatusEqualise,
                      [&w] { return proc::equaliseCommand(w.state().picture, w.progress()); });
     });
-    w.registerCommand(1047, [&w] {
-        runOperation(w, "Horizontal spiegeln", [&w] {
+    w.registerCommand(CommandId::MirrorHorizontal, [&w] {
+        runOperation(w, msg::kStatusMirrorHorizontal, [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Horizontal);
         });
     });
-    w.registerCommand(1048, [&w] {
-        runOperation(w, "Vertikal spiegeln", [&w] {
+    w.registerCommand(CommandId::MirrorVertical, [&w] {
+        runOperation(w, msg::kStatusMirrorVertical, [&w] {
             return proc::mirrorCommand(w.state().picture, proc::MirrorAxis::Vertical);
         });
     });
-    w.registerCommand(1051, [&w] {
-        runOperation(w, "90 Grad drehen",
+    w.registerCommand(CommandId::Rotate90, [&w] {
+        runOperation(w, msg::kStatusRotate,
                      [&w] { return proc::rotateCommand(w.state().picture, w.progress()); });
         // Width and height have changed places.
         w.fitZoom();
         w.canvas()->requestFullRepaint();
     });
-    w.registerCommand(1045, [&w] {
+    w.registerCommand(CommandId::ColouriseUniform, [&w] {
         runOperation(w, nullptr, [&w] {
             return proc::colouriseUniformCommand(w.state().picture, w.state().paintColour,
                                                  w.progress());
         });
     });
-    w.registerCommand(1050, [&w] {
+    w.registerCommand(CommandId::ColouriseShaded, [&w] {
         runOperation(w, nullptr, [&w] {
             return proc::colouriseShadedCommand(w.state().picture, w.state().paintColour,
                                                 w.progress());
         });
     });
-    w.registerCommand(1034, [&w] { toneCommand(w); });
-    w.registerCommand(1042, [&w] { convertCommand(w); });
+    w.registerCommand(CommandId::BrightnessContrast, [&w] { toneCommand(w); });
+    w.registerCommand(CommandId::ConvertPicture, [&w] { convertCommand(w); });
 
-    w.registerCommand(1031, [&w] { cutPictureCommand(w); });
-    w.registerCommand(1032, [&w] { copyPictureCommand(w); });
-    w.registerCommand(1033, [&w] { pastePictureCommand(w); });
+    w.registerCommand(CommandId::CutPicture, [&w] { cmdCutPicture(w); });
+    w.registerCommand(CommandId::CopyPicture, [&w] { cmdCopyPicture(w); });
+    w.registerCommand(CommandId::PastePicture, [&w] { cmdPastePicture(w); });
     // "Einfügen" follows what the clipboard offers.
     w.clipboardHasBitmap = [] { return clipboardOffersPicture(); };
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &w,
                      [&w] { w.updateMenuState(); });
     w.updateMenuState();
+
+    w.registerCommand(CommandId::InvertMask, [&w] {
+        auto& pic = w.state().picture;
+        if (!pic.hasPicture) return;
+        tools::invertMask(pic);
+        w.canvas()->requestFullRepaint();
+    });
+    w.registerCommand(CommandId::ClearMask, [&w] {
+        auto& pic = w.state().picture;
+        if (!pic.hasPicture) return;
+        tools::clearMask(pic);
+        w.canvas()->requestFullRepaint();
+        w.updateMenuState();
+        w.setStatusText("");
+    });
+    installMaskOutlines(w, rendererOutlines());
+}
+
+void installMaskOutlines(MainWindow& w,
+                         std::shared_ptr<const tools::OutlineRasteriser> rasteriser) {
+    if (!rasteriser) return;
+    w.registerCommand(CommandId::MakeMask, [&w, rasteriser] {
+        w.setStatusText(msg::kStatusMakeMask);
+        AppState& st = w.state();
+        if (!st.picture.hasPicture) return;
+        if (!tools::beginMaskFill(st.picture, st.drawing, *rasteriser)) return;
+        w.toolHost().start(std::make_unique<tools::MaskFillTool>());
+        w.canvas()->requestFullRepaint();
+        w.updateMenuState();
+        w.setStatusText(msg::kStatusMakeMask);  // the view text now shows the mask
+    });
 }
 
 }  // namespace vistarel::gui

@@ -1,0 +1,53 @@
+#include "gui/commands/command_support.h"
+
+#include "core/common/file_io.h"
+#include "core/display/view.h"
+#include "gui/shell/app_state.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+
+namespace vistarel::gui {
+
+std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsigned kinds,
+                                      shell::DialogMode mode) {
+    AppState& st = w.state();
+    FileDialogRequest r;
+    r.title = title;
+    r.directory = QString::fromStdString(st.dialogDirectory);
+    r.kinds = kinds;
+    r.mode = mode;
+    r.lastExtension = st.lastExtension;
+    const auto chosen = w.ui().fileDialog(r);
+    if (!chosen) return std::nullopt;
+    const std::string path = chosen->toStdString();
+    st.dialogDirectory = common::directoryOf(path);
+    st.lastExtension = common::upperExtension(path);
+    return path;
+}
+
+std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title, unsigned kinds,
+                                             shell::DialogMode mode) {
+    const auto path = chooseFile(w, title, kinds, mode);
+    if (path) {
+        AppState& st = w.state();
+        st.fileTitle = common::fileTitleOf(*path);
+        st.picture.currentPath = *path;
+    }
+    return path;
+}
+
+void setDrawingModified(AppState& st, bool modified) {
+    st.drawing.drawingModified = modified;
+    st.picture.drawingModified = modified;
+}
+
+tools::CanvasMapping mappingOf(const AppState& st) {
+    tools::CanvasMapping m;
+    m.zoom = std::max(1, st.view.zoom);
+    m.scrollX = st.view.scrollX;
+    m.scrollY = st.view.scrollY;
+    m.rulerOffset = st.view.rulersShown ? display::kRulerBand : 0;
+    return m;
+}
+
+}  // namespace vistarel::gui

@@ -1,0 +1,41 @@
+// What the handlers of several menus and tool families share: the file dialog as the file
+// commands use it, the hourglass, the drawing's modified flag and the canvas mapping.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "core/shell/commands.h"
+#include "core/tools/tool.h"
+
+namespace vistarel::gui {
+
+class MainWindow;
+struct AppState;
+
+// The file dialog in the dialog directory; the choice becomes the dialog directory and the
+// last extension. Nothing when cancelled.
+std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsigned kinds,
+                                      shell::DialogMode mode);
+// The same for a picture file, which also becomes the picture's path and file title.
+std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title, unsigned kinds,
+                                             shell::DialogMode mode);
+
+// The drawing's modified flag, kept both in the drawing and in the picture's record.
+void setDrawingModified(AppState& st, bool modified);
+
+// Canvas pixels <-> picture pixels for the current view.
+tools::CanvasMapping mappingOf(const AppState& st);
+
+// The hourglass for the length of a scope.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace vistarel::gui

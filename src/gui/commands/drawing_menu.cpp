@@ -1,0 +1,95 @@
+// Menu "Grafik": mark all and remove marks, append a drawing ("Zuladen") and save the marked
+// objects.
+#include "core/common/file_io.h"
+#include "core/common/messages.h"
+#include "core/vector/render_overlay.h"
+#include "core/vector/vmg.h"
+#include "gui/canvas/canvas_widget.h"
+#include "gui/commands/command_support.h"
+#include "gui/commands/menus.h"
+#include "gui/render/canvas_renderer.h"
+#include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
+#include "gui/tools/tool_host.h"
+
+namespace vistarel::gui {
+
+using shell::CommandId;
+
+namespace {
+
+// Mark all and remove marks: the marks are the dotted second drawing of an object, so
+// toggling them is one exclusive-or overlay each.
+void setMarks(MainWindow& w, bool mark) {
+    AppState& st = w.state();
+    auto& d = st.drawing;
+    CanvasFeedback fb(w.canvas());
+    // Bring the canvas up to date before any flag changes, so a pending rebuild cannot draw
+    // marks that the overlay then removes again.
+    w.canvas()->framebufferForFeedback();
+    const auto m = mappingOf(st);
+    const auto rs = renderSettingsOf(st);
+    for (int i = 0; i < d.objectCount(); ++i) {
+        auto& o = d.objectAt(i);
+        if ((o.selected != 0) == mark) continue;
+        o.selected = mark ? 1 : 0;
+        d.selectedCount += mark ? 1 : -1;
+        if (!st.view.previewMode) vector::showObjectOverlay(fb, m, d, o, vector::kModeSelected, rs);
+    }
+    d.recountSelected();
+    if (st.view.previewMode) w.canvas()->requestFullRepaint();
+    w.updateMenuState();
+}
+
+void cmdMergeDrawing(MainWindow& w) {
+    AppState& st = w.state();
+    w.setStatusText(msg::kStatusAppendDrawing);
+    st.dialogDirectory = st.settings.drawingDirectory;
+    const auto path =
+        chooseFile(w, msg::kStatusAppendDrawing, shell::kinds::Vmg, shell::DialogMode::Open);
+    if (path) {
+        vistarel::common::ByteBlock bytes;
+        std::vector<vector::VectorObject> objects;
+        bool readable;
+        {
+            WaitCursor wait;
+            readable = common::readWholeFile(*path, bytes) && vector::decodeVmg(bytes, objects);
+            // A file whose objects do not fit is skipped without a message.
+            if (readable && vector::mergeVmg(bytes, st.drawing)) st.drawing.recountSelected();
+        }
+        if (!readable) w.ui().message(msg::kCannotRead, BoxIcon::Error, BoxButtons::Ok);
+        st.settings.drawingDirectory = st.dialogDirectory;
+        setDrawingModified(st, true);
+        w.canvas()->requestFullRepaint();
+        w.updateMenuState();
+    }
+    w.setStatusText("");
+}
+
+void cmdSaveSelected(MainWindow& w) {
+    AppState& st = w.state();
+    w.setStatusText(msg::kStatusSaveSelection);
+    const auto path =
+        chooseFile(w, msg::kStatusSaveSelection, shell::kinds::Vmg, shell::DialogMode::Save);
+    if (path && (!common::fileExists(*path) ||
+                 w.ui().message(msg::kOverwrite, BoxIcon::Warning, BoxButtons::OkCancel))) {
+        bool ok;
+        {
+            WaitCursor wait;
+            ok = vector::saveSelectedVmgFile(*path, st.drawing);
+        }
+        if (!ok) w.ui().message(msg::kSaveFailed, BoxIcon::Warning, BoxButtons::Ok);
+    }
+    w.setStatusText("");
+}
+
+}  // namespace
+
+void installDrawingMenu(MainWindow& w) {
+    w.registerCommand(CommandId::MarkAll, [&w] { setMarks(w, true); });
+    w.registerCommand(CommandId::RemoveMarks, [&w] { setMarks(w, false); });
+    w.registerCommand(CommandId::AppendDrawing, [&w] { cmdMergeDrawing(w); });
+    w.registerCommand(CommandId::SaveSelection, [&w] { cmdSaveSelected(w); });
+}
+
+}  // namespace vistarel::gui

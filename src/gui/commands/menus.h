@@ -1,0 +1,37 @@
+// The main window's menus. Each menu's commands are registered, next to their handlers, in
+// one file named for the menu:
+//
+//   Datei           file_menu.cpp
+//   Bild            picture_menu.cpp
+//   Grafik          drawing_menu.cpp
+//   Einstellungen   settings_menu.cpp
+//   Hilfe           help_menu.cpp
+//
+// The command table (core/shell/commands.h) gives every command its menu place, text, keys and
+// help context; the buttons of the tool palette are in gui/tools/tool_families.h.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/tools/mask.h"
+
+namespace vistarel::gui {
+
+class MainWindow;
+
+void installFileMenu(MainWindow& w);
+void installPictureMenu(MainWindow& w);
+void installDrawingMenu(MainWindow& w);
+void installSettingsMenu(MainWindow& w);
+void installHelpMenu(MainWindow& w);
+
+// "Bild öffnen" without its dialog (a picture named on the command line): reads the file in
+// place of the current picture; the current one stays on failure.
+bool openPictureFile(MainWindow& w, const std::string& path);
+
+// "Maskieren" with the outlines drawn by `rasteriser`; the picture menu gives it the drawing
+// renderer's.
+void installMaskOutlines(MainWindow& w, std::shared_ptr<const tools::OutlineRasteriser> rasteriser);
+
+}  // namespace vistarel::gui
