@@ -53,7 +53,7 @@ void BM_TrueColourToPalette(benchmark::State& state) {
         Picture p = colourPicture();
         state.ResumeTiming();
         common::Progress progress;
-        processing::trueColourToPalette(p, progress);
+        benchmark::DoNotOptimize(processing::trueColourToPalette(p, progress).isDone());
         benchmark::DoNotOptimize(p.pixels.data());
     }
 }

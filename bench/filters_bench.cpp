@@ -112,7 +112,7 @@ void BM_Filter(benchmark::State& state) {
     common::Progress progress;
     for (auto _ : state) {
         startCold(state, p);
-        processing::filterCommand(p, kind, progress);
+        benchmark::DoNotOptimize(processing::filterCommand(p, kind, progress).isDone());
     }
     setBytes(state, p);
 }

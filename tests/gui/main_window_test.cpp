@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -301,6 +302,38 @@ TEST_F(Fixture, SavingAsJpegAsksTheQualityAndWritesAFileOthersRead) {
     EXPECT_FALSE(state.picture.pictureModified);
     EXPECT_EQ(std::system(("/usr/bin/djpeg " + path.string() + " > /dev/null").c_str()), 0);
     EXPECT_EQ(w->windowTitle(), QString("Vistarel: bild.jpg"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Fixture, EscWhileSavingAsJpegKeepsTheOldFileAndSaysNothing) {
+    answerNewPicture("400", "300", "14008");
+    w->dispatch(CommandId::NewPicture);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-jpeg-esc";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "bild.JPG";
+    { std::ofstream(path) << "alt"; }
+    ui.files = {QString::fromStdString(path.string())};
+    ui.dialogHandler = [](QDialog& d) { return d.result(); };  // quality: the default
+    ui.answers = {true};                                       // overwrite
+    ui.messages.clear();
+    // Esc once the progress window shows: the save is cancelled, not failed.
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "BAR" || !top->isVisible()) continue;
+            QTest::keyClick(top, Qt::Key_Escape);
+            pressed = true;
+        }
+    });
+    state.picture.pictureModified = true;
+    w->dispatch(CommandId::SavePicture);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(state.picture.pictureModified);
+    EXPECT_TRUE(ui.messages.size() == 1 && ui.messages[0].text == QString(msg::kOverwrite));
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     std::filesystem::remove_all(dir);
 }
 

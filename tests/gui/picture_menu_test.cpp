@@ -137,27 +137,53 @@ TEST_F(PictureFixture, EachOperationDoesWhatItsCoreFunctionDoes) {
     const uint32_t& paint = state.paintColour;
     const OperationCase cases[] = {
         {C::Sharpen, PictureType::Grey,
-         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Sharpen, pr); }, true},
+         [](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::filterCommand(q, p::FilterKind::Sharpen, pr).isDone());
+         },
+         true},
         {C::Soften, PictureType::TrueColour,
-         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Mean, pr); }, true},
+         [](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::filterCommand(q, p::FilterKind::Mean, pr).isDone());
+         },
+         true},
         {C::MedianFilter, PictureType::Grey,
-         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Median, pr); }, true},
+         [](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::filterCommand(q, p::FilterKind::Median, pr).isDone());
+         },
+         true},
         {C::EdgeDetect, PictureType::TrueColour,
-         [](Picture& q, auto& pr) { p::filterCommand(q, p::FilterKind::Edge, pr); }, true},
-        {C::Invert, PictureType::BlackWhite, [](Picture& q, auto&) { p::invertCommand(q); }, true},
-        {C::Invert, PictureType::Palette, [](Picture& q, auto&) { p::invertCommand(q); }, false},
+         [](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::filterCommand(q, p::FilterKind::Edge, pr).isDone());
+         },
+         true},
+        {C::Invert, PictureType::BlackWhite,
+         [](Picture& q, auto&) { EXPECT_TRUE(p::invertCommand(q).isDone()); }, true},
+        {C::Invert, PictureType::Palette,
+         [](Picture& q, auto&) { EXPECT_TRUE(p::invertCommand(q).isDone()); }, false},
         {C::EqualiseHistogram, PictureType::TrueColour,
-         [](Picture& q, auto& pr) { p::equaliseCommand(q, pr); }, true},
+         [](Picture& q, auto& pr) { EXPECT_TRUE(p::equaliseCommand(q, pr).isDone()); }, true},
         {C::MirrorHorizontal, PictureType::BlackWhite,
-         [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Horizontal); }, true},
+         [](Picture& q, auto&) {
+             EXPECT_TRUE(p::mirrorCommand(q, p::MirrorAxis::Horizontal).isDone());
+         },
+         true},
         {C::MirrorVertical, PictureType::Palette,
-         [](Picture& q, auto&) { p::mirrorCommand(q, p::MirrorAxis::Vertical); }, true},
+         [](Picture& q, auto&) {
+             EXPECT_TRUE(p::mirrorCommand(q, p::MirrorAxis::Vertical).isDone());
+         },
+         true},
         {C::Rotate90, PictureType::TrueColour,
-         [](Picture& q, auto& pr) { p::rotateCommand(q, pr); }, false},
+         [](Picture& q, auto& pr) { EXPECT_TRUE(p::rotateCommand(q, pr).isDone()); }, false},
         {C::ColouriseUniform, PictureType::Grey,
-         [&paint](Picture& q, auto& pr) { p::colouriseUniformCommand(q, paint, pr); }, true},
+         [&paint](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::colouriseUniformCommand(q, paint, pr).isDone());
+         },
+         true},
         {C::ColouriseShaded, PictureType::TrueColour,
-         [&paint](Picture& q, auto& pr) { p::colouriseShadedCommand(q, paint, pr); }, true},
+         [&paint](Picture& q, auto& pr) {
+             EXPECT_TRUE(p::colouriseShadedCommand(q, paint, pr).isDone());
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.id));
@@ -279,7 +305,7 @@ TEST_F(PictureFixture, ToneDialogAppliesItsSlidersAndPreviewsOnlyOnScreen) {
     s.brightness = 50;
     s.gamma = 108;
     Picture expected = original;
-    processing::applyTone(expected, s, quiet);
+    ASSERT_EQ(processing::applyTone(expected, s, quiet), common::Outcome::done());
     EXPECT_TRUE(samePicture(state.picture, expected));
     EXPECT_TRUE(state.picture.pictureModified);
     EXPECT_EQ(ui.dialogsRun, std::vector<QString>{"BILDBEA"});
@@ -328,7 +354,8 @@ T* child(QDialog& d, int id) {
 TEST_F(PictureFixture, ConvertDialogOffersTheTargetsOfTheTypeAndConverts) {
     makePicture(PictureType::TrueColour, 9, 6);
     Picture expected = state.picture;
-    processing::convertPicture(expected, PictureType::Palette, {}, quiet);
+    ASSERT_EQ(processing::convertPicture(expected, PictureType::Palette, {}, quiet),
+              common::Outcome::done());
     ui.dialogHandler = [&](QDialog& d) {
         EXPECT_EQ(d.objectName(), "BILDKONV");
         EXPECT_EQ(child<QLabel>(d, 9000)->text(), QString("24-Bit Echtfarbbild"));
@@ -365,9 +392,9 @@ TEST_F(PictureFixture, ConvertDialogOffersTheTargetsOfTheTypeAndConverts) {
 TEST_F(PictureFixture, PaletteToBlackWhiteAsksSizeAndScreen) {
     makePicture(PictureType::Palette, 6, 4);
     Picture expected = state.picture;
-    ASSERT_EQ(processing::paletteToGrey(expected), processing::ConvertStatus::Done);
+    ASSERT_EQ(processing::paletteToGrey(expected), common::Outcome::done());
     ASSERT_EQ(processing::greyToBlackWhite(expected, 12, 8, processing::ScreenType::Bayer, quiet),
-              processing::ConvertStatus::Done);
+              common::Outcome::done());
     ui.dialogHandler = [&](QDialog& d) {
         if (d.objectName() == "BILDKONV") {
             child<QPushButton>(d, 9006)->click();  // S/W is checked from the start

@@ -189,7 +189,7 @@ TEST_F(PrintFixture, PostScriptFileIsTheCoreJobWithScreenAndGradation) {
     o.gradation = print::loadGradation(gra);
     std::string job;
     common::Progress progress;
-    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), print::PrintStatus::Ready);
+    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), common::Outcome::done());
     EXPECT_EQ(readText(dir.file("out.ps")), job);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -224,7 +224,7 @@ TEST_F(PrintFixture, CupsGetsOneLpJobPerCopyWithTheNameAsOneArgument) {
     o.resolution = {600, 600};
     std::string job;
     common::Progress progress;
-    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), print::PrintStatus::Ready);
+    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), common::Outcome::done());
     const std::string args = "-d\n" + target.printerName.toStdString() + "\n-t\nVistarel\n";
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(readText(dir.file("args" + std::to_string(n))), args);
@@ -286,7 +286,7 @@ TEST_F(PrintFixture, PdfHoldsOurHalftoneBitForBit) {
     o.screen = processing::ScreenType::Bayer;
     print::HalftoneBitmap b;
     common::Progress progress;
-    ASSERT_EQ(print::halftoneForPrint(state.picture, o, b, progress), print::PrintStatus::Ready);
+    ASSERT_EQ(print::halftoneForPrint(state.picture, o, b, progress), common::Outcome::done());
 
     const std::string pbm = dir.file("page.pbm");
     processing::test::runReferee("/usr/bin/gs",

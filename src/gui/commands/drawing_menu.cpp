@@ -53,9 +53,11 @@ void cmdMergeDrawing(MainWindow& w) {
         bool readable;
         {
             WaitCursor wait;
-            readable = common::readWholeFile(*path, bytes) && vector::decodeVmg(bytes, objects);
+            readable =
+                common::readWholeFile(*path, bytes) && vector::decodeVmg(bytes, objects).isDone();
             // A file whose objects do not fit is skipped without a message.
-            if (readable && vector::mergeVmg(bytes, st.drawing)) st.drawing.recountSelected();
+            if (readable && vector::mergeVmg(bytes, st.drawing).isDone())
+                st.drawing.recountSelected();
         }
         if (!readable) w.ui().message(msg::kCannotRead, BoxIcon::Error, BoxButtons::Ok);
         st.settings.drawingDirectory = st.dialogDirectory;
@@ -76,7 +78,7 @@ void cmdSaveSelected(MainWindow& w) {
         bool ok;
         {
             WaitCursor wait;
-            ok = vector::saveSelectedVmgFile(*path, st.drawing);
+            ok = vector::saveSelectedVmgFile(*path, st.drawing).isDone();
         }
         if (!ok) w.ui().message(msg::kSaveFailed, BoxIcon::Warning, BoxButtons::Ok);
     }

@@ -1,12 +1,12 @@
 // Menu "Datei": new, open, save and print the picture; new, open and save the drawing; quit.
 // "Grafik drucken" is not built yet and stays greyed.
 #include <QApplication>
-#include <new>
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
 #include "core/export/drawing_formats.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/formats/picture_document.h"
 #include "core/formats/registry.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
@@ -24,6 +24,14 @@ namespace vistarel::gui {
 using shell::CommandId;
 
 namespace {
+
+// The box for an open or save that did not get done: the outcome's own text (the out-of-memory
+// box has no icon), or the command's standard one.
+void showOutcome(MainWindow& w, const common::Outcome& outcome, const char* standard) {
+    const std::string& text = outcome.message();
+    w.ui().message(text.empty() ? QString::fromUtf8(standard) : QString::fromStdString(text),
+                   outcome.isOutOfMemory() ? BoxIcon::None : BoxIcon::Error, BoxButtons::Ok);
+}
 
 void cmdNewPicture(MainWindow& w) {
     auto& pic = w.state().picture;
@@ -73,8 +81,7 @@ void cmdSavePicture(MainWindow& w) {
     }
     const std::string ext = common::upperExtension(*path);
     // Only the formats offered for this picture, checked before anything is created.
-    const auto writer = formats::findWriter(ext);
-    if (!shell::extensionOffered(kinds, ext) || !writer) {
+    if (!shell::extensionOffered(kinds, ext) || !formats::findWriter(ext)) {
         w.ui().message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
         w.setStatusText("");
         return;
@@ -101,37 +108,17 @@ void cmdSavePicture(MainWindow& w) {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    common::ByteBlock out;
-    bool ok = false;
     w.setBusy(true);
-    bool cancelled = false;
-    try {
-        if (ext == ".JPG") {
-            // The JPEG writer tells a cancel (Esc) apart from a failure.
-            const auto r = formats::encodeJpegPicture(pic, options.jpegQuality, out, w.progress());
-            ok = r == formats::JpegWriteResult::Written;
-            cancelled = r == formats::JpegWriteResult::Cancelled;
-        } else {
-            ok = writer(pic, st.drawing, options, out, w.progress());
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    w.progress().close();
+    const common::Outcome saved =
+        formats::savePictureAs(*path, pic, st.drawing, options, w.progress());
     w.setBusy(false);
-    if (cancelled) {
-        QApplication::restoreOverrideCursor();
-        w.setStatusText("");
-        return;
-    }
-    if (ok) ok = common::writeFileAtomically(*path, out);
     QApplication::restoreOverrideCursor();
-    if (ok) {
-        pic.pictureModified = false;
+    if (saved.isDone()) {
         st.settings.pictureDirectory = st.dialogDirectory;
         w.setTitleFromFile(st.fileTitle);
-    } else {
-        w.ui().message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
+    } else if (!saved.isCancelled()) {
+        // Esc says nothing; a failure keeps the old file and the picture unsaved.
+        showOutcome(w, saved, msg::kSaveFailed);
     }
     w.setStatusText("");
 }
@@ -169,7 +156,7 @@ void cmdOpenDrawing(MainWindow& w) {
             bool ok;
             {
                 WaitCursor wait;
-                ok = vector::loadVmgFile(*path, st.drawing);
+                ok = vector::loadVmgFile(*path, st.drawing).isDone();
             }
             if (ok) {
                 setDrawingModified(st, false);
@@ -200,17 +187,17 @@ void cmdSaveDrawing(MainWindow& w) {
         w.setStatusText("");
         return;
     }
-    exporting::SaveResult r;
+    common::Outcome saved;
     {
         WaitCursor wait;
-        r = exporting::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
+        saved = exporting::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
         w.progress().close();
     }
     const auto* format = exporting::findDrawingFormat(common::upperExtension(*path));
-    if (r == exporting::SaveResult::Failed) {
+    if (saved.reason() == common::Reason::WriteFailed) {
         // The old file stays and the drawing still counts as unsaved.
         w.ui().message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
-    } else if (r == exporting::SaveResult::Saved && format && format->savesDrawing) {
+    } else if (saved.isDone() && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
     }
@@ -222,56 +209,28 @@ void cmdSaveDrawing(MainWindow& w) {
 bool openPictureFile(MainWindow& w, const std::string& path) {
     AppState& state = w.state();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    w.setBusy(true);
+    w.canvas()->setBusy(true);
     // The current picture stays until the new one is completely read.
-    formats::PictureFile in;
-    bool ok = false;
-    const auto reader = formats::findReader(common::upperExtension(path));
-    common::ByteBlock bytes;
-    if (reader && common::readWholeFile(path, bytes)) {
-        w.setBusy(true);
-        w.canvas()->setBusy(true);
-        try {
-            ok = reader(bytes, in, w.progress()) && in.picture.hasPicture;
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        w.progress().close();
-        w.setBusy(false);
-        w.canvas()->setBusy(false);
-    }
+    std::string notice;
+    const common::Outcome opened =
+        formats::openPictureFile(path, state.picture, state.drawing, w.progress(), notice);
+    w.setBusy(false);
+    w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();
-    if (ok) {
-        auto& pic = state.picture;
-        const bool drawingModified = pic.drawingModified;
-        pic = std::move(in.picture);
-        pic.currentPath = path;
-        pic.drawingModified = drawingModified;
-        pic.pictureModified = false;
-        auto h = document::readBitmapHeader(pic.bitmapInfo);
-        if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
-            h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
-            document::writeBitmapHeader(pic.bitmapInfo, h);
-        }
-        // Objects stored with the picture are checked and appended behind the drawing's own.
-        if (!in.objects.empty()) {
-            vector::appendStoredObjects(state.drawing, in.objects);
-            w.canvas()->requestFullRepaint();
-        }
-        document::discardUndo(pic);
+    if (opened.isDone()) {
         w.fitZoom();
         state.fileTitle = common::fileTitleOf(path);
         w.setTitleFromFile(state.fileTitle);
         // A reader's notice about a file it could still read (a code error, say).
-        if (!in.message.empty())
-            w.ui().message(QString::fromStdString(in.message), BoxIcon::Error, BoxButtons::Ok);
-    } else if (!in.cancelled) {
-        w.ui().message(
-            in.message.empty() ? QString(msg::kCannotRead) : QString::fromStdString(in.message),
-            BoxIcon::Error, BoxButtons::Ok);
+        if (!notice.empty())
+            w.ui().message(QString::fromStdString(notice), BoxIcon::Error, BoxButtons::Ok);
+    } else if (!opened.isCancelled()) {
+        showOutcome(w, opened, msg::kCannotRead);
     }
     w.canvas()->requestFullRepaint();
     w.updateMenuState();
-    return ok;
+    return opened.isDone();
 }
 
 void installFileMenu(MainWindow& w) {

@@ -31,23 +31,22 @@ namespace vistarel::gui {
 
 using document::Picture;
 using document::PictureType;
-using processing::OpResult;
 using shell::CommandId;
 namespace proc = processing;
 
 namespace {
 
-// Common tail of the operations: out of memory is told, the canvas shows the result.
-void finish(MainWindow& w, OpResult r) {
-    if (r == OpResult::OutOfMemory)
-        w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
+// Common tail of the operations: out of memory is told (a type the operation does not take
+// cannot come here, its command is greyed), the canvas shows the result.
+void finish(MainWindow& w, const common::Outcome& r) {
+    if (r.isOutOfMemory()) w.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
     w.canvas()->requestFullRepaint();
 }
 
 // Status text, hourglass, the operation, arrow, status cleared.
-void runOperation(MainWindow& w, const char* status, const std::function<OpResult()>& op) {
+void runOperation(MainWindow& w, const char* status, const std::function<common::Outcome()>& op) {
     if (status) w.setStatusText(QString::fromUtf8(status));
-    OpResult r = OpResult::NotApplicable;
+    common::Outcome r = proc::notForThisPicture();
     if (w.state().picture.hasPicture) {
         BusyScope busy(w);
         r = op();
@@ -72,19 +71,18 @@ void relayCanvas(MainWindow& w) {
     canvas->requestFullRepaint();
 }
 
-void showConvertStatus(MainWindow& w, proc::ConvertStatus status) {
-    if (const char* text = proc::convertMessage(status)) {
-        const BoxIcon icon =
-            status == proc::ConvertStatus::NoMemory ? BoxIcon::None : BoxIcon::Warning;
-        w.ui().message(QString::fromUtf8(text), icon, BoxButtons::Ok);
-    }
+// A conversion that did not get done says why; Esc says nothing.
+void showConvertOutcome(MainWindow& w, const common::Outcome& outcome) {
+    if (outcome.message().empty()) return;
+    const BoxIcon icon = outcome.isOutOfMemory() ? BoxIcon::None : BoxIcon::Warning;
+    w.ui().message(QString::fromStdString(outcome.message()), icon, BoxButtons::Ok);
 }
 
 // "Konvertieren" in the conversion dialog. A conversion to black-and-white first makes the
 // picture grey, then asks for size and screen; cancelling there leaves it grey.
 void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
     auto& pic = w.state().picture;
-    proc::ConvertStatus status = proc::ConvertStatus::Done;
+    common::Outcome status;
     if (pic.hasPicture && target == PictureType::BlackWhite && pic.pictureType != target &&
         proc::conversionOffered(pic.pictureType, target)) {
         {
@@ -95,7 +93,7 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
                 status = proc::trueColourToGrey(pic, w.progress());
         }
         w.canvas()->requestFullRepaint();
-        if (status == proc::ConvertStatus::Done) {
+        if (status.isDone()) {
             DitherDialog mono(dialog, w.ui(), pic.width(), pic.height());
             if (w.ui().runDialog(mono) == QDialog::Accepted) {
                 BusyScope busy(w);
@@ -108,7 +106,7 @@ void convertTo(MainWindow& w, QWidget* dialog, PictureType target) {
         BusyScope busy(w);
         status = proc::convertPicture(pic, target, {}, w.progress());
     }
-    showConvertStatus(w, status);
+    showConvertOutcome(w, status);
     document::discardUndo(pic);
 }
 

@@ -107,13 +107,15 @@ bool readBmpBytes(const QByteArray& bytes, Picture& out) {
     common::Progress quiet;
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         formats::PictureFile file;
-        if (!formats::readBmpPicture(spanOf(bytes), file, quiet) || !file.picture.hasPicture)
+        if (!formats::readBmpPicture(spanOf(bytes), file, quiet).isDone() ||
+            !file.picture.hasPicture)
             return false;
         out = std::move(file.picture);
         return true;
     }
     // Some programs offer the bitmap without its file header.
-    return document::decodeDib(spanOf(bytes), document::kPixelsBehindPalette, out, nullptr);
+    return document::decodeDib(spanOf(bytes), document::kPixelsBehindPalette, out, nullptr)
+        .isDone();
 }
 
 }  // namespace
@@ -205,7 +207,7 @@ bool pictureOfImage(const QImage& source, Picture& out) {
             break;
         }
     }
-    return document::decodeDib(dib, document::kPixelsBehindPalette, out, nullptr);
+    return document::decodeDib(dib, document::kPixelsBehindPalette, out, nullptr).isDone();
 }
 
 bool pictureOfMimeData(const QMimeData& data, Picture& out) {

@@ -185,7 +185,8 @@ void ToneDialog::test() {
 void ToneDialog::accept() {
     try {
         BusyScope busy(w_);
-        processing::applyTone(w_.state().picture, settings_, w_.progress());
+        // The dialog runs only for pictures the tone curves take, so it is done here.
+        (void)processing::applyTone(w_.state().picture, settings_, w_.progress());
     } catch (const std::bad_alloc&) {  // a button handler must not let it escape
         w_.ui().message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
     }

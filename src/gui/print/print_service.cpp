@@ -157,11 +157,11 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
 
     print::HalftoneBitmap bitmap;
     print::DeviceBox box;
-    const print::PrintStatus status =
+    const common::Outcome placed =
         halftone ? print::halftoneForPrint(picture, options, bitmap, window_.progress())
                  : print::scaledBox(options.placement, options.resolution, box);
-    if (status == print::PrintStatus::NoMemory) throw std::bad_alloc();
-    if (status != print::PrintStatus::Ready) return;  // nothing fits: nothing is printed
+    if (placed.isOutOfMemory()) throw std::bad_alloc();
+    if (!placed.isDone()) return;  // nothing fits: nothing is printed
     if (halftone) box = bitmap.box;
 
     std::string job;

@@ -152,25 +152,21 @@ void VideoController::openVideoWindow() {
         unsigned code = err;
         if (dev && (code == 0 || code == QXERR_TIMEOUT) && dev->ErrorCode != 0)
             code = dev->ErrorCode;
-        const video::OpenResult result = video::classifyOpen(dev != nullptr, code);
-        const QString text = QString::fromStdString(video::openMessage(result, code));
-        switch (result) {
-            case video::OpenResult::Ok:
-                device_ = dev;
-                break;
-            case video::OpenResult::NoLibrary:
-            case video::OpenResult::NoBoard:
-                if (dev) _qxCloseDevice(dev);
-                w_.ui().captionedMessage(msg::kVideoErrorCaption, text, BoxIcon::Error,
-                                         BoxButtons::Ok);
+        const common::Outcome opened = video::classifyOpen(dev != nullptr, code);
+        if (opened.isDone()) {
+            device_ = dev;
+        } else {
+            if (dev) _qxCloseDevice(dev);
+            device_ = nullptr;
+            w_.ui().captionedMessage(msg::kVideoErrorCaption,
+                                     QString::fromStdString(opened.message()), BoxIcon::Error,
+                                     BoxButtons::Ok);
+            // Without a driver or a board there is no window; another error leaves the
+            // window without its device.
+            if (opened.reason() == common::Reason::NoDevice) {
                 focusMain();
                 return;
-            case video::OpenResult::OtherError:
-                _qxCloseDevice(dev);
-                device_ = nullptr;
-                w_.ui().captionedMessage(msg::kVideoErrorCaption, text, BoxIcon::Error,
-                                         BoxButtons::Ok);
-                break;
+            }
         }
         window_ = new VideoWindow(*this, &w_);
         retitle();
