@@ -26,7 +26,8 @@ LzwDecoder::LzwDecoder(std::span<const uint8_t> in)
     pending_.reserve(kTableSize);
 }
 
-size_t LzwDecoder::takePending(std::span<uint8_t> out) {
+// The steps of read(), inline: kept out of line they cost the hot loop half its speed.
+inline size_t LzwDecoder::takePending(std::span<uint8_t> out) {
     if (pendingPos_ >= pending_.size()) return 0;
     const size_t n = std::min(out.size(), pending_.size() - pendingPos_);
     std::memcpy(out.data(), pending_.data() + pendingPos_, n);
@@ -34,7 +35,7 @@ size_t LzwDecoder::takePending(std::span<uint8_t> out) {
     return n;
 }
 
-bool LzwDecoder::nextCode(uint32_t& code) {
+inline bool LzwDecoder::nextCode(uint32_t& code) {
     while (bits_ < width_) {
         if (ip_ >= in_.size()) return false;
         acc_ = (acc_ << 8) | in_[ip_++];
@@ -45,7 +46,7 @@ bool LzwDecoder::nextCode(uint32_t& code) {
     return true;
 }
 
-void LzwDecoder::addString(uint32_t code) {
+inline void LzwDecoder::addString(uint32_t code) {
     if (next_ >= kTableSize) return;  // a full table takes no more strings
     prefix_[next_] = static_cast<uint16_t>(prev_);
     length_[next_] = static_cast<uint16_t>(length_[prev_] + 1);
@@ -55,7 +56,7 @@ void LzwDecoder::addString(uint32_t code) {
     if (next_ == (1u << width_) - 1 && width_ < kMaxWidth) ++width_;  // early change
 }
 
-bool LzwDecoder::emitString(uint32_t code, std::span<uint8_t> out, size_t& pos) {
+inline bool LzwDecoder::emitString(uint32_t code, std::span<uint8_t> out, size_t& pos) {
     // The string is spelled from its last byte back through the prefixes.
     const size_t len = length_[code];
     const size_t room = out.size() - pos;
