@@ -54,7 +54,9 @@ ValidationResult validateObjects(std::vector<VectorObject>& objects) {
         // Walk from the head; a member can only be entered from the one its prevLink names,
         // so two chains never meet and the walk ends after at most n steps.
         chain.clear();
-        bool sound = true;
+        // Members are selected, moved and deleted together through their group: a contour
+        // without one shared group would be torn apart by the first edit.
+        bool sound = h.group > 0;
         int points = 0;
         int at = head;
         while (true) {
@@ -65,6 +67,7 @@ ValidationResult validateObjects(std::vector<VectorObject>& objects) {
             chain.push_back(at);
             state[static_cast<size_t>(at)] = 1;
             const auto& o = objects[static_cast<size_t>(at)];
+            if (o.group != h.group) sound = false;
             points += flattenedPointCount(o);
             const int next = o.nextLink;
             if (next == -1) break;

@@ -23,8 +23,9 @@ struct ValidationResult {
 //  - refuses a set larger than the table, a pointCount outside 0..20, and a non-finite or
 //    out-of-range coordinate or pen width in the fields the object's geometry uses
 //    (unused point slots are not looked at: they are stored, never read);
-//  - breaks every contour whose links are out of range, not mutual, cyclic or whose
-//    flattened outline would not fit the shared point buffer: its members become separate,
+//  - breaks every contour whose links are out of range, not mutual, cyclic, whose members do
+//    not share one non-zero group or whose flattened outline would not fit the shared point
+//    buffer: its members become separate,
 //    unfilled objects with both links -1, as merging a file does.
 ValidationResult validateObjects(std::vector<VectorObject>& objects);
 

@@ -92,6 +92,7 @@ TEST(Validate, BadLinksFallApartIntoUnfilledObjects) {
             o.prevLink = p;
             o.nextLink = n;
             o.filled = 1;
+            o.group = 1;  // only the links are at fault
             objects.push_back(o);
         }
         const auto r = validateObjects(objects);
@@ -107,6 +108,37 @@ TEST(Validate, BadLinksFallApartIntoUnfilledObjects) {
                 EXPECT_EQ(objects[static_cast<size_t>(o.prevLink)].nextLink, int(i)) << c.what;
             }
         }
+    }
+}
+
+TEST(Validate, ContourMembersMustShareOneGroup) {
+    struct Case {
+        const char* what;
+        std::vector<int16_t> groups;  // per member of a contour of three
+        bool sound;
+    } cases[] = {
+        {"one shared group", {4, 4, 4}, true},
+        {"no group", {0, 0, 0}, false},
+        {"a member outside the group", {4, 4, 0}, false},
+        {"a member in another group", {4, 5, 4}, false},
+        {"negative group", {-2, -2, -2}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<VectorObject> objects = {polyline({{0, 0}, {9, 0}}), polyline({{9, 0}, {9, 9}}),
+                                             polyline({{9, 9}, {0, 0}}),
+                                             polyline({{20, 20}, {30, 30}}, 4)};
+        linkContour(objects, 0, 2);
+        for (size_t i = 0; i < c.groups.size(); ++i) objects[i].group = c.groups[i];
+        const auto r = validateObjects(objects);
+        ASSERT_TRUE(r.accepted) << c.what;
+        EXPECT_EQ(r.brokenLinks, c.sound ? 0 : 3) << c.what;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(objects[i].prevLink == -1 && objects[i].nextLink == -1, !c.sound) << c.what;
+            // The groups themselves stay: only the contour falls apart.
+            EXPECT_EQ(objects[i].group, c.groups[i]) << c.what;
+        }
+        EXPECT_EQ(objects[0].filled, c.sound ? 1 : 0) << c.what;
+        EXPECT_EQ(objects[3].prevLink, -1) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 // Small helpers shared by the drawing tests: sample records and a fresh temporary folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +47,17 @@ inline VectorObject frame(ObjectKind kind, float cx, float cy, float dx, float d
     return o;
 }
 
-// Links objects[first..last] into one contour, head first.
+// Links objects[first..last] into one contour, head first. The members share one group, as
+// building a contour gives them: the head's when it has one, else a number not yet used.
 inline void linkContour(std::vector<VectorObject>& objects, int first, int last) {
+    int16_t group = objects[static_cast<size_t>(first)].group;
+    if (group <= 0) {
+        group = 0;
+        for (const auto& o : objects) group = std::max(group, o.group);
+        ++group;
+    }
     for (int i = first; i <= last; ++i) {
+        objects[static_cast<size_t>(i)].group = group;
         objects[static_cast<size_t>(i)].prevLink = static_cast<int16_t>(i == first ? -1 : i - 1);
         objects[static_cast<size_t>(i)].nextLink = static_cast<int16_t>(i == last ? -1 : i + 1);
     }
