@@ -138,6 +138,8 @@ inline constexpr const char* kStatusLineColour = "Farbauswahl Linie";
 inline constexpr const char* kStatusFillColour = "Farbauswahl Füllfarbe";
 inline constexpr const char* kStatusSnapVertices = "Snap Vektorstützpunkt";
 inline constexpr const char* kStatusSnapSegments = "Snap Segment";
+inline constexpr const char* kStatusSelect = "Selektieren";
+inline constexpr const char* kStatusEditVertices = "Stützpunkte ändern";
 
 // The main window: the cursor position and the pen width at the top of the client area, the
 // help window, and the file title of a grabbed video frame.

@@ -57,6 +57,7 @@ void SelectTool::toggle(ToolContext& ctx, int index) {
         vector::showObjectOverlay(ctx.feedback, ctx.mapping, d, d.objectAt(i),
                                   vector::kModeSelected, setup_.render);
     selectionChanged_ = true;
+    ctx.requestMenuUpdate();
 }
 
 void SelectTool::showBand(ToolContext& ctx) {
@@ -102,6 +103,7 @@ void SelectTool::deleteSelection(ToolContext& ctx) {
     ctx.picture.drawingModified = true;
     ctx.feedback.fullRepaint();
     selectionChanged_ = true;
+    ctx.requestMenuUpdate();
 }
 
 void SelectTool::end(ToolContext& ctx) {

@@ -64,6 +64,9 @@ struct ToolContext {
         autoScrollX = canvasX;
         autoScrollY = canvasY;
     }
+    // The tool changed what the menu rules look at (the selection, the object count).
+    bool menusChanged = false;
+    void requestMenuUpdate() { menusChanged = true; }
     void setCursorPos(float x, float y) {
         cursorPosX = x;
         cursorPosY = y;

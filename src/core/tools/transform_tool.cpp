@@ -165,6 +165,7 @@ void TransformTool::commit(ToolContext& ctx) {
     d.drawingModified = true;
     ctx.picture.drawingModified = true;
     ctx.feedback.fullRepaint();
+    ctx.requestMenuUpdate();
     released_ = false;
     if (setup_.mode == TransformMode::Move) {
         open(ctx);  // a new frame around the moved selection

@@ -100,6 +100,7 @@ void TrimTool::cut(PointF p, ToolContext& ctx) {
         hit = vector::snapPoint(d, q, -1, -1, vector::SnapSwitches{true, true});
     }
     if (hit < 0 || hit >= d.objectCount()) return;
+    bool cutDone = false;
     if (work_.objectKind() == ObjectKind::Ellipse) {
         if (state_ == 1)
             vector::showObjectOverlay(ctx.feedback, ctx.mapping, d, work_, vector::kModeSelected,
@@ -116,10 +117,12 @@ void TrimTool::cut(PointF p, ToolContext& ctx) {
                 work_.arcStart = 0.0f;
                 work_.arcEnd = 360.0f;
             }
-            ctx.feedback.fullRepaint();
+            cutDone = true;
         }
     }
     d.objectAt(trimmed_) = work_;
+    // Repainted only now that the table holds the arc, so the canvas shows it.
+    if (cutDone) ctx.feedback.fullRepaint();
 }
 
 bool TrimTool::escape(ToolContext& ctx) {

@@ -151,6 +151,16 @@ void CanvasWidget::requestFullRepaint() {
     update();
 }
 
+void CanvasWidget::fullRepaintNow() {
+    dirty_ = true;
+    if (busy_) return;  // rebuilt when the operation ends
+    rebuild();
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
 void CanvasWidget::setBusy(bool busy) {
     busy_ = busy;
     if (!busy && dirty_) update();

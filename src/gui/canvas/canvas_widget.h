@@ -23,6 +23,9 @@ public:
     CanvasWidget(QWidget* parent, AppState& state);
     // Rebuilds the whole framebuffer at the next paint.
     void requestFullRepaint();
+    // Rebuilds it now and shows it: a tool that committed an edit draws its next feedback
+    // over exactly what the table holds.
+    void fullRepaintNow();
     // While busy the canvas keeps showing the last complete framebuffer.
     void setBusy(bool busy);
     const QImage& framebuffer() const { return framebuffer_; }

@@ -1,7 +1,9 @@
-// Menu "Grafik": mark all and remove marks, append a drawing ("Zuladen") and save the marked
-// objects.
+// Menu "Grafik": mark all and remove marks, delete the marked objects and bring them to the
+// front or the back, append a drawing ("Zuladen") and save the marked objects. Duplicating,
+// moving and trimming are tools (gui/tools/drawing_tools.cpp).
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/vector/edit.h"
 #include "core/vector/render_overlay.h"
 #include "core/vector/vmg.h"
 #include "gui/canvas/canvas_widget.h"
@@ -40,6 +42,18 @@ void setMarks(MainWindow& w, bool mark) {
     if (st.view.previewMode) w.canvas()->requestFullRepaint();
     w.updateMenuState();
 }
+
+// Delete, front and back: a table edit, then the canvas shows the new table at once.
+void editTable(MainWindow& w, void (*edit)(vector::Drawing&)) {
+    AppState& st = w.state();
+    edit(st.drawing);
+    st.drawing.recountSelected();
+    setDrawingModified(st, true);
+    w.canvas()->fullRepaintNow();
+    w.updateMenuState();
+}
+
+void deleteMarked(vector::Drawing& d) { vector::deleteSelected(d); }
 
 void cmdMergeDrawing(MainWindow& w) {
     AppState& st = w.state();
@@ -90,6 +104,10 @@ void cmdSaveSelected(MainWindow& w) {
 void installDrawingMenu(MainWindow& w) {
     w.registerCommand(CommandId::MarkAll, [&w] { setMarks(w, true); });
     w.registerCommand(CommandId::RemoveMarks, [&w] { setMarks(w, false); });
+    w.registerCommand(CommandId::DeleteSelection, [&w] { editTable(w, deleteMarked); });
+    w.registerCommand(CommandId::BringToFront,
+                      [&w] { editTable(w, vector::bringSelectedToFront); });
+    w.registerCommand(CommandId::SendToBack, [&w] { editTable(w, vector::sendSelectedToBack); });
     w.registerCommand(CommandId::AppendDrawing, [&w] { cmdMergeDrawing(w); });
     w.registerCommand(CommandId::SaveSelection, [&w] { cmdSaveSelected(w); });
 }

@@ -95,6 +95,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
             state_.cursorPosY = ctx.cursorPosY;
             area_->update(cursorPositionRect(area_->width(), uiScale_));
         }
+        if (ctx.menusChanged) updateMenuState();
     };
     menuState_ = shell::initialMenuState();
     buildMenus();

@@ -1,10 +1,17 @@
 // The drawing tools of the palette: line, polyline, free form, ellipse and rectangle; the snap
 // switches; "Parameter" (the parameter dialog) and "Parameter übernehmen" (the parameters into
-// the marked objects, also the command sent by that button).
+// the marked objects, also the command sent by that button). The editing tools: selecting
+// (button and command), the vertex editor (button), duplicating and moving the selection and
+// trimming (commands).
+#include <QApplication>
 #include <memory>
 
 #include "core/common/messages.h"
 #include "core/tools/graph_tool.h"
+#include "core/tools/select_tool.h"
+#include "core/tools/transform_tool.h"
+#include "core/tools/trim_tool.h"
+#include "core/tools/vertex_tool.h"
 #include "core/vector/render_overlay.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/commands/command_support.h"
@@ -60,13 +67,75 @@ void startGraphTool(MainWindow& w, int index, vector::ObjectKind kind) {
     auto tool = std::make_unique<tools::GraphTool>(std::move(s));
     tool->button = index;
     w.toolHost().start(std::move(tool));
+    // Starting ends the tool before, which releases its button: it may be this one.
+    if (index >= 0 && w.toolHost().running()) w.palette().press(index);
     w.updateMenuState();
+}
+
+// Starts an editing tool with its palette button (-1: none) pressed meanwhile.
+void startEditTool(MainWindow& w, std::unique_ptr<tools::Tool> tool, int index) {
+    tool->button = index;
+    w.toolHost().start(std::move(tool));
+    // Starting ends the tool before, which releases its button: it may be this one.
+    if (index >= 0 && w.toolHost().running()) w.palette().press(index);
+    w.updateMenuState();
+}
+
+void startSelectTool(MainWindow& w) {
+    AppState& st = w.state();
+    if (st.view.previewMode) return;
+    startEditTool(w,
+                  std::make_unique<tools::SelectTool>(tools::SelectToolSetup{renderSettingsOf(st)}),
+                  button::Select);
+}
+
+void startTransformTool(MainWindow& w, tools::TransformMode mode) {
+    AppState& st = w.state();
+    if (st.view.previewMode) return;
+    tools::TransformToolSetup s;
+    s.mode = mode;
+    s.render = renderSettingsOf(st);
+    s.snap = {st.snapVertices, st.snapSegments};
+    s.doubleClickMs = static_cast<uint32_t>(std::max(0, QApplication::doubleClickInterval()));
+    UiServices* ui = &w.ui();
+    s.message = [ui](const std::string& text) {
+        ui->message(QString::fromStdString(text), BoxIcon::Warning, BoxButtons::Ok);
+    };
+    setDrawingModified(st, true);
+    startEditTool(w, std::make_unique<tools::TransformTool>(std::move(s)), -1);
+}
+
+void startTrimTool(MainWindow& w) {
+    AppState& st = w.state();
+    if (st.view.previewMode) return;
+    startEditTool(w, std::make_unique<tools::TrimTool>(tools::TrimToolSetup{renderSettingsOf(st)}),
+                  -1);
+}
+
+void startVertexTool(MainWindow& w) {
+    AppState& st = w.state();
+    if (st.view.previewMode) {
+        w.palette().releaseButton(button::Vertices);
+        return;
+    }
+    w.setStatusText(msg::kStatusEditVertices);
+    st.drawing.currentObject.kind = 0;
+    startEditTool(w,
+                  std::make_unique<tools::VertexTool>(tools::VertexToolSetup{
+                      renderSettingsOf(st), {st.snapVertices, st.snapSegments}}),
+                  button::Vertices);
 }
 
 }  // namespace
 
 void installDrawingTools(MainWindow& w) {
     w.registerCommand(CommandId::ApplyParameters, [&w] { cmdApplyParameters(w); });
+    w.registerCommand(CommandId::SelectObjects, [&w] { startSelectTool(w); });
+    w.registerCommand(CommandId::Duplicate,
+                      [&w] { startTransformTool(w, tools::TransformMode::Duplicate); });
+    w.registerCommand(CommandId::MoveSelection,
+                      [&w] { startTransformTool(w, tools::TransformMode::Move); });
+    w.registerCommand(CommandId::Trim, [&w] { startTrimTool(w); });
 
     auto& palette = w.palette();
     const std::pair<int, vector::ObjectKind> tools[] = {
@@ -81,6 +150,15 @@ void installDrawingTools(MainWindow& w) {
         const vector::ObjectKind k = kind;
         palette.setAction(i, [&w, i, k](bool) { startGraphTool(w, i, k); });
     }
+    palette.setAction(button::Select, [&w](bool) {
+        if (w.state().view.previewMode) {
+            w.palette().releaseButton(button::Select);
+            return;
+        }
+        w.dispatch(CommandId::SelectObjects);
+        w.setStatusText(msg::kStatusSelect);
+    });
+    palette.setAction(button::Vertices, [&w](bool) { startVertexTool(w); });
     palette.setAction(button::Apply, [&w](bool) {
         w.setStatusText(msg::kStatusApplyParameters);
         w.dispatch(CommandId::ApplyParameters);

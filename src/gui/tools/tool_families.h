@@ -4,12 +4,13 @@
 //   line, fill and paint colour                       colour_tools.cpp
 //   line, polyline, free form, ellipse, rectangle,
 //   the snap switches, "Parameter" and "Parameter
-//   übernehmen"                                       drawing_tools.cpp
+//   übernehmen", select and vertices; the tools of
+//   "Duplizieren", "Verschieben" and "Trimmen"        drawing_tools.cpp
 //   zoom out and magnifier                            zoom_tools.cpp
 //   brush, spray, sponge and undo                     paint_tools.cpp
 //   magic wand and mask brush                         mask_tools.cpp
 //
-// Buttons without an action (pipette, select, vertices, text, film) show their pressed state
+// Buttons without an action (pipette, text, film) show their pressed state
 // until released. The menus are in gui/commands/menus.h.
 #pragma once
 

@@ -86,7 +86,9 @@ void CanvasFeedback::xorPolyline(std::span<const int> xy, bool dotted, uint32_t 
     canvas_->update();
 }
 void CanvasFeedback::pictureChanged(int, int, int, int) { canvas_->requestFullRepaint(); }
-void CanvasFeedback::fullRepaint() { canvas_->requestFullRepaint(); }
+// Now, not at the next paint: the tool's next exclusive-or drawing must land on the
+// committed table, and the screen must not show the old one meanwhile.
+void CanvasFeedback::fullRepaint() { canvas_->fullRepaintNow(); }
 
 ToolHost::ToolHost(AppState& state, CanvasWidget* canvas, tools::Feedback& feedback)
     : state_(state), canvas_(canvas), feedback_(feedback) {}
