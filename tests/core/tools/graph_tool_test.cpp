@@ -5,6 +5,7 @@
 #include "core/common/messages.h"
 #include "core/vector/handles.h"
 #include "core/vector/render_overlay.h"
+#include "tool_script.h"
 
 using namespace vistarel;
 using namespace vistarel::tools;
@@ -12,11 +13,7 @@ using vector::ObjectKind;
 
 namespace {
 
-struct Script {
-    document::Picture picture;
-    vector::Drawing drawing;
-    RecordingFeedback feedback;
-    ToolContext ctx{picture, drawing, feedback, {}, {}, false, 0, 0, false};
+struct Script : scripting::ScriptContext {
     std::unique_ptr<GraphTool> tool;
     std::vector<std::string> messages;
 
@@ -29,13 +26,7 @@ struct Script {
     }
     void send(ToolEvent::Kind k, int x, int y, MouseButton b = MouseButton::None,
               bool ctrl = false) {
-        ToolEvent e;
-        e.kind = k;
-        e.x = x;
-        e.y = y;
-        e.button = b;
-        e.ctrl = ctrl;
-        tool->handle(e, ctx);
+        feed(*tool, k, x, y, b, false, ctrl);
     }
     void move(int x, int y) { send(ToolEvent::Kind::Move, x, y); }
     // As the mouse delivers it: press, release, double click, release.
@@ -46,12 +37,7 @@ struct Script {
         send(ToolEvent::Kind::DoubleClick, x, y, MouseButton::Left, ctrl);
         send(ToolEvent::Kind::Release, x, y, MouseButton::Left, ctrl);
     }
-    void key(int k) {
-        ToolEvent e;
-        e.kind = ToolEvent::Kind::Key;
-        e.key = k;
-        tool->handle(e, ctx);
-    }
+    void key(int k) { feed(*tool, ToolEvent::Kind::Key, 0, 0, MouseButton::None, false, false, k); }
     void end() { tool->end(ctx); }
     // What stays on the screen must be exactly the appended objects, drawn normally once.
     void expectOnlyTableShown() {

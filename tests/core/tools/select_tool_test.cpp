@@ -3,45 +3,26 @@
 #include <gtest/gtest.h>
 
 #include "core/vector/render_overlay.h"
+#include "tool_script.h"
 
 using namespace vistarel;
 using namespace vistarel::tools;
+using scripting::line;
 using vector::ObjectKind;
 
 namespace {
 
-vector::VectorObject line(float x0, float y0, float x1, float y1, int16_t group = 0) {
-    vector::VectorObject o;
-    o.kind = static_cast<int16_t>(ObjectKind::Line);
-    o.pointCount = 2;
-    o.points[0] = {x0, y0};
-    o.points[1] = {x1, y1};
-    o.group = group;
-    return o;
-}
-
-struct Script {
-    document::Picture picture;
-    vector::Drawing drawing;
-    RecordingFeedback feedback;
-    ToolContext ctx{picture, drawing, feedback, {}, {}, false, 0, 0, false};
+struct Script : scripting::ScriptContext {
     SelectTool tool{SelectToolSetup{}};
-    uint32_t now = 1000;
 
     Script() {
+        now = 1000;
         drawing.objects = {line(10, 10, 10, 50), line(100, 100, 150, 100, 3),
                            line(300, 300, 310, 310), line(160, 100, 200, 100, 3)};
         tool.start(ctx);
     }
     void send(ToolEvent::Kind k, int x, int y, MouseButton b, bool held) {
-        ToolEvent e;
-        e.kind = k;
-        e.x = x;
-        e.y = y;
-        e.button = b;
-        e.leftHeld = held;
-        e.timeMs = now;
-        tool.handle(e, ctx);
+        feed(tool, k, x, y, b, held);
     }
     void click(int x, int y) {
         send(ToolEvent::Kind::Press, x, y, MouseButton::Left, true);
@@ -124,6 +105,7 @@ TEST(SelectTool, DeleteKeyRemovesTheSelectionWithoutEndingTheTool) {
     EXPECT_TRUE(s.drawing.drawingModified);
     EXPECT_EQ(s.feedback.fullRepaints, 1);
     EXPECT_TRUE(s.tool.takeSelectionChanged());
+    EXPECT_TRUE(s.ctx.menusChanged);  // the host updates the menus
 
     ToolEvent esc = del;
     esc.key = key::Escape;

@@ -5,33 +5,21 @@
 #include <cmath>
 
 #include "core/common/messages.h"
+#include "tool_script.h"
 
 using namespace vistarel;
 using namespace vistarel::tools;
+using scripting::line;
 using vector::ObjectKind;
 
 namespace {
 
-vector::VectorObject line(float x0, float y0, float x1, float y1, int16_t group = 0) {
-    vector::VectorObject o;
-    o.kind = static_cast<int16_t>(ObjectKind::Line);
-    o.pointCount = 2;
-    o.points[0] = {x0, y0};
-    o.points[1] = {x1, y1};
-    o.group = group;
-    return o;
-}
-
-struct Script {
-    document::Picture picture;
-    vector::Drawing drawing;
-    RecordingFeedback feedback;
-    ToolContext ctx{picture, drawing, feedback, {}, {}, false, 0, 0, false};
+struct Script : scripting::ScriptContext {
     std::unique_ptr<TransformTool> tool;
     std::vector<std::string> messages;
-    uint32_t now = 10000;
 
     explicit Script(TransformMode mode, std::vector<vector::VectorObject> objects = {}) {
+        now = 10000;
         if (objects.empty())
             objects = {line(100, 100, 200, 100, 1), line(100, 150, 200, 150, 1),
                        line(400, 400, 410, 410)};
@@ -45,14 +33,8 @@ struct Script {
         tool->start(ctx);
     }
     void send(ToolEvent::Kind k, int x, int y, bool held) {
-        ToolEvent e;
-        e.kind = k;
-        e.x = x;
-        e.y = y;
-        e.button = k == ToolEvent::Kind::Move ? MouseButton::None : MouseButton::Left;
-        e.leftHeld = held;
-        e.timeMs = now;
-        tool->handle(e, ctx);
+        feed(*tool, k, x, y, k == ToolEvent::Kind::Move ? MouseButton::None : MouseButton::Left,
+             held);
     }
     void drag(int x0, int y0, int x1, int y1) {
         send(ToolEvent::Kind::Press, x0, y0, true);

@@ -4,17 +4,15 @@
 
 #include <cstring>
 
+#include "tool_script.h"
+
 using namespace vistarel;
 using namespace vistarel::tools;
 using vector::ObjectKind;
 
 namespace {
 
-struct Script {
-    document::Picture picture;
-    vector::Drawing drawing;
-    RecordingFeedback feedback;
-    ToolContext ctx{picture, drawing, feedback, {}, {}, false, 0, 0, false};
+struct Script : scripting::ScriptContext {
     TrimTool tool{TrimToolSetup{}};
 
     Script() {
@@ -33,19 +31,9 @@ struct Script {
         drawing.objects = {e, l};
         tool.start(ctx);
     }
-    void click(int x, int y) {
-        ToolEvent e;
-        e.kind = ToolEvent::Kind::Press;
-        e.button = MouseButton::Left;
-        e.x = x;
-        e.y = y;
-        tool.handle(e, ctx);
-    }
+    void click(int x, int y) { feed(tool, ToolEvent::Kind::Press, x, y, MouseButton::Left); }
     void escape() {
-        ToolEvent e;
-        e.kind = ToolEvent::Kind::Key;
-        e.key = key::Escape;
-        tool.handle(e, ctx);
+        feed(tool, ToolEvent::Kind::Key, 0, 0, MouseButton::None, false, false, key::Escape);
     }
     const vector::VectorObject& ellipse() const { return drawing.objectAt(0); }
 };

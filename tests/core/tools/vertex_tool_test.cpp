@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vector/handles.h"
+#include "tool_script.h"
 
 using namespace vistarel;
 using namespace vistarel::tools;
@@ -19,11 +20,7 @@ vector::VectorObject path(ObjectKind kind, std::initializer_list<vector::PointF>
     return o;
 }
 
-struct Script {
-    document::Picture picture;
-    vector::Drawing drawing;
-    RecordingFeedback feedback;
-    ToolContext ctx{picture, drawing, feedback, {}, {}, false, 0, 0, false};
+struct Script : scripting::ScriptContext {
     VertexTool tool{VertexToolSetup{}};
 
     explicit Script(std::vector<vector::VectorObject> objects) {
@@ -31,13 +28,8 @@ struct Script {
         tool.start(ctx);
     }
     void send(ToolEvent::Kind k, int x, int y, bool held) {
-        ToolEvent e;
-        e.kind = k;
-        e.x = x;
-        e.y = y;
-        e.button = k == ToolEvent::Kind::Move ? MouseButton::None : MouseButton::Left;
-        e.leftHeld = held;
-        tool.handle(e, ctx);
+        feed(tool, k, x, y, k == ToolEvent::Kind::Move ? MouseButton::None : MouseButton::Left,
+             held);
     }
     void dragFromTo(int x0, int y0, int x1, int y1) {
         send(ToolEvent::Kind::Press, x0, y0, true);
