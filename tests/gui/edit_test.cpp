@@ -270,6 +270,8 @@ TEST_F(EditFixture, VertexEditorAndTrimChangeTheTable) {
     EXPECT_EQ(w->operationText(), QString(msg::kTrimStatus));
     click(500, 300);  // picks the ellipse at its right end
     click(500, 300);  // the arc starts there (0 degrees) ...
+    escape();         // not now: the end of the arc must be given first
+    ASSERT_TRUE(w->toolHost().running());
     click(400, 250);  // ... and ends at the top (90 degrees)
     expectCanvasShowsTheTable("the arc shows as soon as it is cut");
     escape();

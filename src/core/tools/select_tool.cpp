@@ -12,12 +12,14 @@ void SelectTool::start(ToolContext& ctx) { ctx.setStatus(msg::kSelectStatus); }
 void SelectTool::handle(const ToolEvent& e, ToolContext& ctx) {
     switch (e.kind) {
         case ToolEvent::Kind::Press:
-        case ToolEvent::Kind::DoubleClick:
             if (e.button == MouseButton::Right) {
                 finish();
             } else if (e.button == MouseButton::Left) {
                 press(e, ctx);
             }
+            return;
+        case ToolEvent::Kind::DoubleClick:
+            if (e.button == MouseButton::Right) finish();
             return;
         case ToolEvent::Kind::Move:
             move(e, ctx);

@@ -22,6 +22,9 @@ public:
     explicit SelectTool(SelectToolSetup setup) : setup_(setup) {}
     const char* className() const override { return "select"; }
     const char* cursorName() const override { return "handcursor"; }
+    // The second click of a double click is one event of its own, which toggles nothing: a
+    // hasty double click selects once instead of selecting and deselecting.
+    bool wantsDoubleClicks() const override { return true; }
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;
     void end(ToolContext& ctx) override;

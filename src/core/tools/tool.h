@@ -88,6 +88,10 @@ public:
     virtual const char* cursorName() const { return nullptr; }
     // Whether the raster tool sets toolActive (menu rules stop while it is set).
     virtual bool setsToolActive() const { return false; }
+    // Whether the right button or Esc may end the tool now. A tool in the middle of a step
+    // that must be finished first (a drag, the second cut point) says no, and the host keeps
+    // it running.
+    virtual bool cancelAllowed() const { return true; }
 
     virtual void start(ToolContext&) {}
     virtual void handle(const ToolEvent& e, ToolContext& ctx) = 0;

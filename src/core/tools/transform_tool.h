@@ -35,6 +35,7 @@ public:
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;
     void end(ToolContext& ctx) override;
+    bool cancelAllowed() const override { return !leftDown_; }
 
     bool hasFrame() const { return hasFrame_; }
     int frameHandle() const { return frameHandle_; }

@@ -25,6 +25,7 @@ public:
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;
     void end(ToolContext& ctx) override;
+    bool cancelAllowed() const override { return state_ != 2; }
 
     int state() const { return state_; }
 

@@ -29,6 +29,7 @@ public:
     void start(ToolContext& ctx) override;
     void handle(const ToolEvent& e, ToolContext& ctx) override;
     void end(ToolContext& ctx) override;
+    bool cancelAllowed() const override { return !leftDown_; }
 
     int editedObject() const { return editedObject_; }
     int editedVertex() const { return editedVertex_; }

@@ -154,7 +154,7 @@ void ToolHost::deliver(const ToolEvent& e) {
                                                           ctx.autoScrollY - r, client, uiScale);
         if (a.requested) canvas_->scroll(a.axis, a.code);
     }
-    if (ends || tool_->finished() || endRequested_) {
+    if ((ends && tool_->cancelAllowed()) || tool_->finished() || endRequested_) {
         endRequested_ = false;
         endTool();
     }

@@ -64,6 +64,10 @@ TEST(SelectTool, ClickTogglesObjectsAndWholeGroups) {
     EXPECT_EQ(s.selected(), (std::vector<int>{1, 3}));
     s.click(500, 500);  // nothing there
     EXPECT_EQ(s.selected(), (std::vector<int>{1, 3}));
+    s.click(11, 11);  // a double click: the second click toggles nothing
+    s.send(ToolEvent::Kind::DoubleClick, 11, 11, MouseButton::Left, true);
+    s.send(ToolEvent::Kind::Release, 11, 11, MouseButton::Left, false);
+    EXPECT_EQ(s.selected(), (std::vector<int>{0, 1, 3}));
     s.tool.end(s.ctx);
     s.expectOnlyMarksShown();
 }

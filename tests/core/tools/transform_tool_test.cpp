@@ -80,6 +80,17 @@ TEST(TransformTool, MoveCommitsWithTheQuickSecondClick) {
     EXPECT_TRUE(s.feedback.shown.empty());
 }
 
+TEST(TransformTool, EscapeWaitsForTheButtonToBeReleased) {
+    Script s(TransformMode::Move);
+    s.send(ToolEvent::Kind::Press, 150, 125, true);
+    s.send(ToolEvent::Kind::Move, 170, 135, true);
+    s.feed(*s.tool, ToolEvent::Kind::Key, 0, 0, MouseButton::None, true, false, key::Escape);
+    EXPECT_FALSE(s.tool->finished());
+    EXPECT_FALSE(s.tool->cancelAllowed());
+    s.send(ToolEvent::Kind::Release, 170, 135, false);
+    EXPECT_TRUE(s.tool->cancelAllowed());
+}
+
 TEST(TransformTool, CornerScalesAndEdgesDoNothing) {
     Script s(TransformMode::Move);
     s.drag(150, 155, 150, 200);  // lower edge: no handle

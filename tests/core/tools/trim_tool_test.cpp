@@ -74,7 +74,8 @@ TEST(TrimTool, EscapeAfterPickingMakesTheEllipseWholeButNotBetweenTheCuts) {
     s.click(100, 80);
     s.escape();  // ignored: the second cut point is missing
     EXPECT_FALSE(s.tool.finished());
-    s.click(60, 100);  // left end: 180 degrees
+    EXPECT_FALSE(s.tool.cancelAllowed());  // nor may the host end it
+    s.click(60, 100);                      // left end: 180 degrees
     EXPECT_NEAR(s.ellipse().arcStart, 90.0f, 1e-3);
     EXPECT_NEAR(s.ellipse().arcEnd, 180.0f, 1e-3);
 
