@@ -258,4 +258,27 @@ inline constexpr const char* kVideoZoom6 = "1:&6";
 inline constexpr const char* kVideoZoom4 = "1:&4";
 inline constexpr const char* kVideoZoom2 = "1:&2";
 
+// Files from outside: the recent-files list, a second start, a drop.
+inline constexpr const char* kRecentFilesMenu = "&Zuletzt geöffnet";
+inline constexpr const char* kRecentFileGone = "Die Datei %1 gibt es nicht mehr !";
+
+// vistarel --help; a usage error shows the first line.
+inline constexpr const char* kProgramUsage = "Aufruf: vistarel [OPTIONEN] [DATEI ...]\n";
+inline constexpr const char* kProgramHelp =
+    "Aufruf: vistarel [OPTIONEN] [DATEI ...]\n"
+    "Bilder bearbeiten und darüber zeichnen.\n"
+    "\n"
+    "Dateien .TIF .JPG .GIF .BMP .PCX .PGM .PPM .IMG .MAC .VID öffnet das Programm als Bild,\n"
+    ".VMG-Dateien als Grafik. Läuft das Programm schon, übernimmt es die Dateien und kommt nach\n"
+    "vorn.\n"
+    "\n"
+    "Optionen:\n"
+    "  -h, --help     diese Hilfe zeigen\n"
+    "      --version  die Version zeigen\n"
+    "  --             was folgt, sind Dateien, auch wenn sie mit - beginnen\n"
+    "Dazu die Optionen von Qt, etwa -platform NAME oder -style NAME.\n"
+    "\n"
+    "Einstellungen: $XDG_CONFIG_HOME/vistarel/VISTAREL.INI (VISTAREL_CONFIG_DIR nennt einen\n"
+    "anderen Ordner).\n";
+
 }  // namespace vistarel::msg

@@ -116,6 +116,7 @@ void cmdSavePicture(MainWindow& w) {
     if (saved.isDone()) {
         st.settings.pictureDirectory = st.dialogDirectory;
         w.setTitleFromFile(st.fileTitle);
+        rememberRecentFile(w, *path);
     } else if (!saved.isCancelled()) {
         // Esc says nothing; a failure keeps the old file and the picture unsaved.
         showOutcome(w, saved, msg::kSaveFailed);
@@ -161,6 +162,7 @@ void cmdOpenDrawing(MainWindow& w) {
             if (ok) {
                 setDrawingModified(st, false);
                 st.settings.drawingDirectory = st.dialogDirectory;
+                rememberRecentFile(w, *path);
             } else {
                 w.ui().message(msg::kCannotRead, BoxIcon::Error, BoxButtons::Ok);
             }
@@ -200,6 +202,7 @@ void cmdSaveDrawing(MainWindow& w) {
     } else if (saved.isDone() && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
+        rememberRecentFile(w, *path);
     }
     w.setStatusText("");
 }
@@ -221,6 +224,7 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     if (opened.isDone()) {
         w.fitZoom();
         state.fileTitle = common::fileTitleOf(path);
+        rememberRecentFile(w, path);
         w.setTitleFromFile(state.fileTitle);
         // A reader's notice about a file it could still read (a code error, say).
         if (!notice.empty())
