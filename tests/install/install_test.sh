@@ -76,6 +76,6 @@ QT_QPA_PLATFORM=offscreen "$root/bin/vistarel" --gibt-es-nicht >/dev/null 2>&1; 
 set -e
 [ "$rc" -eq 2 ] || fail "vistarel mit unbekannter Option: $rc"
 help_opts=$("$root/bin/vistarel-convert" --help | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- '--help\|--version' | sort -u)
-readme_opts=$(sed -n '/^## The batch tool/,/^## /p' "$src/README.md" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+readme_opts=$(sed -n '/^## The batch tool/,/^## /p' "$src/README.md" | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- '--help\|--version' | sort -u)
 [ "$help_opts" = "$readme_opts" ] || { diff <(echo "$help_opts") <(echo "$readme_opts") >&2; fail "--help und README nennen verschiedene Optionen"; }
 echo "install: ${#expected[@]} files, validators and --help agree"
