@@ -97,16 +97,16 @@ TEST_F(Desktop, DroppedFilesOpenByKindAndOtherDropsAreRefused) {
     EXPECT_EQ(w->windowTitle(), QString("Vistarel: Bild & Co.PGM"));
     EXPECT_TRUE(ui.messages.empty());
 
-    // A file that no reader takes gets the program's usual message; the picture stays.
+    // A file that no reader takes gets the program's usual message, without a question about
+    // the current picture first; the picture stays.
     const std::string odd = (dir / "notiz.txt").string();
     std::ofstream(odd) << "nichts";
     QMimeData other;
     other.setUrls({QUrl::fromLocalFile(QString::fromStdString(odd))});
-    ui.answers = {true};  // replace the picture
     ASSERT_TRUE(drop(other));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() == 2; }, 5000));
-    EXPECT_EQ(ui.messages[0].text, QString(msg::kDeletePicture));
-    EXPECT_EQ(ui.messages[1].text, QString(msg::kCannotRead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.messages.empty(); }, 5000));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QString(msg::kCannotRead)));
     EXPECT_EQ(state.picture.width(), 4u);
 }
 

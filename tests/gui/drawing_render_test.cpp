@@ -133,7 +133,9 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     const size_t before = ui.messages.size();
     w->dispatch(CommandId::OpenDrawing);
     ASSERT_GT(ui.messages.size(), before);
-    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    // The standard text, and below it why: 5 records promised, 8 bytes there.
+    EXPECT_EQ(ui.messages.back().text,
+              QString(msg::kCannotRead) + '\n' + QString::fromUtf8(msg::kRefusedTruncated));
     EXPECT_EQ(state.drawing.objectCount(), 4);
     ui.files = {QString::fromStdString(file("bad.vmg"))};
     w->dispatch(CommandId::AppendDrawing);

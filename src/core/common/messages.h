@@ -13,8 +13,9 @@ inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung lösch
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";
 inline constexpr const char* kNoPicture =
     "Diese Funktion ist nicht möglich !\nEs ist kein Bild vorhanden !";
+// Quitting with changes: Speichern / Verwerfen / Abbrechen.
 inline constexpr const char* kQuitUnsaved =
-    "Grafik oder Bild wurden noch nicht gespeichert !\nProgramm wirklich beenden ?";
+    "Grafik oder Bild wurden noch nicht gespeichert !\nVor dem Beenden speichern ?";
 inline constexpr const char* kEndSession = "Soll Vistarel abgebrochen werden ?";
 inline constexpr const char* kNoHelp = "Keine Hilfe verfügbar.";
 inline constexpr const char* kSizeRange =
@@ -257,6 +258,15 @@ inline constexpr const char* kVideoMenuZoom = "&Zoom";
 inline constexpr const char* kVideoZoom6 = "1:&6";
 inline constexpr const char* kVideoZoom4 = "1:&4";
 inline constexpr const char* kVideoZoom2 = "1:&2";
+
+// Below "Diese Datei kann nicht gelesen werden !": why.
+inline constexpr const char* kRefusedUnknownFormat = "Dieses Dateiformat liest Vistarel nicht.";
+inline constexpr const char* kRefusedReadFailed =
+    "Die Datei lässt sich nicht lesen (fehlt das Leserecht ?).";
+inline constexpr const char* kRefusedTruncated = "Die Datei ist zu kurz.";
+inline constexpr const char* kRefusedCorrupt = "Die Daten der Datei sind beschädigt.";
+inline constexpr const char* kRefusedVariant = "Diese Art des Formats wird nicht unterstützt.";
+inline constexpr const char* kRefusedTooLarge = "Das Bild ist zu groß.";
 
 // Files from outside: the recent-files list, a second start, a drop.
 inline constexpr const char* kRecentFilesMenu = "&Zuletzt geöffnet";

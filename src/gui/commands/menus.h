@@ -26,8 +26,8 @@ void installDrawingMenu(MainWindow& w);
 void installSettingsMenu(MainWindow& w);
 void installHelpMenu(MainWindow& w);
 
-// "Bild öffnen" without its dialog (a picture named on the command line): reads the file in
-// place of the current picture; the current one stays on failure.
+// "Bild öffnen" without its dialog: reads the file, then asks before it replaces a current
+// picture; the current one stays on failure or when the answer is no.
 bool openPictureFile(MainWindow& w, const std::string& path);
 
 // A file handed to the program from outside (the command line, a second start, a drop, the

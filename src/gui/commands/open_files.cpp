@@ -26,16 +26,17 @@ bool openDrawingFile(MainWindow& w, const std::string& path) {
     if (st.drawing.objectCount() > 0 &&
         !w.ui().message(msg::kDeleteDrawing, BoxIcon::Question, BoxButtons::OkCancel))
         return false;
-    bool ok;
+    common::Outcome loaded;
     {
         WaitCursor wait;
-        ok = vector::loadVmgFile(path, st.drawing).isDone();
+        loaded = vector::loadVmgFile(path, st.drawing);
     }
+    const bool ok = loaded.isDone();
     if (ok) {
         setDrawingModified(st, false);
         rememberRecentFile(w, path);
     } else {
-        w.ui().message(msg::kCannotRead, BoxIcon::Error, BoxButtons::Ok);
+        w.ui().message(openRefusalText(loaded, msg::kCannotRead), BoxIcon::Error, BoxButtons::Ok);
     }
     w.canvas()->requestFullRepaint();
     w.updateMenuState();
@@ -80,9 +81,6 @@ bool openDocumentFile(MainWindow& w, const std::string& given) {
     const std::string path =
         QFileInfo(QString::fromStdString(given)).absoluteFilePath().toStdString();
     if (common::upperExtension(path) == ".VMG") return openDrawingFile(w, path);
-    if (w.state().picture.hasPicture &&
-        !w.ui().message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))
-        return false;
     return openPictureFile(w, path);
 }
 

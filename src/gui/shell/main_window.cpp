@@ -427,11 +427,31 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if ((state_.picture.drawingModified || state_.drawing.drawingModified ||
-         state_.picture.pictureModified) &&
-        !ui_.message(msg::kQuitUnsaved, BoxIcon::Warning, BoxButtons::OkCancel)) {
-        e->ignore();
-        return;
+    // What a save command can still save: a drawing whose objects were all deleted cannot be.
+    const auto unsaved = [this] {
+        const bool drawing = (state_.picture.drawingModified || state_.drawing.drawingModified) &&
+                             state_.drawing.objectCount() > 0;
+        return drawing || (state_.picture.pictureModified && state_.picture.hasPicture);
+    };
+    if (state_.picture.drawingModified || state_.drawing.drawingModified ||
+        state_.picture.pictureModified) {
+        const SaveChoice choice = ui_.askToSave(QString::fromUtf8(msg::kQuitUnsaved));
+        if (choice == SaveChoice::Cancel) {
+            e->ignore();
+            return;
+        }
+        if (choice == SaveChoice::Save) {
+            // The save commands with their dialogs; quit only when everything got saved.
+            if (state_.picture.pictureModified && state_.picture.hasPicture)
+                dispatch(shell::CommandId::SavePicture);
+            if ((state_.picture.drawingModified || state_.drawing.drawingModified) &&
+                state_.drawing.objectCount() > 0)
+                dispatch(shell::CommandId::SaveDrawing);
+            if (unsaved()) {
+                e->ignore();
+                return;
+            }
+        }
     }
     state_.collectSettings();
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
