@@ -268,6 +268,10 @@ inline constexpr const char* kRefusedCorrupt = "Die Daten der Datei sind beschä
 inline constexpr const char* kRefusedVariant = "Diese Art des Formats wird nicht unterstützt.";
 inline constexpr const char* kRefusedTooLarge = "Das Bild ist zu groß.";
 
+// A number field holding something else ("%1": what it holds).
+inline constexpr const char* kNotANumber =
+    "»%1« ist keine Zahl. Bitte eine Zahl eingeben, etwa 1,5.";
+
 // Files from outside: the recent-files list, a second start, a drop.
 inline constexpr const char* kRecentFilesMenu = "&Zuletzt geöffnet";
 inline constexpr const char* kRecentFileGone = "Die Datei %1 gibt es nicht mehr !";
