@@ -3,7 +3,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
     clang-14 libclang-rt-14-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
-    giflib-tools netpbm python3 python3-pil sigrok-cli)
+    giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
+    libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db)
 
 ensure_packages() {
     local missing=()
@@ -21,7 +22,8 @@ ensure_packages() {
 # A missing referee fails the run rather than skipping quietly.
 check_referees() {
     local tool
-    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli; do
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
+        xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
     # The region fill tests compare with PIL's flood fill, run by the system's python3.

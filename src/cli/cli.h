@@ -40,6 +40,9 @@ const std::vector<Operation>& operations();
 std::string applyWriterOption(Job& job, const std::string& name, const std::string& value,
                               bool& known);
 
+// --help or --version anywhere on the command line: prints the answer, true.
+bool answerHelpOrVersion(const std::vector<std::string>& args);
+
 int runConvert(const std::vector<std::string>& args);
 
 }  // namespace vistarel::cli

@@ -17,7 +17,9 @@ namespace {
 
 int usage(const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "vistarel-convert: %s\n", why.c_str());
-    std::fprintf(stderr, "Aufruf: vistarel-convert [OPTIONEN] EINGABE AUSGABE\n");
+    std::fprintf(stderr,
+                 "Aufruf: vistarel-convert [OPTIONEN] EINGABE AUSGABE\n"
+                 "Mehr mit: vistarel-convert --help\n");
     return 2;
 }
 
@@ -61,6 +63,7 @@ const Operation* findOperation(const std::string& name) {
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args) {
+    if (answerHelpOrVersion(args)) return 0;
     TerminalProgress bar;
     Job job;
     if (stderrIsTerminal()) job.progress = common::Progress(&bar);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,9 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     const size_t before = ui.messages.size();
     w->dispatch(CommandId::OpenDrawing);
     ASSERT_GT(ui.messages.size(), before);
-    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    // The standard text, and below it why: 5 records promised, 8 bytes there.
+    EXPECT_EQ(ui.messages.back().text,
+              QString(msg::kCannotRead) + '\n' + QString::fromUtf8(msg::kRefusedTruncated));
     EXPECT_EQ(state.drawing.objectCount(), 4);
     ui.files = {QString::fromStdString(file("bad.vmg"))};
     w->dispatch(CommandId::AppendDrawing);
@@ -213,21 +216,29 @@ TEST_F(DrawingFixture, LineToolDrawsOverThePictureLikeARepaint) {
 }
 
 TEST_F(DrawingFixture, ParameterDialogReadsNumbersAndApplyWritesThem) {
-    QString shownWidth;
+    QString shownWidth, said;
+    bool keptOpen = false;
     ui.dialogHandler = [&](QDialog& d) {
         shownWidth = d.findChild<QLineEdit*>("6000")->text();
-        d.findChild<QLineEdit*>("6000")->setText("0.5");
-        d.findChild<QLineEdit*>("6001")->setText("abc");
+        d.findChild<QLineEdit*>("6000")->setText("0,5");  // a decimal comma
+        d.findChild<QLineEdit*>("6001")->setText("1,5x");
         d.findChild<QLineEdit*>("6002")->setText("2");
         d.findChild<QCheckBox*>("6005")->setChecked(true);
+        // Not a number: said in the dialog, which stays open and takes nothing.
+        d.accept();
+        keptOpen = d.result() == QDialog::Rejected;
+        said = d.findChild<QLabel*>("error")->text();
+        d.findChild<QLineEdit*>("6001")->setText("-7.5");
         d.accept();
         return d.result();
     };
     state.drawing.parameters.rotationDeg = 12;
     w->palette().click(button::Parameters, false);
     EXPECT_EQ(shownWidth, QString("0.35 "));
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(said, QString::fromUtf8(msg::kNotANumber).arg("1,5x"));
     EXPECT_FLOAT_EQ(state.penWidthMm, 0.5f);
-    EXPECT_FLOAT_EQ(state.drawing.parameters.rotationDeg, 0);
+    EXPECT_FLOAT_EQ(state.drawing.parameters.rotationDeg, -7.5f);
     EXPECT_FLOAT_EQ(state.drawing.parameters.roundingMm, 2);
     EXPECT_EQ(state.fillShapes, 1);
     EXPECT_FALSE(w->palette().pressed(button::Parameters));

@@ -126,13 +126,38 @@ TEST_F(Fixture, HelpModeShowsContextsInsteadOfRunning) {
 
 TEST_F(Fixture, QuitWithUnsavedChangesAsks) {
     state.picture.pictureModified = true;
-    ui.answers = {false};
+    ui.saveAnswers = {SaveChoice::Cancel};
     w->dispatch(CommandId::Quit);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(ui.messages.back().text, QString(msg::kQuitUnsaved));
-    ui.answers = {true};
+    EXPECT_EQ(ui.messages.back().buttons, BoxButtons::SaveDiscardCancel);
+    ui.saveAnswers = {SaveChoice::Discard};
     w->dispatch(CommandId::Quit);
     EXPECT_FALSE(w->isVisible());
+}
+
+// "Speichern" runs the save command and quits only when the picture did get saved.
+TEST_F(Fixture, QuitWithSaveQuitsOnlyAfterASuccessfulSave) {
+    answerNewPicture("8", "8", "14005");
+    w->dispatch(CommandId::NewPicture);
+    state.picture.pictureModified = true;
+    ui.saveAnswers = {SaveChoice::Save};
+    ui.files = {};  // the file dialog is cancelled
+    w->dispatch(CommandId::Quit);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(state.picture.pictureModified);
+
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-quit-save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "bild.BMP";
+    ui.saveAnswers = {SaveChoice::Save};
+    ui.files = {QString::fromStdString(path.string())};
+    w->dispatch(CommandId::Quit);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(state.picture.pictureModified);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
@@ -145,12 +170,46 @@ TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
     std::fputs("nothing", f);
     std::fclose(f);
     ui.files = {QString::fromStdString(bad)};
-    ui.answers = {true};
+    ui.messages.clear();
     w->dispatch(CommandId::OpenPicture);
-    EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
+    // Read first: no question about the current picture for a file that cannot replace it.
+    // The box says why below its standard text.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.back().text,
+              QString(msg::kCannotRead) + '\n' + QString::fromUtf8(msg::kRefusedUnknownFormat));
     EXPECT_TRUE(state.picture.hasPicture);
     EXPECT_EQ(state.picture.width(), 8u);
     EXPECT_EQ(ui.fileRequests.back().kinds, 0x3763u);
+
+    // A readable file: asked once it has been read; "no" keeps the current picture.
+    const std::string good = (dir / "y.PGM").string();
+    std::ofstream(good, std::ios::binary) << "P5\n3 2\n255\n" << std::string(6, 'x');
+    ui.files = {QString::fromStdString(good)};
+    ui.answers = {false};
+    ui.messages.clear();
+    w->dispatch(CommandId::OpenPicture);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString(msg::kDeletePicture));
+    EXPECT_EQ(state.picture.width(), 8u);
+    ui.files = {QString::fromStdString(good)};
+    ui.answers = {true};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(state.picture.width(), 3u);
+
+    // Why, for the other refusals a user meets.
+    std::filesystem::create_directories(dir / "ordner.TIF");
+    std::ofstream(dir / "kurz.TIF", std::ios::binary) << "II*";
+    const std::pair<const char*, const char*> cases[] = {
+        {"ordner.TIF", msg::kRefusedReadFailed},
+        {"kurz.TIF", msg::kRefusedTruncated},
+    };
+    for (const auto& [name, detail] : cases) {
+        ui.files = {QString::fromStdString((dir / name).string())};
+        w->dispatch(CommandId::OpenPicture);
+        EXPECT_EQ(ui.messages.back().text,
+                  QString(msg::kCannotRead) + '\n' + QString::fromUtf8(detail))
+            << name;
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -313,8 +372,11 @@ TEST_F(Fixture, EscWhileSavingAsJpegKeepsTheOldFileAndSaysNothing) {
     const auto path = dir / "bild.JPG";
     { std::ofstream(path) << "alt"; }
     ui.files = {QString::fromStdString(path.string())};
-    ui.dialogHandler = [](QDialog& d) { return d.result(); };  // quality: the default
-    ui.answers = {true};                                       // overwrite
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QPushButton*>("75")->click();
+        return d.result();
+    };
+    ui.answers = {true};  // overwrite
     ui.messages.clear();
     // Esc once the progress window shows: the save is cancelled, not failed.
     bool pressed = false;
@@ -334,6 +396,30 @@ TEST_F(Fixture, EscWhileSavingAsJpegKeepsTheOldFileAndSaysNothing) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alt");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// Esc in the quality dialog cancels the save: nothing is asked, nothing written.
+TEST_F(Fixture, EscInTheJpegQualityDialogCancelsTheSave) {
+    answerNewPicture("16", "8", "14008");
+    w->dispatch(CommandId::NewPicture);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-jpeg-cancel";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "bild.JPG";
+    { std::ofstream(path) << "alt"; }
+    ui.files = {QString::fromStdString(path.string())};
+    ui.dialogHandler = [](QDialog& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    };
+    ui.messages.clear();
+    state.picture.pictureModified = true;
+    w->dispatch(CommandId::SavePicture);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(state.picture.pictureModified);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alt");
     std::filesystem::remove_all(dir);
 }
 

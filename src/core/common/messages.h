@@ -13,8 +13,9 @@ inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung lösch
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";
 inline constexpr const char* kNoPicture =
     "Diese Funktion ist nicht möglich !\nEs ist kein Bild vorhanden !";
+// Quitting with changes: Speichern / Verwerfen / Abbrechen.
 inline constexpr const char* kQuitUnsaved =
-    "Grafik oder Bild wurden noch nicht gespeichert !\nProgramm wirklich beenden ?";
+    "Grafik oder Bild wurden noch nicht gespeichert !\nVor dem Beenden speichern ?";
 inline constexpr const char* kEndSession = "Soll Vistarel abgebrochen werden ?";
 inline constexpr const char* kNoHelp = "Keine Hilfe verfügbar.";
 inline constexpr const char* kSizeRange =
@@ -259,5 +260,41 @@ inline constexpr const char* kVideoMenuZoom = "&Zoom";
 inline constexpr const char* kVideoZoom6 = "1:&6";
 inline constexpr const char* kVideoZoom4 = "1:&4";
 inline constexpr const char* kVideoZoom2 = "1:&2";
+
+// Below "Diese Datei kann nicht gelesen werden !": why.
+inline constexpr const char* kRefusedUnknownFormat = "Dieses Dateiformat liest Vistarel nicht.";
+inline constexpr const char* kRefusedReadFailed =
+    "Die Datei lässt sich nicht lesen (fehlt das Leserecht ?).";
+inline constexpr const char* kRefusedTruncated = "Die Datei ist zu kurz.";
+inline constexpr const char* kRefusedCorrupt = "Die Daten der Datei sind beschädigt.";
+inline constexpr const char* kRefusedVariant = "Diese Art des Formats wird nicht unterstützt.";
+inline constexpr const char* kRefusedTooLarge = "Das Bild ist zu groß.";
+
+// A number field holding something else ("%1": what it holds).
+inline constexpr const char* kNotANumber =
+    "»%1« ist keine Zahl. Bitte eine Zahl eingeben, etwa 1,5.";
+
+// Files from outside: the recent-files list, a second start, a drop.
+inline constexpr const char* kRecentFilesMenu = "&Zuletzt geöffnet";
+inline constexpr const char* kRecentFileGone = "Die Datei %1 gibt es nicht mehr !";
+
+// vistarel --help; a usage error shows the first line.
+inline constexpr const char* kProgramUsage = "Aufruf: vistarel [OPTIONEN] [DATEI ...]\n";
+inline constexpr const char* kProgramHelp =
+    "Aufruf: vistarel [OPTIONEN] [DATEI ...]\n"
+    "Bilder bearbeiten und darüber zeichnen.\n"
+    "\n"
+    "Dateien .TIF .JPG .GIF .BMP .PCX .PGM .PPM .IMG .MAC .VID öffnet das Programm als Bild,\n"
+    ".VMG-Dateien als Grafik. Läuft das Programm schon, übernimmt es die Dateien und kommt nach\n"
+    "vorn.\n"
+    "\n"
+    "Optionen:\n"
+    "  -h, --help     diese Hilfe zeigen\n"
+    "      --version  die Version zeigen\n"
+    "  --             was folgt, sind Dateien, auch wenn sie mit - beginnen\n"
+    "Dazu die Optionen von Qt, etwa -platform NAME oder -style NAME.\n"
+    "\n"
+    "Einstellungen: $XDG_CONFIG_HOME/vistarel/VISTAREL.INI (VISTAREL_CONFIG_DIR nennt einen\n"
+    "anderen Ordner).\n";
 
 }  // namespace vistarel::msg

@@ -40,6 +40,25 @@ Outcome Outcome::outOfMemory() {
     return Outcome(Kind::OutOfMemory, Reason::None, msg::kOutOfMemory);
 }
 
+const char* openRefusalDetail(Reason reason) {
+    switch (reason) {
+        case Reason::UnknownFormat:
+            return msg::kRefusedUnknownFormat;
+        case Reason::ReadFailed:
+            return msg::kRefusedReadFailed;
+        case Reason::Truncated:
+            return msg::kRefusedTruncated;
+        case Reason::CorruptData:
+            return msg::kRefusedCorrupt;
+        case Reason::UnsupportedVariant:
+            return msg::kRefusedVariant;
+        case Reason::TooLarge:
+            return msg::kRefusedTooLarge;
+        default:
+            return "";
+    }
+}
+
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
     switch (outcome.kind()) {
         case Outcome::Kind::Done:

@@ -33,6 +33,10 @@ enum class Reason : uint8_t {
 // The enumerator's name ("CorruptData"), for test output and diagnostics.
 const char* reasonName(Reason reason);
 
+// Why a file could not be opened, in the user's words ("Datei zu kurz"), shown below the
+// refusal's own text; "" where the reason adds nothing to it.
+const char* openRefusalDetail(Reason reason);
+
 class [[nodiscard]] Outcome {
 public:
     enum class Kind : uint8_t { Done, Refused, Cancelled, OutOfMemory };

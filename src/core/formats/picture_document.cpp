@@ -39,10 +39,12 @@ void applyDefaultResolution(document::Picture& p) {
 }  // namespace
 
 Outcome openPictureFile(const std::string& path, document::Picture& picture,
-                        vector::Drawing& drawing, common::Progress& progress, std::string& notice) {
+                        vector::Drawing& drawing, common::Progress& progress, std::string& notice,
+                        const std::function<bool()>& confirmReplace) {
     PictureFile in;
     try {
         if (auto r = readPictureFile(path, in, progress); !r.isDone()) return r;
+        if (confirmReplace && !confirmReplace()) return Outcome::cancelled();
         // First the objects: appending either happens whole or not at all, and nothing after
         // it can fail, so a document is never left half opened. Objects that do not fit or
         // do not pass the checks are left out without a word.

@@ -3,6 +3,7 @@
 // so a file is read, checked and committed the same way whoever asks.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/common/outcome.h"
@@ -25,9 +26,13 @@ namespace vistarel::formats {
 // text: UnknownFormat (no reader), ReadFailed, a reader's refusal (or its own text), and a
 // file that holds no picture. A reader's notice about a file it could still read (a damaged
 // fax code) lands in notice, for after the picture is shown.
+// confirmReplace, when given, is asked once the file has been read and before anything is
+// committed ("replace the current picture?"), so that nobody is asked about a file that then
+// cannot be read; false gives cancelled.
 common::Outcome openPictureFile(const std::string& path, document::Picture& picture,
                                 vector::Drawing& drawing, common::Progress& progress,
-                                std::string& notice);
+                                std::string& notice,
+                                const std::function<bool()>& confirmReplace = nullptr);
 
 // Writes the picture with the writer of the path's upper-cased extension (a TIFF file also
 // carries the drawing's objects) and puts the bytes in place through a temporary file renamed

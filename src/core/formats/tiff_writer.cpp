@@ -205,13 +205,21 @@ Outcome writeDirectories(common::ByteWriter& w, const Picture& p, const FilePlan
 
 // Everything between the directories and the strips, in file order; the strip arrays are
 // zeros until the strips are written.
+// 300 dpi, the resolution the program gives pictures that have none.
+constexpr uint32_t kDefaultPixelsPerCentimetre = 118;
+
 void writeDataArea(common::ByteWriter& w, const Picture& p, const vector::Drawing& drawing,
                    const FilePlan& f) {
-    // Resolution in pixels per centimetre.
+    // Resolution in pixels per centimetre. Readers divide by it: a picture without one (or with
+    // less than a pixel per centimetre) gets the program's 300 dpi, never a zero rational.
     const auto header = document::readBitmapHeader(p.bitmapInfo);
-    w.le32(static_cast<uint32_t>(std::max(0, header.xPixelsPerMetre) / 100));
+    const auto perCentimetre = [](int32_t perMetre) {
+        const uint32_t v = static_cast<uint32_t>(std::max(0, perMetre) / 100);
+        return v == 0 ? kDefaultPixelsPerCentimetre : v;
+    };
+    w.le32(perCentimetre(header.xPixelsPerMetre));
     w.le32(1);
-    w.le32(static_cast<uint32_t>(std::max(0, header.yPixelsPerMetre) / 100));
+    w.le32(perCentimetre(header.yPixelsPerMetre));
     w.le32(1);
     if (f.rgb)
         for (int i = 0; i < 3; ++i) w.le16(8);

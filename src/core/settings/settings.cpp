@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -138,6 +139,20 @@ Settings readSettings(const IniFile& ini, const std::string& defaultDir) {
     s.videoInput = static_cast<int>(integer(ini, "VIDEO", "INPUT", 1, 1, 3));
     s.videoType = static_cast<int>(integer(ini, "VIDEO", "TYP", 0, -32768, 32767));
     s.videoMode = static_cast<int>(integer(ini, "VIDEO", "MODE", 0, 0, 32767));
+    for (size_t i = 1; i <= kRecentFileCount; ++i) {
+        const auto v = ini.get("RECENT", "FILE" + std::to_string(i));
+        // Only absolute paths, each once: anything else is not ours.
+        if (v && !v->empty() && (*v)[0] == '/' &&
+            std::find(s.recentFiles.begin(), s.recentFiles.end(), *v) == s.recentFiles.end())
+            s.recentFiles.push_back(*v);
+    }
+    // A size outside what a screen can show means no stored place: the window fits the screen.
+    s.window.width = static_cast<int>(integer(ini, "WINDOW", "WIDTH", 0, 200, 16384));
+    s.window.height = static_cast<int>(integer(ini, "WINDOW", "HEIGHT", 0, 150, 16384));
+    if (s.window.width == 0 || s.window.height == 0) s.window.width = s.window.height = 0;
+    s.window.x = static_cast<int>(integer(ini, "WINDOW", "X", 0, -16384, 16384));
+    s.window.y = static_cast<int>(integer(ini, "WINDOW", "Y", 0, -16384, 16384));
+    s.window.maximized = integer(ini, "WINDOW", "MAXIMIZED", 0, 0, 1) == 1;
     return s;
 }
 
@@ -181,6 +196,24 @@ void writeSettings(const Settings& s, IniFile& ini) {
     ini.set("VIDEO", "INPUT", num(s.videoInput));
     ini.set("VIDEO", "TYP", num(s.videoType));
     ini.set("VIDEO", "MODE", num(s.videoMode));
+    for (size_t i = 0; i < kRecentFileCount; ++i)
+        ini.set("RECENT", "FILE" + std::to_string(i + 1),
+                i < s.recentFiles.size() ? s.recentFiles[i] : std::string());
+    if (s.window.width > 0 && s.window.height > 0) {
+        ini.set("WINDOW", "X", num(s.window.x));
+        ini.set("WINDOW", "Y", num(s.window.y));
+        ini.set("WINDOW", "WIDTH", num(s.window.width));
+        ini.set("WINDOW", "HEIGHT", num(s.window.height));
+        ini.set("WINDOW", "MAXIMIZED", num(s.window.maximized ? 1 : 0));
+    }
+}
+
+void rememberRecentFile(std::vector<std::string>& recent, const std::string& path) {
+    // A name with a line end cannot be kept in a settings line.
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos) return;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kRecentFileCount) recent.resize(kRecentFileCount);
 }
 
 std::string settingsDirectory() {

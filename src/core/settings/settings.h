@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/settings/ini_file.h"
 
@@ -19,6 +20,15 @@ struct BrushValues {
     int16_t solid = 0;       // continuous
     int16_t intensity = 30;  // spray strength 0..100
 };
+
+// The main window's place and size as it was at exit; width 0 means none (the first start).
+struct WindowPlacement {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    bool maximized = false;
+};
+
+inline constexpr size_t kRecentFileCount = 8;
 
 struct Settings {
     std::string pictureDirectory;
@@ -41,6 +51,9 @@ struct Settings {
     int videoInput = 1;  // 1..3
     int videoType = 0;
     int videoMode = 0;
+    // Pictures and drawings opened or saved last, the newest first (at most kRecentFileCount).
+    std::vector<std::string> recentFiles;
+    WindowPlacement window;
 
     Settings() { customColours.fill(0x00FFFFFFu); }
 };
@@ -51,6 +64,9 @@ long parseIntegerPrefix(const std::string& s);
 double parseRealPrefix(const std::string& s);
 // "%6.2f" in the C locale.
 std::string formatPrintMeasure(double v);
+
+// Puts path at the front of the recent files, once, and keeps the newest kRecentFileCount.
+void rememberRecentFile(std::vector<std::string>& recent, const std::string& path);
 
 // Reads every key; missing keys take their defaults; the directories default to defaultDir.
 Settings readSettings(const IniFile& ini, const std::string& defaultDir);

@@ -36,6 +36,17 @@ std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title
     return path;
 }
 
+QString openRefusalText(const common::Outcome& outcome, const char* standard) {
+    const std::string& own = outcome.message();
+    QString text = QString::fromStdString(own.empty() ? std::string(standard) : own);
+    // A reader's own text says it already; the standard one gets the reason below it.
+    const char* detail = outcome.isRefused() && (own.empty() || own == standard)
+                             ? common::openRefusalDetail(outcome.reason())
+                             : "";
+    if (*detail) text += '\n' + QString::fromUtf8(detail);
+    return text;
+}
+
 void setDrawingModified(AppState& st, bool modified) {
     st.drawing.drawingModified = modified;
     st.picture.drawingModified = modified;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/common/outcome.h"
 #include "core/shell/commands.h"
 #include "core/tools/tool.h"
 
@@ -22,6 +23,10 @@ std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsig
 // The same for a picture file, which also becomes the picture's path and file title.
 std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title, unsigned kinds,
                                              shell::DialogMode mode);
+
+// The box text for a file that could not be opened: the refusal's own text (standard when it
+// has none) and, below the standard text, why.
+QString openRefusalText(const common::Outcome& outcome, const char* standard);
 
 // The drawing's modified flag, kept both in the drawing and in the picture's record.
 void setDrawingModified(AppState& st, bool modified);

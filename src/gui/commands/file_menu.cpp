@@ -60,10 +60,8 @@ void cmdOpenPicture(MainWindow& w) {
     st.dialogDirectory = st.settings.pictureDirectory;
     const auto path = choosePictureFile(w, msg::kStatusOpenPicture, shell::kinds::OpenPicture,
                                         shell::DialogMode::Open);
-    if (path && (!st.picture.hasPicture ||
-                 w.ui().message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel))) {
-        if (openPictureFile(w, *path)) st.settings.pictureDirectory = st.dialogDirectory;
-    }
+    // The question about the current picture comes once the file has been read.
+    if (path && openPictureFile(w, *path)) st.settings.pictureDirectory = st.dialogDirectory;
     w.setStatusText("");
 }
 
@@ -98,6 +96,10 @@ void cmdSavePicture(MainWindow& w) {
     } else if (ext == ".JPG") {
         JpegQualityDialog dlg(&w);
         const int q = w.ui().runDialog(dlg);
+        if (q == QDialog::Rejected) {  // nothing is written
+            w.setStatusText("");
+            return;
+        }
         options.jpegQuality = (q == formats::kJpegQualityHigh || q == formats::kJpegQualityLow)
                                   ? q
                                   : formats::kJpegQualityMedium;
@@ -116,6 +118,7 @@ void cmdSavePicture(MainWindow& w) {
     if (saved.isDone()) {
         st.settings.pictureDirectory = st.dialogDirectory;
         w.setTitleFromFile(st.fileTitle);
+        rememberRecentFile(w, *path);
     } else if (!saved.isCancelled()) {
         // Esc says nothing; a failure keeps the old file and the picture unsaved.
         showOutcome(w, saved, msg::kSaveFailed);
@@ -153,16 +156,18 @@ void cmdOpenDrawing(MainWindow& w) {
     if (path) {
         if (st.drawing.objectCount() == 0 ||
             w.ui().message(msg::kDeleteDrawing, BoxIcon::Question, BoxButtons::OkCancel)) {
-            bool ok;
+            common::Outcome loaded;
             {
                 WaitCursor wait;
-                ok = vector::loadVmgFile(*path, st.drawing).isDone();
+                loaded = vector::loadVmgFile(*path, st.drawing);
             }
-            if (ok) {
+            if (loaded.isDone()) {
                 setDrawingModified(st, false);
                 st.settings.drawingDirectory = st.dialogDirectory;
+                rememberRecentFile(w, *path);
             } else {
-                w.ui().message(msg::kCannotRead, BoxIcon::Error, BoxButtons::Ok);
+                w.ui().message(openRefusalText(loaded, msg::kCannotRead), BoxIcon::Error,
+                               BoxButtons::Ok);
             }
             w.canvas()->requestFullRepaint();
             w.updateMenuState();
@@ -200,6 +205,7 @@ void cmdSaveDrawing(MainWindow& w) {
     } else if (saved.isDone() && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
+        rememberRecentFile(w, *path);
     }
     w.setStatusText("");
 }
@@ -213,20 +219,31 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     w.canvas()->setBusy(true);
     // The current picture stays until the new one is completely read.
     std::string notice;
-    const common::Outcome opened =
-        formats::openPictureFile(path, state.picture, state.drawing, w.progress(), notice);
+    const auto confirmReplace = [&w, had = state.picture.hasPicture] {
+        if (!had) return true;
+        QApplication::restoreOverrideCursor();
+        const bool replace =
+            w.ui().message(msg::kDeletePicture, BoxIcon::Question, BoxButtons::OkCancel);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return replace;
+    };
+    const common::Outcome opened = formats::openPictureFile(path, state.picture, state.drawing,
+                                                            w.progress(), notice, confirmReplace);
     w.setBusy(false);
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();
     if (opened.isDone()) {
         w.fitZoom();
         state.fileTitle = common::fileTitleOf(path);
+        rememberRecentFile(w, path);
         w.setTitleFromFile(state.fileTitle);
         // A reader's notice about a file it could still read (a code error, say).
         if (!notice.empty())
             w.ui().message(QString::fromStdString(notice), BoxIcon::Error, BoxButtons::Ok);
-    } else if (!opened.isCancelled()) {
+    } else if (opened.isOutOfMemory()) {
         showOutcome(w, opened, msg::kCannotRead);
+    } else if (!opened.isCancelled()) {
+        w.ui().message(openRefusalText(opened, msg::kCannotRead), BoxIcon::Error, BoxButtons::Ok);
     }
     w.canvas()->requestFullRepaint();
     w.updateMenuState();

@@ -26,9 +26,18 @@ void installDrawingMenu(MainWindow& w);
 void installSettingsMenu(MainWindow& w);
 void installHelpMenu(MainWindow& w);
 
-// "Bild öffnen" without its dialog (a picture named on the command line): reads the file in
-// place of the current picture; the current one stays on failure.
+// "Bild öffnen" without its dialog: reads the file, then asks before it replaces a current
+// picture; the current one stays on failure or when the answer is no.
 bool openPictureFile(MainWindow& w, const std::string& path);
+
+// A file handed to the program from outside (the command line, a second start, a drop, the
+// recent-files list), opened by its kind as the menu commands would, with their question
+// before the picture or the drawing is replaced: a .VMG file as "Grafik öffnen", any other as
+// "Bild öffnen". True when it was opened.
+bool openDocumentFile(MainWindow& w, const std::string& path);
+// The list of files opened or saved last, as a submenu of "Datei" before "Ende".
+void installRecentFiles(MainWindow& w);
+void rememberRecentFile(MainWindow& w, const std::string& path);
 
 // "Maskieren" with the outlines drawn by `rasteriser`; the picture menu gives it the drawing
 // renderer's.

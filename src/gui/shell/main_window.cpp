@@ -3,10 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QIcon>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <new>
 
 #include "core/common/messages.h"
@@ -55,6 +60,17 @@ private:
 
 namespace {
 
+// The local files of a drop; none when anything else comes along.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
 // Menu text "Bild Neu\bStrg N" -> "Bild Neu\tStrg N".
 QString menuText(const char* text) {
     QString t = QString::fromUtf8(text);
@@ -68,6 +84,9 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     initResources();
     setObjectName("mainWindow");
     setWindowTitle(msg::kTitle);
+    QIcon icon(":/desktop/icons/vistarel-256.png");
+    icon.addFile(":/desktop/icons/vistarel-48.png");
+    setWindowIcon(icon);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         uiScale_ = screen->size().width() <= 800 ? 1 : 2;
     state_.screenBits = 24;
@@ -102,6 +121,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     // Every command and every palette button gets its handler here, from the file of its menu
     // or tool family.
     installFileMenu(*this);
+    installRecentFiles(*this);
     installPictureMenu(*this);
     installDrawingMenu(*this);
     installSettingsMenu(*this);
@@ -146,17 +166,34 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
         connect(sc, &QShortcut::activated, this, [this, i] { palette_->click(i, true); });
     }
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize avail = screen->availableSize();
-        resize(std::max(640, avail.width() * 4 / 5), std::max(480, avail.height() * 4 / 5));
-    } else {
-        resize(1024, 768);
-    }
+    setAcceptDrops(true);
+    placeWindow();
     setStatusText("");
     updateMenuState();
 }
 
 MainWindow::~MainWindow() = default;
+
+// Where the window was at the last exit, while that place is still on a screen; else four
+// fifths of the screen.
+void MainWindow::placeWindow() {
+    const settings::WindowPlacement& place = state_.settings.window;
+    const QRect stored(place.x, place.y, place.width, place.height);
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(stored);
+        if (seen.width() >= 100 && seen.height() >= 100) onScreen = true;
+    }
+    if (place.width > 0 && onScreen) {
+        setGeometry(stored);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize avail = screen->availableSize();
+        resize(std::max(640, avail.width() * 4 / 5), std::max(480, avail.height() * 4 / 5));
+    } else {
+        resize(1024, 768);
+    }
+    if (place.width > 0 && place.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
 
 void MainWindow::buildMenus() {
     std::map<shell::Menu, QMenu*> menus;
@@ -182,6 +219,7 @@ void MainWindow::buildMenus() {
         actions_[id] = a;
         if (c.menu == shell::Menu::None) continue;
         QMenu* menu = menus[c.menu];
+        menus_[c.menu] = menu;
         if (c.separatorBefore) menu->addSeparator();
         if (c.submenu) {
             const std::string key = std::to_string(int(c.menu)) + c.submenu;
@@ -197,6 +235,11 @@ void MainWindow::buildMenus() {
 QAction* MainWindow::action(shell::CommandId id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::menu(shell::Menu m) const {
+    const auto it = menus_.find(m);
+    return it == menus_.end() ? nullptr : it->second;
 }
 
 void MainWindow::registerCommand(shell::CommandId id, Handler handler) {
@@ -222,6 +265,57 @@ void MainWindow::dispatch(shell::CommandId id) {
     if (it == handlers_.end()) return;
     if (auto* a = action(id); a && !a->isEnabled()) return;
     runGuarded(it->second);
+}
+
+bool MainWindow::runAsCommand(const std::function<void()>& fn) {
+    if (busy()) return false;
+    if (state_.helpMode) leaveHelpMode();
+    if (toolHost_->running()) toolHost_->endTool();
+    runGuarded(fn);
+    return true;
+}
+
+void MainWindow::openFilesLater(const QStringList& files) {
+    if (files.isEmpty()) return;
+    pendingFiles_ += files;
+    QTimer::singleShot(0, this, &MainWindow::openPendingFiles);
+}
+
+void MainWindow::openPendingFiles() {
+    if (pendingFiles_.isEmpty()) return;
+    // A question box or a dialog is open, or an operation runs: try again shortly.
+    if (busy() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(250, this, &MainWindow::openPendingFiles);
+        return;
+    }
+    const QString file = pendingFiles_.takeFirst();
+    runAsCommand([this, file] { openDocumentFile(*this, file.toStdString()); });
+    if (!pendingFiles_.isEmpty()) QTimer::singleShot(0, this, &MainWindow::openPendingFiles);
+}
+
+void MainWindow::raiseWindow() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (droppedFiles(e->mimeData()).isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const QStringList files = droppedFiles(e->mimeData());
+    if (files.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    // Opened after the drop has ended, so that the file manager is not held by our questions.
+    openFilesLater(files);
 }
 
 void MainWindow::runGuarded(const std::function<void()>& fn) {
@@ -334,13 +428,35 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if ((state_.picture.drawingModified || state_.drawing.drawingModified ||
-         state_.picture.pictureModified) &&
-        !ui_.message(msg::kQuitUnsaved, BoxIcon::Warning, BoxButtons::OkCancel)) {
-        e->ignore();
-        return;
+    // What a save command can still save: a drawing whose objects were all deleted cannot be.
+    const auto unsaved = [this] {
+        const bool drawing = (state_.picture.drawingModified || state_.drawing.drawingModified) &&
+                             state_.drawing.objectCount() > 0;
+        return drawing || (state_.picture.pictureModified && state_.picture.hasPicture);
+    };
+    if (state_.picture.drawingModified || state_.drawing.drawingModified ||
+        state_.picture.pictureModified) {
+        const SaveChoice choice = ui_.askToSave(QString::fromUtf8(msg::kQuitUnsaved));
+        if (choice == SaveChoice::Cancel) {
+            e->ignore();
+            return;
+        }
+        if (choice == SaveChoice::Save) {
+            // The save commands with their dialogs; quit only when everything got saved.
+            if (state_.picture.pictureModified && state_.picture.hasPicture)
+                dispatch(shell::CommandId::SavePicture);
+            if ((state_.picture.drawingModified || state_.drawing.drawingModified) &&
+                state_.drawing.objectCount() > 0)
+                dispatch(shell::CommandId::SaveDrawing);
+            if (unsaved()) {
+                e->ignore();
+                return;
+            }
+        }
     }
     state_.collectSettings();
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    state_.settings.window = {g.x(), g.y(), g.width(), g.height(), isMaximized()};
     if (!state_.settingsPath.empty()) {
         settings::IniFile ini = settings::loadIniFile(state_.settingsPath);
         settings::writeSettings(state_.settings, ini);

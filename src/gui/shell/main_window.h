@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 
 namespace vistarel::gui {
 
@@ -45,6 +46,15 @@ public:
     void setTitleFromFile(const std::string& fileTitle);
 
     QAction* action(shell::CommandId id) const;
+    QMenu* menu(shell::Menu m) const;
+    // Runs fn as a command would run (not while another operation runs, after the running tool
+    // has ended, out of memory reported); false when it could not start now.
+    bool runAsCommand(const std::function<void()>& fn);
+    // Opens files handed over from outside (command line, second start, drop) one after the
+    // other, each as soon as no dialog and no operation is in the way.
+    void openFilesLater(const QStringList& files);
+    // Brings the window to the front (a second start asked for it).
+    void raiseWindow();
     CanvasWidget* canvas() const { return canvas_; }
     common::Progress& progress() { return progress_; }
     bool busy() const { return busy_ || progress_.isOpen(); }
@@ -80,15 +90,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildMenus();
+    void placeWindow();
+    void openPendingFiles();
 
     AppState& state_;
     UiServices& ui_;
     ShellArea* area_ = nullptr;
     CanvasWidget* canvas_ = nullptr;
     std::map<shell::CommandId, QAction*> actions_;
+    std::map<shell::Menu, QMenu*> menus_;
+    QStringList pendingFiles_;
     std::map<shell::CommandId, Handler> handlers_;
     shell::MenuState menuState_;
     QString operationText_;

@@ -67,8 +67,10 @@ JpegQualityDialog::JpegQualityDialog(QWidget* parent) : QDialog(parent) {
             b->setFocus();
         }
     }
+    auto* cancel = new QPushButton(QString::fromUtf8(msg::kCancel));
+    cancel->setObjectName("cancel");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(cancel);
 }
-
-void JpegQualityDialog::reject() { done(formats::kJpegQualityMedium); }
 
 }  // namespace vistarel::gui

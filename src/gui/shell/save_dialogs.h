@@ -26,9 +26,9 @@ private:
 // "JPEG-Dateikompression": three buttons, each ends the dialog with its quality.
 class JpegQualityDialog : public QDialog {
 public:
+    // Returns the chosen quality; Esc, the close button and "Abbrechen" reject it (the save is
+    // cancelled).
     explicit JpegQualityDialog(QWidget* parent);
-    // The dialog has no cancel: closing it keeps the default.
-    void reject() override;
 };
 
 }  // namespace vistarel::gui

@@ -54,6 +54,24 @@ bool QtUiServices::captionedMessage(const QString& caption, const QString& text,
     return box.exec() == QMessageBox::Ok;
 }
 
+SaveChoice QtUiServices::askToSave(const QString& text) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(msg::kTitle);
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveChoice::Save;
+        case QMessageBox::Discard:
+            return SaveChoice::Discard;
+        default:
+            return SaveChoice::Cancel;
+    }
+}
+
 std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
     const auto filters = shell::fileFilters(r.kinds, r.mode);
     QStringList names;
@@ -114,6 +132,17 @@ bool ScriptedUiServices::captionedMessage(const QString& caption, const QString&
     const bool ok = message(text, icon, buttons);
     captions.back() = caption;
     return ok;
+}
+
+SaveChoice ScriptedUiServices::askToSave(const QString& text) {
+    if (saveAnswers.empty())
+        return message(text, BoxIcon::Warning, BoxButtons::SaveDiscardCancel) ? SaveChoice::Discard
+                                                                              : SaveChoice::Cancel;
+    messages.push_back({text, BoxIcon::Warning, BoxButtons::SaveDiscardCancel});
+    captions.push_back(msg::kTitle);
+    const SaveChoice a = saveAnswers.front();
+    saveAnswers.pop_front();
+    return a;
 }
 
 std::optional<QString> ScriptedUiServices::fileDialog(const FileDialogRequest& request) {

@@ -22,7 +22,9 @@ class QWidget;
 namespace vistarel::gui {
 
 enum class BoxIcon { None, Information, Warning, Question, Error };
-enum class BoxButtons { Ok, OkCancel };
+enum class BoxButtons { Ok, OkCancel, SaveDiscardCancel };
+// The answer to "save the changes first?".
+enum class SaveChoice { Save, Discard, Cancel };
 
 struct FileDialogRequest {
     QString title;
@@ -43,6 +45,8 @@ public:
         (void)caption;
         return message(text, icon, buttons);
     }
+    // Speichern / Verwerfen / Abbrechen, Speichern the default.
+    virtual SaveChoice askToSave(const QString& text) = 0;
     // The chosen path, or nothing when cancelled.
     virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<uint32_t> chooseColour(uint32_t initial,
@@ -60,6 +64,7 @@ public:
     bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
     bool captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
                           BoxButtons buttons) override;
+    SaveChoice askToSave(const QString& text) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> chooseColour(uint32_t initial,
                                          std::array<uint32_t, 16>& customColours) override;
@@ -80,7 +85,9 @@ public:
         BoxButtons buttons;
     };
     std::vector<Shown> messages;
-    std::deque<bool> answers;                  // message answers; OK when empty
+    std::deque<bool> answers;  // message answers; OK when empty
+    // askToSave answers; when empty, the next of `answers`: true Discard, false Cancel.
+    std::deque<SaveChoice> saveAnswers;
     std::deque<std::optional<QString>> files;  // file dialog answers; cancel when empty
     std::vector<FileDialogRequest> fileRequests;
     std::function<int(QDialog&)> dialogHandler;  // reject when not set
@@ -92,6 +99,7 @@ public:
     bool message(const QString& text, BoxIcon icon, BoxButtons buttons) override;
     bool captionedMessage(const QString& caption, const QString& text, BoxIcon icon,
                           BoxButtons buttons) override;
+    SaveChoice askToSave(const QString& text) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> chooseColour(uint32_t initial,
                                          std::array<uint32_t, 16>& customColours) override;

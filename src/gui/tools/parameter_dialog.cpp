@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/common/messages.h"
+#include "core/common/numbers.h"
 #include "gui/shell/app_state.h"
 
 namespace vistarel::gui {
@@ -32,12 +32,8 @@ void syncDrawingParameters(AppState& st) {
     p.fillColourParam = st.fillColourParam;
 }
 
-double ParameterDialog::readNumber(const QString& text) {
-    const std::string s = text.trimmed().left(7).toStdString();
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || !std::isfinite(v)) return 0;
-    return v;
+std::optional<double> ParameterDialog::readNumber(const QString& text) {
+    return common::parseTypedDecimal(text.toStdString());
 }
 
 ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
@@ -67,6 +63,11 @@ ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
     fill_->setLayoutDirection(Qt::RightToLeft);
     fill_->setChecked(state.fillShapes != 0);
     grid->addWidget(fill_, 3, 0, 1, 2);
+    error_ = new QLabel;
+    error_->setObjectName("error");
+    error_->setWordWrap(true);
+    error_->hide();
+    grid->addWidget(error_, 5, 0, 1, 3);
     auto* ok = new QPushButton(msg::kOk);
     ok->setObjectName("6003");
     ok->setDefault(true);
@@ -79,9 +80,18 @@ ParameterDialog::ParameterDialog(QWidget* parent, AppState& state)
 }
 
 void ParameterDialog::accept() {
-    state_.penWidthMm = float(readNumber(width_->text()));
-    state_.drawing.parameters.rotationDeg = float(readNumber(rotation_->text()));
-    state_.drawing.parameters.roundingMm = float(readNumber(rounding_->text()));
+    for (QLineEdit* e : {width_, rotation_, rounding_}) {
+        if (!readNumber(e->text())) {
+            error_->setText(QString::fromUtf8(msg::kNotANumber).arg(e->text()));
+            error_->show();
+            e->setFocus();
+            e->selectAll();
+            return;
+        }
+    }
+    state_.penWidthMm = float(*readNumber(width_->text()));
+    state_.drawing.parameters.rotationDeg = float(*readNumber(rotation_->text()));
+    state_.drawing.parameters.roundingMm = float(*readNumber(rounding_->text()));
     state_.fillShapes = fill_->isChecked() ? 1 : 0;
     syncDrawingParameters(state_);
     QDialog::accept();

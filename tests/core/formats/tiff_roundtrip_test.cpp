@@ -2,6 +2,8 @@
 // mask and drawing objects, and the layout the writer promises.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/common/endian.h"
 #include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
@@ -136,6 +138,22 @@ TEST(TiffRoundTrip, ResolutionAndPhotometric) {
     ASSERT_TRUE(load(f, in));
     EXPECT_EQ(document::readBitmapHeader(in.picture.bitmapInfo).xPixelsPerMetre, 11800);
     EXPECT_EQ(document::readBitmapHeader(in.picture.bitmapInfo).yPixelsPerMetre, 5000);
+
+    // Without a resolution, or below a pixel per centimetre: 300 dpi, never 0/1.
+    const std::array<std::array<int32_t, 4>, 3> cases = {{
+        {0, 0, 118, 118},
+        {99, 5000, 118, 50},
+        {-7, 100, 118, 1},
+    }};
+    for (const auto& [x, y, wantX, wantY] : cases) {
+        h.xPixelsPerMetre = x;
+        h.yPixelsPerMetre = y;
+        document::writeBitmapHeader(p.bitmapInfo, h);
+        const auto g = save(p, TiffCompression::None);
+        const auto gd = directory(g);
+        EXPECT_EQ(common::getLE32(&g[findTag(gd, 282)->value]), uint32_t(wantX)) << x;
+        EXPECT_EQ(common::getLE32(&g[findTag(gd, 283)->value]), uint32_t(wantY)) << y;
+    }
 }
 
 TEST(TiffLayout, GreyWithSeveralStrips) {

@@ -186,3 +186,47 @@ TEST(SettingsFile, FuzzSeedsReplay) {
     }
     EXPECT_GE(seeds, 3);
 }
+
+TEST(Settings, RecentFilesKeepTheNewestEightOnceEach) {
+    std::vector<std::string> recent;
+    for (int i = 0; i < 10; ++i) rememberRecentFile(recent, "/p/" + std::to_string(i) + ".TIF");
+    rememberRecentFile(recent, "/p/5.TIF");          // again: moves to the front
+    rememberRecentFile(recent, "/p/bad\nname.TIF");  // cannot stand in a settings line
+    rememberRecentFile(recent, "");
+    const std::vector<std::string> want = {"/p/5.TIF", "/p/9.TIF", "/p/8.TIF", "/p/7.TIF",
+                                           "/p/6.TIF", "/p/4.TIF", "/p/3.TIF", "/p/2.TIF"};
+    EXPECT_EQ(recent, want);
+
+    Settings s;
+    s.recentFiles = {"/a.TIF", "/b.VMG"};
+    IniFile ini = IniFile::parse("[RECENT]\nFILE3=/old.TIF\nFILE8=/older.TIF\n");
+    writeSettings(s, ini);
+    // Slots past the list are emptied, so no older entry comes back.
+    EXPECT_EQ(readSettings(ini, "/d").recentFiles, s.recentFiles);
+    // Relative paths and repeats from a hand-edited file are dropped.
+    ini = IniFile::parse("[RECENT]\nFILE1=rel.TIF\nFILE2=/x.TIF\nFILE3=/x.TIF\nFILE4=/y.VMG\n");
+    EXPECT_EQ(readSettings(ini, "/d").recentFiles, (std::vector<std::string>{"/x.TIF", "/y.VMG"}));
+}
+
+TEST(Settings, WindowPlacementRoundTripsAndOddSizesMeanNone) {
+    Settings s;
+    IniFile empty;
+    writeSettings(s, empty);
+    // Nothing stored before the window was ever placed.
+    EXPECT_FALSE(empty.get("WINDOW", "WIDTH"));
+    s.window = {-20, 40, 900, 700, true};
+    IniFile ini;
+    writeSettings(s, ini);
+    const WindowPlacement back = readSettings(ini, "/d").window;
+    EXPECT_EQ(back.x, -20);
+    EXPECT_EQ(back.y, 40);
+    EXPECT_EQ(back.width, 900);
+    EXPECT_EQ(back.height, 700);
+    EXPECT_TRUE(back.maximized);
+    for (const char* text : {"[WINDOW]\nWIDTH=50\nHEIGHT=700\n", "[WINDOW]\nWIDTH=900\n",
+                             "[WINDOW]\nWIDTH=99999\nHEIGHT=700\n"}) {
+        const WindowPlacement w = readSettings(IniFile::parse(text), "/d").window;
+        EXPECT_EQ(w.width, 0) << text;
+        EXPECT_EQ(w.height, 0) << text;
+    }
+}
