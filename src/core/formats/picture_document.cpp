@@ -39,8 +39,10 @@ void applyDefaultResolution(document::Picture& p) {
 }  // namespace
 
 Outcome openPictureFile(const std::string& path, document::Picture& picture,
-                        vector::Drawing& drawing, common::Progress& progress, std::string& notice) {
+                        vector::Drawing& drawing, common::Progress& progress, std::string& notice,
+                        const common::ReadLimits& limits) {
     PictureFile in;
+    in.limits = limits;
     try {
         if (auto r = readPictureFile(path, in, progress); !r.isDone()) return r;
         // First the objects: appending either happens whole or not at all, and nothing after

@@ -138,6 +138,10 @@ Settings readSettings(const IniFile& ini, const std::string& defaultDir) {
     s.videoInput = static_cast<int>(integer(ini, "VIDEO", "INPUT", 1, 1, 3));
     s.videoType = static_cast<int>(integer(ini, "VIDEO", "TYP", 0, -32768, 32767));
     s.videoMode = static_cast<int>(integer(ini, "VIDEO", "MODE", 0, 0, 32767));
+    s.maxPaddedPixels = static_cast<uint64_t>(
+        integer(ini, "OPEN", "MAXPIXELS", static_cast<long>(common::kDefaultMaxPaddedPixels),
+                static_cast<long>(common::kMinMaxPaddedPixels),
+                static_cast<long>(common::kMaxMaxPaddedPixels)));
     return s;
 }
 
@@ -181,6 +185,7 @@ void writeSettings(const Settings& s, IniFile& ini) {
     ini.set("VIDEO", "INPUT", num(s.videoInput));
     ini.set("VIDEO", "TYP", num(s.videoType));
     ini.set("VIDEO", "MODE", num(s.videoMode));
+    ini.set("OPEN", "MAXPIXELS", num(static_cast<long>(s.maxPaddedPixels)));
 }
 
 std::string settingsDirectory() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common/read_limits.h"
 #include "core/settings/ini_file.h"
 
 namespace vistarel::settings {
@@ -41,6 +42,8 @@ struct Settings {
     int videoInput = 1;  // 1..3
     int videoType = 0;
     int videoMode = 0;
+    // Opening pictures: above this many pixels a file short of data is refused, not padded.
+    uint64_t maxPaddedPixels = common::kDefaultMaxPaddedPixels;
 
     Settings() { customColours.fill(0x00FFFFFFu); }
 };

@@ -214,7 +214,8 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     // The current picture stays until the new one is completely read.
     std::string notice;
     const common::Outcome opened =
-        formats::openPictureFile(path, state.picture, state.drawing, w.progress(), notice);
+        formats::openPictureFile(path, state.picture, state.drawing, w.progress(), notice,
+                                 common::ReadLimits{state.settings.maxPaddedPixels});
     w.setBusy(false);
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();
