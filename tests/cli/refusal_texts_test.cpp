@@ -3,9 +3,10 @@
 // not take and for a file that declares far more picture than it holds, and "Disk voll" only
 // when writing failed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,8 +25,13 @@ const std::string kTool = std::string(VISTAREL_BINARY_DIR) + "/src/cli/vistarel-
 struct ToolRun {
     int status = -1;
     std::string err;
-    long peakKiB = 0;  // the child's peak resident memory
+    long peakKiB = 0;  // the tool's peak resident memory, when measured
 };
+
+// Measures a program's peak memory from outside. A child forked from the test carries the
+// test's own resident pages into its figure until it execs, so the tool is started by
+// time(1), whose small image is what the tool is forked from.
+constexpr const char* kTime = "/usr/bin/time";
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,16 +58,21 @@ protected:
         return file(name);
     }
 
-    ToolRun convert(std::vector<std::string> args) const {
+    ToolRun convert(std::vector<std::string> args, bool measure = false) const {
         args.insert(args.begin(), kTool);
+        if (measure) args.insert(args.begin(), {kTime, "-f", "%M", "-o", file("peak")});
         ToolRun r;
         const pid_t pid = testguard::spawn(args, file("err"));
         int status = 0;
-        rusage usage{};
-        if (::wait4(pid, &status, 0, &usage) != pid) return r;
+        if (::waitpid(pid, &status, 0) != pid) return r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.err = readText(file("err"));
-        r.peakKiB = usage.ru_maxrss;
+        if (measure) {
+            // The figure is the last line; a failing status is noted above it.
+            std::string peak = readText(file("peak"));
+            while (!peak.empty() && peak.back() == '\n') peak.pop_back();
+            r.peakKiB = std::atol(peak.substr(peak.rfind('\n') + 1).c_str());
+        }
         return r;
     }
 
@@ -110,12 +121,14 @@ TEST_F(RefusalTexts, OutputsTheToolCannotWrite) {
 
 // The 32-byte file of the report: refused before anything of its size is allocated.
 TEST_F(RefusalTexts, TinyFileDeclaringAGigabyteIsRefusedInLittleMemory) {
+    if (::access(kTime, X_OK) != 0) GTEST_SKIP() << "no time(1) to measure with";
     const std::string bomb = pgm("bombe.pgm", 32000, 32000, 13);
     ASSERT_EQ(fs::file_size(bomb), 32u);
-    const ToolRun r = convert({bomb, file("out/bombe.tif")});
+    const ToolRun r = convert({bomb, file("out/bombe.tif")}, true);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind(msg::kPictureDataTooShort + std::string("\n"), 0), 0u) << r.err;
     EXPECT_NE(r.err.find("--max-pixels"), std::string::npos) << r.err;
+    EXPECT_GT(r.peakKiB, 0);
     EXPECT_LT(r.peakKiB, 100 * 1024) << "peak memory of the refusal";
     EXPECT_TRUE(fs::is_empty(file("out")));
     std::printf("peak memory refusing a 32-byte 32000x32000 PGM: %ld KiB\n", r.peakKiB);
