@@ -11,6 +11,8 @@
 #include "core/common/messages.h"
 #include "core/common/progress.h"
 #include "core/formats/registry.h"
+#include "core/formats/tiff_reader.h"
+#include "tiff_fixtures.h"
 
 namespace {
 
@@ -210,5 +212,35 @@ TEST(ReadLimits, CompressedDataThatFillsThePictureIsRead) {
         EXPECT_EQ(p.pictureRow(0)[0], expected);
         EXPECT_EQ(p.pictureRow(1023)[p.width() / (c.ext == std::string(".IMG") ? 8 : 1) - 1],
                   expected);
+    }
+}
+
+// Fax-coded TIFF: a bad code ends the picture and leaves the rest empty, so a large picture
+// needs codes that could fill it; a white one coded properly is read under any limit.
+TEST(ReadLimits, FaxCodedTiffPadsOnlyWhatItsCodesCouldFill) {
+    constexpr uint32_t kWidth = 8192, kHeight = 1024;
+    const Bytes junk(1100, 0x00);  // no valid code at all
+    Bytes white;
+    const Bytes whiteRow(kWidth / 8, 0x00);
+    for (uint32_t y = 0; y < kHeight; ++y) tifftest::ccittEncodeRow(whiteRow.data(), kWidth, white);
+    const struct {
+        const char* name;
+        Bytes rows;
+        uint64_t limit;
+        Reason reason;
+    } cases[] = {
+        {"junk above the limit", junk, common::kMinMaxPaddedPixels, Reason::DataTooShort},
+        {"junk below the limit", junk, common::kDefaultMaxPaddedPixels, Reason::None},
+        {"white above the limit", white, common::kMinMaxPaddedPixels, Reason::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = tifftest::simpleTiff(false, kWidth, kHeight, 1, 1, 0, c.rows, 2);
+        PictureFile out;
+        out.limits.maxPaddedPixels = c.limit;
+        common::Progress progress;
+        const Outcome r = formats::readTiffFile(file, out, progress);
+        EXPECT_EQ(r.reason(), c.reason) << r;
+        EXPECT_EQ(out.picture.hasPicture, c.reason == Reason::None);
     }
 }
