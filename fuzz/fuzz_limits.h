@@ -10,6 +10,9 @@
 namespace fuzz_limits {
 
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 20;
+// The readers' own limit on padding short data, set well below kMaxPixels so that pictures
+// between the two reach the check of what the data could fill.
+inline constexpr uint64_t kMaxPaddedPixels = uint64_t{1} << 16;
 
 inline uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 inline uint32_t be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }

@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz_limits::pnmTooLarge(data, size)) return 0;
     vistarel::formats::PictureFile out;
+    out.limits.maxPaddedPixels = fuzz_limits::kMaxPaddedPixels;
     vistarel::common::Progress progress;
     (void)vistarel::formats::readPnmPicture({data, size}, out, progress);
     return 0;

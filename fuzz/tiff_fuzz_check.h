@@ -25,6 +25,8 @@ inline void checkTiff(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     const std::span<const uint8_t> file(data + 1, size - 1);
     formats::PictureFile in;
+    // Low, so that fax-coded pictures above it reach the check of what their codes can fill.
+    in.limits.maxPaddedPixels = uint64_t{1} << 16;
     common::Progress progress;
     const bool ok = formats::readTiffPicture(file, in, progress, {(mode & 1) ? 1 : 0}).isDone();
     if (!ok || !in.picture.hasPicture || in.picture.imageBytes() > (1u << 20)) return;

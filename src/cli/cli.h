@@ -17,6 +17,7 @@ struct Job {
     document::Picture picture;
     vector::Drawing drawing;
     formats::WriteOptions writeOptions;
+    common::ReadLimits readLimits;  // --max-pixels
     common::Progress progress;
     std::vector<std::string> infoLines;  // filled by --info
     // Options that set parameters of an operation wherever they stand (--dither, --size).

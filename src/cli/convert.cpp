@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "cli/cli.h"
@@ -34,6 +36,33 @@ int refuse(const common::Outcome& outcome, const char* fallback) {
     return refuse(outcome.message().empty() ? fallback : outcome.message().c_str());
 }
 
+// What is wrong with the output named on the command line before anything is read: "" when
+// the tool writes such a file, else the usage error. A folder is no file to write; an
+// extension no writer takes is no output at all (drawings go only to the drawing formats).
+std::string checkOutput(const std::string& path, bool drawingInput) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return "AUSGABE ist ein Verzeichnis: " + path;
+    const std::string ext = common::upperExtension(path);
+    if (exporting::findDrawingFormat(ext)) return "";
+    if (!drawingInput && (ext == ".PS" || formats::findWriter(ext))) return "";
+    return std::string(drawingInput ? "kein Ausgabeformat für Zeichnungen: "
+                                    : "unbekanntes Ausgabeformat: ") +
+           (ext.empty() ? path : ext);
+}
+
+// --max-pixels N: above N pixels a file must hold the data to fill its picture.
+std::string readMaxPixels(Job& job, const std::string& value) {
+    uint64_t n = 0;
+    const char* end = value.data() + value.size();
+    const auto r = std::from_chars(value.data(), end, n);
+    if (value.empty() || r.ec != std::errc() || r.ptr != end || n < common::kMinMaxPaddedPixels ||
+        n > common::kMaxMaxPaddedPixels)
+        return "--max-pixels: " + std::to_string(common::kMinMaxPaddedPixels) + " bis " +
+               std::to_string(common::kMaxMaxPaddedPixels);
+    job.readLimits.maxPaddedPixels = n;
+    return "";
+}
+
 // The output by its extension: the print job, the drawing (VMG, EPS) or the picture.
 int writeOutput(Job& job, const std::string& path) {
     const std::string ext = common::upperExtension(path);
@@ -43,14 +72,18 @@ int writeOutput(Job& job, const std::string& path) {
     }
     if (exporting::findDrawingFormat(ext)) {
         // The drawing a picture file brought along. Without objects there is nothing to save,
-        // as in the program, which offers "Grafik speichern" only when objects exist.
-        if (job.drawing.objectCount() == 0) return refuse(msg::kSaveFailed);
+        // as in the program, which offers the drawing formats only when objects exist.
+        if (job.drawing.objectCount() == 0) return refuse(msg::kFormatNotOffered);
         const auto saved = exporting::saveDrawingAs(path, job.drawing, job.picture, job.progress);
         return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
     }
     prepareOutput(job);
     const auto saved =
         formats::savePictureAs(path, job.picture, job.drawing, job.writeOptions, job.progress);
+    // A type the writer does not take (black-and-white as JPEG): the program does not offer
+    // the format for such a picture, and says so when it is typed in.
+    if (saved.reason() == common::Reason::NotPossibleForPicture)
+        return refuse(msg::kFormatNotOffered);
     return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
 }
 
@@ -86,6 +119,11 @@ int runConvert(const std::vector<std::string>& args) {
                 continue;
             }
             if (i + 1 >= args.size()) return usage("unbekannte Option " + a);
+            if (a == "--max-pixels") {
+                const std::string bad = readMaxPixels(job, args[++i]);
+                if (!bad.empty()) return usage(bad);
+                continue;
+            }
             bool known = false;
             const std::string err = applyWriterOption(job, a, args[i + 1], known);
             if (!known) return usage("unbekannte Option " + a);
@@ -98,14 +136,27 @@ int runConvert(const std::vector<std::string>& args) {
     const bool infoOnly =
         files.size() == 1 && !steps.empty() && steps.back().first->name == std::string("--info");
     if (files.size() != 2 && !infoOnly) return usage("EINGABE und AUSGABE fehlen");
-    if (common::upperExtension(files[0]) == ".VMG")
+    const bool drawingInput = common::upperExtension(files[0]) == ".VMG";
+    if (files.size() == 2) {
+        if (const std::string bad = checkOutput(files[1], drawingInput); !bad.empty())
+            return usage(bad);
+    }
+    if (drawingInput)
         return convertDrawing(files[0], files.size() > 1 ? files[1] : "", !steps.empty());
 
     try {
         std::string notice;
-        const common::Outcome opened =
-            formats::openPictureFile(files[0], job.picture, job.drawing, job.progress, notice);
-        if (!opened.isDone()) return refuse(opened, msg::kCannotRead);
+        const common::Outcome opened = formats::openPictureFile(
+            files[0], job.picture, job.drawing, job.progress, notice, job.readLimits);
+        if (!opened.isDone()) {
+            const int status = refuse(opened, msg::kCannotRead);
+            if (opened.reason() == common::Reason::DataTooShort)
+                std::fprintf(stderr,
+                             "vistarel-convert: über %llu Bildpunkten nur mit vollständigen "
+                             "Daten (--max-pixels N hebt die Grenze an)\n",
+                             static_cast<unsigned long long>(job.readLimits.maxPaddedPixels));
+            return status;
+        }
         // A picture that read with a notice (a damaged fax code) is still converted.
         if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 

@@ -95,8 +95,9 @@ TEST_F(DrawingConvert, RefusalsLeaveNoOutput) {
     } cases[] = {
         {file("bad.vmg") + " " + file("out.vmg"), 1, msg::kCannotRead},
         {file("none.vmg") + " " + file("out.vmg"), 1, msg::kCannotRead},
-        {file("good.vmg") + " " + file("out.xyz"), 1, msg::kSaveFailed},
-        {file("good.vmg") + " " + file("out.tif"), 1, msg::kSaveFailed},
+        // No drawing format: a usage error, before anything is read.
+        {file("good.vmg") + " " + file("out.xyz"), 2, ""},
+        {file("good.vmg") + " " + file("out.tif"), 2, ""},
         {"--invert " + file("good.vmg") + " " + file("out.vmg"), 2, ""},
     };
     for (const auto& c : cases) {

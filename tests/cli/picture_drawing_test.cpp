@@ -137,7 +137,7 @@ TEST_F(PictureDrawing, HostileStoredObjectsAreTreatedAsTheProgramTreatsThem) {
         if (c.objects == 0) {
             // Nothing left to save: refused, as the program offers no drawing save then.
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(err, std::string(msg::kSaveFailed) + "\n");
+            EXPECT_EQ(err, std::string(msg::kFormatNotOffered) + "\n");
             EXPECT_FALSE(std::filesystem::exists(vmg));
             continue;
         }

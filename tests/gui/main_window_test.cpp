@@ -213,6 +213,35 @@ TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
     std::filesystem::remove_all(dir);
 }
 
+// The settings' padding limit governs "Bild öffnen": a two-megapixel PGM holding a dozen bytes
+// is refused under a one-megapixel limit, with the current picture kept, and padded under
+// the default.
+TEST_F(Fixture, OpeningAShortLargePictureFollowsTheSettingsLimit) {
+    answerNewPicture("8", "8", "14006");
+    w->dispatch(CommandId::NewPicture);
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-short";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "kurz.pgm").string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("P5\n2048 1024\n255\n0123456789ab", f);
+    std::fclose(f);
+
+    state.settings.maxPaddedPixels = common::kMinMaxPaddedPixels;
+    ui.files = {QString::fromStdString(path)};
+    ui.answers = {true};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(msg::kPictureDataTooShort));
+    EXPECT_EQ(state.picture.width(), 8u);
+
+    state.settings.maxPaddedPixels = common::kDefaultMaxPaddedPixels;
+    ui.files = {QString::fromStdString(path)};
+    ui.answers = {true};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(state.picture.width(), 2048u);
+    EXPECT_EQ(state.picture.height(), 1024u);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Fixture, SaveRefusesExtensionsNotOfferedBeforeCreatingAnything) {
     answerNewPicture("8", "8", "14005");
     w->dispatch(CommandId::NewPicture);

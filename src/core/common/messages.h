@@ -8,6 +8,9 @@ inline constexpr const char* kOutOfMemory =
     "Für diese Operation steht nicht mehr genügend Arbeitsspeicher zur Verfügung ";
 inline constexpr const char* kCannotRead = "Diese Datei kann nicht gelesen werden !";
 inline constexpr const char* kSaveFailed = "Fehler beim Speichern ! (Disk voll ?)";
+// A file that declares a large picture but holds far too little data to fill it.
+inline constexpr const char* kPictureDataTooShort =
+    "Die Datei enthält viel zu wenig Bilddaten für die angegebene Bildgröße !";
 inline constexpr const char* kDeletePicture = "Vorhandenes Bild löschen ?";
 inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung löschen ?";
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";

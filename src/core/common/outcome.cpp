@@ -22,6 +22,8 @@ const char* reasonName(Reason reason) {
             return "UnsupportedVariant";
         case Reason::TooLarge:
             return "TooLarge";
+        case Reason::DataTooShort:
+            return "DataTooShort";
         case Reason::NotPossibleForPicture:
             return "NotPossibleForPicture";
         case Reason::OutOfRange:

@@ -23,6 +23,7 @@ enum class Reason : uint8_t {
     CorruptData,            // values, codes or structure that no valid file has
     UnsupportedVariant,     // a valid file of a variant this program does not read
     TooLarge,               // beyond what the program holds (picture size, object table)
+    DataTooShort,           // a large picture its file's data could never fill
     NotPossibleForPicture,  // the picture's type or size does not take this format or operation
     OutOfRange,             // a setting (size, placement, resolution) outside what is accepted
     WriteFailed,            // the output could not be written completely

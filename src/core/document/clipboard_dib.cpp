@@ -296,8 +296,12 @@ Outcome settleType(const DibHeader& h, Picture& p) {
     return Outcome::done();
 }
 
+// The most pixels run-length data sets: two bytes make a run of up to 255; an absolute run
+// takes a byte per pixel at least; a jump sets none.
+uint64_t mostRlePixels(uint64_t dataBytes) { return dataBytes / 2 * 255; }
+
 Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
-                   common::Progress* progress) {
+                   common::Progress* progress, const common::ReadLimits& limits) {
     DibHeader h;
     if (auto r = parseHeader(dib, pixelOffset, h); !r.isDone()) return r;
     if (pixelOffset == kPixelsBehindPalette) pixelOffset = h.paletteOffset + h.paletteBytes;
@@ -315,6 +319,9 @@ Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& 
     ImageDescriptor d;
     // The size is non-zero here: only too many bytes are left to refuse.
     if (!describePicture(d, type, h.width, h.height)) return refuse(Reason::TooLarge);
+    const uint64_t pixels = uint64_t{h.width} * h.height;
+    if (rle && !common::fillable(limits, pixels, pixels, mostRlePixels(dib.size() - pixelOffset)))
+        return refuse(Reason::DataTooShort);
     d.compression = 1;
     if (h.bitCount == 4) {
         d.bitsPerSample = 4;
@@ -348,10 +355,10 @@ bool isGreyRamp(const Picture& picture) {
 }
 
 Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-                  common::Progress* progress) {
+                  common::Progress* progress, const common::ReadLimits& limits) {
     Outcome result;
     try {
-        result = decodeInto(dib, pixelOffset, out, progress);
+        result = decodeInto(dib, pixelOffset, out, progress, limits);
     } catch (const std::bad_alloc&) {
         result = Outcome::outOfMemory();
     }

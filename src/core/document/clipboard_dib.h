@@ -13,6 +13,7 @@
 
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
+#include "core/common/read_limits.h"
 #include "core/document/picture.h"
 
 namespace vistarel::document {
@@ -34,9 +35,10 @@ inline constexpr uint64_t kPixelsBehindPalette = ~uint64_t{0};
 // start, counted from the header, or kPixelsBehindPalette. Reads headers of 12, 40, 52, 56,
 // 108 and 124 bytes; 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields or run-length coded
 // (4 and 8 bits); bottom-up or top-down. Progress is polled per row when given. A refusal
-// names its reason and leaves the text to the caller (a file or the clipboard).
+// names its reason and leaves the text to the caller (a file or the clipboard); run-length
+// data that could not fill a large picture is refused as DataTooShort.
 common::Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-                          common::Progress* progress);
+                          common::Progress* progress, const common::ReadLimits& limits = {});
 
 // True when the 256 palette entries of the bitmap info are the grey ramp 0..255.
 bool isGreyRamp(const Picture& picture);

@@ -19,9 +19,11 @@ common::Outcome readBmpPicture(std::span<const uint8_t> file, PictureFile& out,
     const uint32_t offBits = common::getLE32(file.data() + 10);
     if (offBits < kFileHeaderSize) return unreadable(common::Reason::CorruptData);
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
-    return document::decodeDib(file.subspan(kFileHeaderSize), offBits - kFileHeaderSize,
-                               out.picture, &progress)
-        .withDefaultMessage(msg::kCannotRead);
+    common::Outcome read =
+        document::decodeDib(file.subspan(kFileHeaderSize), offBits - kFileHeaderSize, out.picture,
+                            &progress, out.limits);
+    if (read.reason() == common::Reason::DataTooShort) return dataTooShort();
+    return std::move(read).withDefaultMessage(msg::kCannotRead);
 }
 
 common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing&,

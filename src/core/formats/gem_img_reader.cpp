@@ -1,7 +1,8 @@
 // GEM stores black as 1 and packs each scan line with pattern runs, bit strings, solid runs
 // and vertical replication. Every run is clipped to its line and every replication to the
 // picture; the bytes of a clipped run are still consumed. Decoding stops at the end of the
-// file; rows never reached stay white.
+// file; rows never reached stay white, unless the picture is large and the data could not
+// reach them at all (see common::ReadLimits).
 #include "core/formats/gem_img_reader.h"
 
 #include <algorithm>
@@ -95,8 +96,19 @@ int32_t pixelsPerMetre(uint32_t micrometres) {
     return static_cast<int32_t>(std::lround(1.0e6 / micrometres));
 }
 
-common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
-                       common::Progress& progress) {
+// The most rows `dataBytes` of scan lines can reach, lines `lineBytes` long. A call of the line
+// decoder takes a byte at least and stands for one row, or for up to 255 when it took the four
+// bytes of a replication. No byte yields more than 255 bytes of a line (a pattern run of two
+// bytes and its pattern, repeated 255 times), so a full line repeated 255 times costs more
+// than lineBytes / 255 bytes besides the four; only the last line may end early.
+uint64_t mostRows(uint64_t dataBytes, uint64_t lineBytes) {
+    const uint64_t byCalls = dataBytes * 64;
+    const uint64_t byBytes = dataBytes * 255 * 255 / lineBytes + 255;
+    return std::min(byCalls, byBytes);
+}
+
+common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+                       document::Picture& p, common::Progress& progress) {
     using common::Reason;
     if (file.size() < kHeaderSize) return unreadable(Reason::Truncated);
     const uint8_t* h = file.data();
@@ -111,6 +123,9 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
     p.pictureType = document::PictureType::BlackWhite;
     if (auto d = describeFilePicture(p.descriptor, p.pictureType, width, height); !d.isDone())
         return d;
+    if (!common::fillable(limits, uint64_t{width} * height, height,
+                          mostRows(file.size() - kHeaderSize, (width + 7) / 8)))
+        return dataTooShort();
     p.descriptor.compression = 1;
     if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     std::memset(p.pixels.data(), 0xFF, p.descriptor.imageBytes);
@@ -144,7 +159,8 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
 
 common::Outcome readGemPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
+    return decodeInto(out,
+                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
 }
 
 }  // namespace vistarel::formats

@@ -4,7 +4,8 @@
 // The code reader keeps a bit accumulator fed one byte at a time from the data sub-blocks,
 // so sub-blocks of any size, even of one byte, split codes correctly. Data that ends early
 // (a zero-length block, the end of the file, an end code, or a code that refers to a string
-// not yet defined) leaves the remaining pixels at index 0.
+// not yet defined) leaves the remaining pixels at index 0, unless the picture is large and the
+// data could not fill it however it were coded (see common::ReadLimits).
 #include "core/formats/gif_reader.h"
 
 #include <array>
@@ -205,6 +206,16 @@ void fillPalette(document::Picture& p, const ColourTable& t, int minimumCodeSize
     }
 }
 
+// The most pixels `dataBytes` of image data can yield. Codes are at least minimumCodeSize + 1
+// bits wide, and the i-th code of the stream stands for at most i bytes (each string is an
+// earlier one and a byte longer), never more than the table holds.
+uint64_t mostPixels(uint64_t dataBytes, int minimumCodeSize) {
+    const uint64_t codes = dataBytes * 8 / static_cast<uint64_t>(minimumCodeSize + 1);
+    constexpr uint64_t kLongest = kMaxCodes + 1;
+    if (codes <= kLongest) return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
 void decodeRow(LzwDecoder& lzw, uint8_t* row, uint32_t width) {
     for (uint32_t x = 0; x < width; ++x) {
         const int v = lzw.next();
@@ -213,8 +224,8 @@ void decodeRow(LzwDecoder& lzw, uint8_t* row, uint32_t width) {
     }
 }
 
-common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
-                       common::Progress& progress) {
+common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+                       document::Picture& p, common::Progress& progress) {
     using common::Reason;
     common::ByteReader r(file);
     uint8_t sig[6];
@@ -243,6 +254,9 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
     p.pictureType = document::PictureType::Palette;
     if (auto d = describeFilePicture(p.descriptor, p.pictureType, width, height); !d.isDone())
         return d;
+    const uint64_t pixels = uint64_t{width} * height;
+    if (!common::fillable(limits, pixels, pixels, mostPixels(r.remaining(), minimumCodeSize)))
+        return dataTooShort();
     p.descriptor.compression = 1;
     if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     fillPalette(p, table, minimumCodeSize);
@@ -275,7 +289,8 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
 
 common::Outcome readGifPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
+    return decodeInto(out,
+                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
 }
 
 }  // namespace vistarel::formats

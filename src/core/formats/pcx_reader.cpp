@@ -2,7 +2,8 @@
 // header says (writers pad it differently, so it is read, never computed). Lines are decoded
 // into a scratch line of planes x BytesPerLine and the picture row is built from that.
 // The run-length data is one stream: a run that crosses the end of a line goes on in the
-// next one, as other readers take it. Rows missing at the end of a short file stay 0.
+// next one, as other readers take it. Rows missing at the end of a short file stay 0, unless
+// the picture is large and the data could not fill it (see common::ReadLimits).
 #include "core/formats/pcx_reader.h"
 
 #include <algorithm>
@@ -168,12 +169,22 @@ void buildRow(const Header& hd, const std::vector<uint8_t>& line, uint8_t* row) 
     }
 }
 
-Outcome decode(std::span<const uint8_t> file, document::Picture& p, common::Progress& progress) {
+// The most scan-line bytes the data can yield: a run of two bytes makes 63, any other byte one.
+uint64_t mostLineBytes(uint64_t dataBytes, bool encoded) {
+    return encoded ? dataBytes / 2 * 63 + dataBytes % 2 : dataBytes;
+}
+
+Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+               document::Picture& p, common::Progress& progress) {
     Header hd;
     if (auto r = readHeader(file, hd); !r.isDone()) return r;
     p.pictureType = hd.type;
     if (auto d = describeFilePicture(p.descriptor, hd.type, hd.width, hd.height); !d.isDone())
         return d;
+    const uint64_t lineBytes = uint64_t{hd.planes} * hd.bytesPerLine;
+    if (!common::fillable(limits, uint64_t{hd.width} * hd.height, lineBytes * hd.height,
+                          mostLineBytes(file.size() - kHeaderSize, hd.encoded)))
+        return dataTooShort();
     p.descriptor.compression = 1;
     if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     fillHeaderAndPalette(file, hd, p);
@@ -193,7 +204,8 @@ Outcome decode(std::span<const uint8_t> file, document::Picture& p, common::Prog
 
 common::Outcome readPcxPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
+    return decodeInto(out,
+                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
 }
 
 }  // namespace vistarel::formats

@@ -40,8 +40,10 @@ void applyDefaultResolution(document::Picture& p) {
 
 Outcome openPictureFile(const std::string& path, document::Picture& picture,
                         vector::Drawing& drawing, common::Progress& progress, std::string& notice,
+                        const common::ReadLimits& limits,
                         const std::function<bool()>& confirmReplace) {
     PictureFile in;
+    in.limits = limits;
     try {
         if (auto r = readPictureFile(path, in, progress); !r.isDone()) return r;
         if (confirmReplace && !confirmReplace()) return Outcome::cancelled();

@@ -25,13 +25,15 @@ namespace vistarel::formats {
 // Anything but done leaves picture and drawing as they were. Refused with the "cannot read"
 // text: UnknownFormat (no reader), ReadFailed, a reader's refusal (or its own text), and a
 // file that holds no picture. A reader's notice about a file it could still read (a damaged
-// fax code) lands in notice, for after the picture is shown.
+// fax code) lands in notice, for after the picture is shown. A large picture whose file holds
+// far too little data to fill it is refused as DataTooShort with its own text (see
+// common::ReadLimits).
 // confirmReplace, when given, is asked once the file has been read and before anything is
 // committed ("replace the current picture?"), so that nobody is asked about a file that then
 // cannot be read; false gives cancelled.
 common::Outcome openPictureFile(const std::string& path, document::Picture& picture,
                                 vector::Drawing& drawing, common::Progress& progress,
-                                std::string& notice,
+                                std::string& notice, const common::ReadLimits& limits = {},
                                 const std::function<bool()>& confirmReplace = nullptr);
 
 // Writes the picture with the writer of the path's upper-cased extension (a TIFF file also

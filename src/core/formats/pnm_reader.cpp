@@ -1,6 +1,7 @@
 // The header is read as tokens (magic, width, height, maximum) separated by any white space
 // and comments, on one line or many; the pixels start after the single white-space byte
-// that follows the maximum. Rows missing at the end of a short file stay black.
+// that follows the maximum. Rows missing at the end of a short file stay black; a large
+// picture (see common::ReadLimits) must be there whole.
 #include "core/formats/pnm_reader.h"
 
 #include <algorithm>
@@ -45,8 +46,8 @@ long readNumber(common::ByteReader& r) {
     return isSpace(next) || next == '#' ? v : -1;
 }
 
-common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
-                       common::Progress& progress) {
+common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+                       document::Picture& p, common::Progress& progress) {
     using common::Reason;
     common::ByteReader r(file);
     if (!r.has(2)) return unreadable(Reason::Truncated);
@@ -75,11 +76,15 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
                                      static_cast<uint32_t>(height));
         !d.isDone())
         return d;
+    // The samples are stored as they are: a byte of the file fills a byte of the picture.
+    const size_t rowBytes = static_cast<size_t>(width) * (colour ? 3 : 1);
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (!common::fillable(limits, pixels, rowBytes * uint64_t(height), r.remaining()))
+        return dataTooShort();
     p.descriptor.compression = 1;
     if (auto a = allocateFilePicture(p); !a.isDone()) return a;
 
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
-    const size_t rowBytes = static_cast<size_t>(width) * (colour ? 3 : 1);
     const uint8_t* data = file.data() + r.pos();
     size_t left = r.remaining();
     for (long y = 0; y < height && left > 0; ++y) {
@@ -100,7 +105,8 @@ common::Outcome decode(std::span<const uint8_t> file, document::Picture& p,
 
 common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out, [&](document::Picture& p) { return decode(file, p, progress); });
+    return decodeInto(out,
+                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
 }
 
 }  // namespace vistarel::formats

@@ -15,12 +15,15 @@
 #include "core/common/messages.h"
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
+#include "core/common/read_limits.h"
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
 
 namespace vistarel::formats {
 
 struct PictureFile {
+    // Set by the caller before reading: how far a short file is padded.
+    common::ReadLimits limits;
     document::Picture picture;
     std::vector<vector::VectorObject> objects;
     // A notice about a file that was still read (a damaged fax code ended the picture early),
@@ -57,6 +60,11 @@ inline common::Outcome unreadable(common::Reason reason) {
 // A writer's refusal with the program's box text for a failed save.
 inline common::Outcome unwritable(common::Reason reason) {
     return common::Outcome::refused(reason, msg::kSaveFailed);
+}
+
+// A reader's refusal of a large picture its file's data could never fill.
+inline common::Outcome dataTooShort() {
+    return common::Outcome::refused(common::Reason::DataTooShort, msg::kPictureDataTooShort);
 }
 
 // describePicture for a size read from a file: no pixels at all is damage, more than the

@@ -262,9 +262,14 @@ uint32_t stripRows(const Layout& l, uint32_t j) {
 
 // Whether the strips can hold the image at all: no codec yields more than a fixed number of
 // bytes per input byte. Keeps a tiny hostile file from making us allocate a huge picture.
-bool plausibleSize(const TiffFile& f, const Layout& l) {
+uint64_t stripInput(const TiffFile& f, const Layout& l) {
     uint64_t input = 0;
     for (uint32_t off : l.stripOffsets) input += f.size() - off;
+    return input;
+}
+
+bool plausibleSize(const TiffFile& f, const Layout& l) {
+    const uint64_t input = stripInput(f, l);
     const uint64_t need = uint64_t{l.bytesPerRow} * l.height;
     switch (l.compression) {
         case kNone:
@@ -656,6 +661,13 @@ Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common:
     const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);
     if (stride * l.height > document::kMaxPixelBytes) return failed(out, refuse(Reason::TooLarge));
     if (!plausibleSize(f, l)) return failed(out, refuse(Reason::Truncated));
+    // A bad fax code ends the picture with the rest left empty, which pads it: a large picture
+    // must come with codes that could fill it. No code stands for more than 1664 pixels in 6
+    // bits, so a byte yields at most 2219 pixels.
+    const uint64_t pixels = uint64_t{l.width} * l.height;
+    if (l.compression == kCcitt &&
+        !common::fillable(out.limits, pixels, pixels, stripInput(f, l) * 2219))
+        return failed(out, dataTooShort());
 
     describeFromFile(f, dir, l, s, stride, d);
     p.descriptor = d;

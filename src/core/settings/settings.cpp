@@ -153,6 +153,10 @@ Settings readSettings(const IniFile& ini, const std::string& defaultDir) {
     s.window.x = static_cast<int>(integer(ini, "WINDOW", "X", 0, -16384, 16384));
     s.window.y = static_cast<int>(integer(ini, "WINDOW", "Y", 0, -16384, 16384));
     s.window.maximized = integer(ini, "WINDOW", "MAXIMIZED", 0, 0, 1) == 1;
+    s.maxPaddedPixels = static_cast<uint64_t>(
+        integer(ini, "OPEN", "MAXPIXELS", static_cast<long>(common::kDefaultMaxPaddedPixels),
+                static_cast<long>(common::kMinMaxPaddedPixels),
+                static_cast<long>(common::kMaxMaxPaddedPixels)));
     return s;
 }
 
@@ -206,6 +210,7 @@ void writeSettings(const Settings& s, IniFile& ini) {
         ini.set("WINDOW", "HEIGHT", num(s.window.height));
         ini.set("WINDOW", "MAXIMIZED", num(s.window.maximized ? 1 : 0));
     }
+    ini.set("OPEN", "MAXPIXELS", num(static_cast<long>(s.maxPaddedPixels)));
 }
 
 void rememberRecentFile(std::vector<std::string>& recent, const std::string& path) {

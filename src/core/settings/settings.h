@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/read_limits.h"
 #include "core/settings/ini_file.h"
 
 namespace vistarel::settings {
@@ -54,6 +55,8 @@ struct Settings {
     // Pictures and drawings opened or saved last, the newest first (at most kRecentFileCount).
     std::vector<std::string> recentFiles;
     WindowPlacement window;
+    // Opening pictures: above this many pixels a file short of data is refused, not padded.
+    uint64_t maxPaddedPixels = common::kDefaultMaxPaddedPixels;
 
     Settings() { customColours.fill(0x00FFFFFFu); }
 };

@@ -227,8 +227,9 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return replace;
     };
-    const common::Outcome opened = formats::openPictureFile(path, state.picture, state.drawing,
-                                                            w.progress(), notice, confirmReplace);
+    const common::Outcome opened = formats::openPictureFile(
+        path, state.picture, state.drawing, w.progress(), notice,
+        common::ReadLimits{state.settings.maxPaddedPixels}, confirmReplace);
     w.setBusy(false);
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();

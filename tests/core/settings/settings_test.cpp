@@ -127,6 +127,28 @@ TEST(Settings, NonFiniteRealsFallBackToTheirDefaults) {
     }
 }
 
+// The padding limit for opening pictures: a whole number of pixels in its range, anything
+// else the default, written back as a plain number.
+TEST(Settings, MaxPixelsKeyRangeAndWriteFormat) {
+    const struct {
+        const char* value;
+        uint64_t read;
+    } cases[] = {
+        {"100000000", 100000000},         {"1048576", 1048576},
+        {"8589934592", 8589934592ull},    {"1048575", 67108864},
+        {"8589934593", 67108864},         {"-5", 67108864},
+        {"999999999999999999", 67108864}, {"lots", 67108864},
+    };
+    for (const auto& c : cases) {
+        IniFile ini = IniFile::parse(std::string("[OPEN]\nMAXPIXELS=") + c.value + "\n");
+        const Settings s = readSettings(ini, "/d");
+        EXPECT_EQ(s.maxPaddedPixels, c.read) << c.value;
+        writeSettings(s, ini);
+        EXPECT_EQ(ini.get("OPEN", "MAXPIXELS").value(), std::to_string(c.read)) << c.value;
+    }
+    EXPECT_EQ(readSettings(IniFile{}, "/d").maxPaddedPixels, 67108864u);
+}
+
 namespace {
 
 std::string fileText(const std::string& path) {
