@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -475,5 +476,39 @@ TEST_F(Fixture, SavingAsTiffPreselectsByTypeAndOpensAgain) {
     EXPECT_EQ(state.picture.pictureType, PictureType::BlackWhite);
     EXPECT_EQ(state.picture.width(), 9u);
     EXPECT_EQ(state.picture.storageRow(0)[0] & 0x80, 0x80);
+    std::filesystem::remove_all(dir);
+}
+
+// File dialogs start where the user last was, propose the picture's own name for saving, and
+// a failed open changes neither the picture's path nor its title.
+TEST_F(Fixture, FileDialogsStartInTheLastFolderAndProposeTheName) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-dialog-folder";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "neu");
+    const std::string good = (dir / "bild.PGM").string();
+    std::ofstream(good, std::ios::binary) << "P5\n3 2\n255\n" << std::string(6, 'x');
+    const std::string bad = (dir / "neu" / "kaputt.TIF").string();
+    std::ofstream(bad, std::ios::binary) << "II*";
+
+    ui.files = {QString::fromStdString(good)};
+    w->dispatch(CommandId::OpenPicture);
+    ASSERT_EQ(state.picture.width(), 3u);
+    ui.files = {QString::fromStdString(bad)};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(state.picture.currentPath, good);
+    EXPECT_EQ(w->windowTitle(), QString("Vistarel: bild.PGM"));
+    ui.files = {};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(ui.fileRequests.back().directory, QString::fromStdString((dir / "neu").string()));
+    EXPECT_TRUE(ui.fileRequests.back().proposedName.isEmpty());
+    ui.files = {};
+    w->dispatch(CommandId::SavePicture);
+    EXPECT_EQ(ui.fileRequests.back().proposedName, QString("bild.PGM"));
+
+    const QString base = QString::fromStdString(dir.string());
+    EXPECT_EQ(existingFolder(base + "/neu"), base + "/neu");
+    EXPECT_EQ(existingFolder(base + "/fehlt/auch"), base);
+    EXPECT_EQ(existingFolder(QString::fromStdString(good)), base);  // a file: its folder
+    EXPECT_EQ(existingFolder(""), QDir::homePath());
     std::filesystem::remove_all(dir);
 }

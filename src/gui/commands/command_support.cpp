@@ -9,9 +9,10 @@
 namespace vistarel::gui {
 
 std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsigned kinds,
-                                      shell::DialogMode mode) {
+                                      shell::DialogMode mode, const std::string& proposedName) {
     AppState& st = w.state();
     FileDialogRequest r;
+    r.proposedName = QString::fromStdString(proposedName);
     r.title = title;
     r.directory = QString::fromStdString(st.dialogDirectory);
     r.kinds = kinds;
@@ -27,13 +28,12 @@ std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsig
 
 std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title, unsigned kinds,
                                              shell::DialogMode mode) {
-    const auto path = chooseFile(w, title, kinds, mode);
-    if (path) {
-        AppState& st = w.state();
-        st.fileTitle = common::fileTitleOf(*path);
-        st.picture.currentPath = *path;
-    }
-    return path;
+    // The picture's own name is proposed for saving; its path and title change only once the
+    // file has been read or written.
+    AppState& st = w.state();
+    const std::string proposed =
+        mode == shell::DialogMode::Save && st.picture.hasPicture ? st.fileTitle : std::string();
+    return chooseFile(w, title, kinds, mode, proposed);
 }
 
 QString openRefusalText(const common::Outcome& outcome, const char* standard) {

@@ -16,11 +16,11 @@ namespace vistarel::gui {
 class MainWindow;
 struct AppState;
 
-// The file dialog in the dialog directory; the choice becomes the dialog directory and the
-// last extension. Nothing when cancelled.
+// The file dialog in the dialog directory (proposedName in the name field when saving); the
+// choice becomes the dialog directory and the last extension. Nothing when cancelled.
 std::optional<std::string> chooseFile(MainWindow& w, const QString& title, unsigned kinds,
-                                      shell::DialogMode mode);
-// The same for a picture file, which also becomes the picture's path and file title.
+                                      shell::DialogMode mode, const std::string& proposedName = {});
+// The same for a picture file; saving proposes the picture's own file name.
 std::optional<std::string> choosePictureFile(MainWindow& w, const QString& title, unsigned kinds,
                                              shell::DialogMode mode);
 

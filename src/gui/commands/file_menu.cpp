@@ -60,8 +60,12 @@ void cmdOpenPicture(MainWindow& w) {
     st.dialogDirectory = st.settings.pictureDirectory;
     const auto path = choosePictureFile(w, msg::kStatusOpenPicture, shell::kinds::OpenPicture,
                                         shell::DialogMode::Open);
-    // The question about the current picture comes once the file has been read.
-    if (path && openPictureFile(w, *path)) st.settings.pictureDirectory = st.dialogDirectory;
+    // The question about the current picture comes once the file has been read. The folder is
+    // where the next dialog starts, whether or not this file could be read.
+    if (path) {
+        openPictureFile(w, *path);
+        st.settings.pictureDirectory = st.dialogDirectory;
+    }
     w.setStatusText("");
 }
 
@@ -117,6 +121,8 @@ void cmdSavePicture(MainWindow& w) {
     QApplication::restoreOverrideCursor();
     if (saved.isDone()) {
         st.settings.pictureDirectory = st.dialogDirectory;
+        st.fileTitle = common::fileTitleOf(*path);
+        pic.currentPath = *path;
         w.setTitleFromFile(st.fileTitle);
         rememberRecentFile(w, *path);
     } else if (!saved.isCancelled()) {

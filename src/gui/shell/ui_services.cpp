@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 
@@ -72,11 +74,19 @@ SaveChoice QtUiServices::askToSave(const QString& text) {
     }
 }
 
+QString existingFolder(const QString& directory) {
+    if (directory.isEmpty()) return QDir::homePath();
+    QString path = QDir::cleanPath(QDir(directory).absolutePath());
+    while (!QFileInfo(path).isDir() && path != "/") path = QFileInfo(path).absolutePath();
+    return QFileInfo(path).isDir() ? path : QDir::homePath();
+}
+
 std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
     const auto filters = shell::fileFilters(r.kinds, r.mode);
     QStringList names;
     for (const auto& f : filters) names << qtNameFilter(f);
-    QFileDialog dlg(owner_, r.title, r.directory);
+    // A folder that does not exist would land in the name field as a file name.
+    QFileDialog dlg(owner_, r.title, existingFolder(r.directory));
     dlg.setNameFilters(names);
     if (!names.isEmpty())
         dlg.selectNameFilter(names.at(int(shell::initialFilterIndex(filters, r.lastExtension))));
@@ -89,6 +99,7 @@ std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setDefaultSuffix(QString::fromStdString(shell::defaultExtension(r.kinds)));
+        if (!r.proposedName.isEmpty()) dlg.selectFile(r.proposedName);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().first();

@@ -32,7 +32,12 @@ struct FileDialogRequest {
     unsigned kinds = 0;
     shell::DialogMode mode = shell::DialogMode::Open;
     std::string lastExtension;  // ".TIF": chooses the filter shown first
+    QString proposedName;       // saving: the name field's first text
 };
+
+// The folder a file dialog starts in: the given one, or its nearest existing parent (a
+// folder that has gone, or a Pictures folder never made), else the home folder.
+QString existingFolder(const QString& directory);
 
 class UiServices {
 public:
