@@ -3,7 +3,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
     clang-14 libclang-rt-14-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
-    giflib-tools netpbm python3 python3-pil sigrok-cli)
+    giflib-tools netpbm python3 python3-pil sigrok-cli python3-ezdxf)
 
 ensure_packages() {
     local missing=()
@@ -26,4 +26,6 @@ check_referees() {
     done
     # The region fill tests compare with PIL's flood fill, run by the system's python3.
     /usr/bin/python3 -c 'import PIL.ImageDraw' 2>/dev/null || { echo "Referee fehlt: python3-pil" >&2; exit 1; }
+    # The DXF tests read our files back with ezdxf, strictly and with its audit.
+    /usr/bin/python3 -c 'import ezdxf' 2>/dev/null || { echo "Referee fehlt: python3-ezdxf" >&2; exit 1; }
 }

@@ -10,6 +10,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
@@ -123,4 +124,24 @@ TEST_F(DrawingConvert, VmgToEpsWritesTheExport) {
     common::Progress progress;
     exporting::writeEpsBytes(d, 1.0, file("out.EPS"), expected, progress);
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
+}
+
+// The other exports come out byte for byte as their writers make them.
+TEST_F(DrawingConvert, VmgToTheOtherExportsByExtension) {
+    ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), sampleVmg()));
+    vector::Drawing d;
+    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d).isDone());
+    for (const char* name : {"out.DXF", "out.dxf"}) {
+        SCOPED_TRACE(name);
+        const ConvertResult r = convert(file("in.vmg") + " " + file(name), file("err"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        vistarel::common::ByteBlock out;
+        ASSERT_TRUE(common::readWholeFile(file(name), out));
+        std::vector<uint8_t> expected;
+        common::Progress progress;
+        const document::Picture noPicture;
+        ASSERT_TRUE(exporting::writeDxf(d, noPicture, file(name), expected, progress).isDone());
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
+        EXPECT_NE(std::string(out.begin(), out.end()).find("POLYLINE"), std::string::npos);
+    }
 }
