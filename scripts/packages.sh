@@ -3,7 +3,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
     clang-14 libclang-rt-14-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
-    giflib-tools netpbm python3 python3-pil sigrok-cli python3-ezdxf)
+    giflib-tools netpbm python3 python3-pil sigrok-cli python3-ezdxf
+    libreoffice-draw-nogui libreoffice-impress-nogui)
 
 ensure_packages() {
     local missing=()
@@ -21,7 +22,10 @@ ensure_packages() {
 # A missing referee fails the run rather than skipping quietly.
 check_referees() {
     local tool
-    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli; do
+    # soffice reads our CGM files through its import filter, which comes with the presentation
+    # program; the drawing program alone does not register it.
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
+        /usr/bin/soffice; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
     # The region fill tests compare with PIL's flood fill, run by the system's python3.

@@ -2,6 +2,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/cgm.h"
 #include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
@@ -21,6 +22,7 @@ constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true},
     {".EPS", writeEps, false},
     {".DXF", writeDxf, false},
+    {".CGM", writeCgm, false},
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(DrawingFormats, SaveDrawingAsChoosesTheWriterByExtension) {
 TEST(DrawingFormats, TableListsTheDrawingAndItsExports) {
     ASSERT_NE(findDrawingFormat(".VMG"), nullptr);
     EXPECT_TRUE(findDrawingFormat(".VMG")->savesDrawing);
-    for (const char* ext : {".EPS", ".DXF"}) {
+    for (const char* ext : {".EPS", ".DXF", ".CGM"}) {
         SCOPED_TRACE(ext);
         ASSERT_NE(findDrawingFormat(ext), nullptr);
         EXPECT_FALSE(findDrawingFormat(ext)->savesDrawing);
