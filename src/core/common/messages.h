@@ -8,6 +8,9 @@ inline constexpr const char* kOutOfMemory =
     "Für diese Operation steht nicht mehr genügend Arbeitsspeicher zur Verfügung ";
 inline constexpr const char* kCannotRead = "Diese Datei kann nicht gelesen werden !";
 inline constexpr const char* kSaveFailed = "Fehler beim Speichern ! (Disk voll ?)";
+// Esc during a drawing export: the file that was there is kept.
+inline constexpr const char* kExportCancelled =
+    "Grafik speichern abgebrochen !\nEine vorhandene Datei bleibt unverändert.";
 inline constexpr const char* kDeletePicture = "Vorhandenes Bild löschen ?";
 inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung löschen ?";
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";

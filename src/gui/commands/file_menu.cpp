@@ -197,6 +197,9 @@ void cmdSaveDrawing(MainWindow& w) {
     if (saved.reason() == common::Reason::WriteFailed) {
         // The old file stays and the drawing still counts as unsaved.
         w.ui().message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
+    } else if (saved.isCancelled()) {
+        // Esc in an export: a shorter file would pass for a complete one, so none is written.
+        w.ui().message(msg::kExportCancelled, BoxIcon::Information, BoxButtons::Ok);
     } else if (saved.isDone() && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
