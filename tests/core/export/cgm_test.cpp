@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,7 +182,9 @@ TEST(CgmWriter, PrimitivesByKindAndForm) {
         ASSERT_EQ(p.size(), 1u);
         EXPECT_EQ(p[0].id, c.id);
         EXPECT_EQ(p[0].longForm, c.longForm);
-        if (c.words != 0) EXPECT_EQ(p[0].words.size(), c.words);
+        if (c.words != 0) {
+            EXPECT_EQ(p[0].words.size(), c.words);
+        }
     }
     // The turned rectangle's corners with exact sine and cosine: (110, 20) and so on.
     EXPECT_EQ(primitives(write(drawingOf({rect})))[0].words,
@@ -296,6 +299,35 @@ TEST(CgmWriter, WidthsAreClampedAndFillsTakeTheirOwnColour) {
         EXPECT_EQ(interior, c.interior);
         EXPECT_EQ(fill, c.fill);
     }
+}
+
+// Records from files may carry any float: every element keeps its form and every
+// coordinate stays in 16 bits without wrapping.
+TEST(CgmWriter, HostileNumbersKeepTheFileWhole) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto a = ofKind(ObjectKind::Line, {{nan, 10}, {20, inf}});
+    a.lineWidth = inf;
+    auto b = vector::testing::frame(ObjectKind::Ellipse, 50, 50, nan, 20, inf);
+    b.arcEnd = nan;
+    auto c = vector::testing::frame(ObjectKind::Rectangle, 3e38f, 50, -10, 20, nan);
+    c.rounded = 1;
+    c.cornerRadius = -5;
+    auto d = vector::testing::polyline({{1, 1}, {5, 5}});
+    d.pointCount = 500;
+    d.lineWidth = -7;
+    auto e = ofKind(ObjectKind::FreeForm, {{1, 1}, {5, 5}, {9, 1}});
+    e.nextLink = 77;  // leaves the table
+    const auto bytes = write(drawingOf({a, b, c, d, e}));
+    const auto all = elements(bytes);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], (Element{0, 5, false, {}}));
+    EXPECT_EQ(all.back(), (Element{0, 2, false, {}}));
+    EXPECT_EQ(primitives(bytes).size(), 5u);
+    for (const auto& el : body(bytes))
+        if (el.cls == 5 && (el.id == 3 || el.id == 28)) {
+            EXPECT_GE(el.words[0], 0);
+        }
 }
 
 std::string run(const std::string& command) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -315,6 +316,33 @@ TEST(DxfReferee, EzdxfReadsEveryKindStrictly) {
     std::ofstream(path, std::ios::binary) << text;
     const std::string script = std::string(VISTAREL_TEST_DATA) + "/../core/export/dxf_read.py";
     EXPECT_EQ(run("/usr/bin/python3 " + script + " " + path), asRefereeSees(p));
+}
+
+// Records from files may carry any float: the file still holds only numbers and ezdxf
+// still reads it.
+TEST(DxfReferee, HostileNumbersStayReadable) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto a = line(nan, 10, 20, inf);
+    a.lineWidth = inf;
+    auto b = vector::testing::frame(ObjectKind::Ellipse, 50, 50, nan, 20, inf);
+    b.arcEnd = nan;
+    auto c = vector::testing::frame(ObjectKind::Rectangle, 3e38f, 50, -10, 20, nan);
+    c.rounded = 1;
+    c.cornerRadius = -5;
+    auto d = vector::testing::polyline({{1, 1}, {5, 5}});
+    d.pointCount = 500;
+    d.lineWidth = -7;
+    auto e = freeForm({{1, 1}, {5, 5}, {9, 1}});
+    e.nextLink = 77;  // leaves the table
+    const std::string text = write(drawingOf({a, b, c, d, e}));
+    for (const char* bad : {"nan", "inf", "-0.000000"})
+        EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+    TempDir dir;
+    const std::string path = dir.file("h.dxf");
+    std::ofstream(path, std::ios::binary) << text;
+    const std::string script = std::string(VISTAREL_TEST_DATA) + "/../core/export/dxf_read.py";
+    EXPECT_EQ(run("/usr/bin/python3 " + script + " " + path), asRefereeSees(parse(text)));
 }
 
 }  // namespace
