@@ -23,11 +23,10 @@ struct MenusFixture : vistarel::testing::WindowFixture {};
 TEST_F(MenusFixture, EveryCommandHasAHandlerUnlessNotBuiltYet) {
     using enum CommandId;
     const std::set<CommandId> notBuilt = {
-        PrintDrawing,    Info,          CutDrawing,      CopyDrawing,
-        PasteDrawing,    Trim,          Duplicate,       MoveSelection,
-        DeleteSelection, BringToFront,  SendToBack,      MakeGroup,
-        DissolveGroup,   MakeContour,   DissolveContour, SavePicturePart,
-        KeyHelp,         SelectObjects, OpenPicturePart, DistortPicturePart,
+        Info,      CutDrawing,    CopyDrawing,     PasteDrawing,       Trim,
+        Duplicate, MoveSelection, DeleteSelection, BringToFront,       SendToBack,
+        MakeGroup, DissolveGroup, MakeContour,     DissolveContour,    SavePicturePart,
+        KeyHelp,   SelectObjects, OpenPicturePart, DistortPicturePart,
     };
     newGreyPicture();
     for (const auto& c : shell::commandTable()) {

@@ -199,6 +199,19 @@ inline constexpr const char* kToneGreen = "G";
 inline constexpr const char* kToneBlue = "B";
 inline constexpr const char* kToneTest = "Test";
 
+// "Grafik drucken" (VMGDD), titled kPrintDrawing.
+inline constexpr const char* kPrintDrawing = "Grafik drucken";
+inline constexpr const char* kDrawingSizeGroup = "Größe";
+inline constexpr const char* kDrawingFactor = "Vergrößerungsfaktor:";
+inline constexpr const char* kDrawingFactorMax = "max 5.0";
+inline constexpr const char* kDrawingHorizontal = "hor.  :";
+inline constexpr const char* kDrawingVertical = "vert. :";
+inline constexpr const char* kDrawingMm = "mm";
+inline constexpr const char* kDrawingOrigin = "Ursprung:";
+inline constexpr const char* kDrawingMmHorizontal = "mm hor.";
+inline constexpr const char* kDrawingMmVertical = "mm vert.";
+inline constexpr const char* kDrawingPrintButton = "Drucken";
+inline constexpr const char* kDrawingCloseButton = "Abbrechen";
 // "Bild drucken" (BILDDRUCK), titled kPrintPicture.
 inline constexpr const char* kPrintLeft = "Linker Rand [mm] :";
 inline constexpr const char* kPrintTop = "Oberer Rand [mm] :";

@@ -12,6 +12,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/commands/command_support.h"
 #include "gui/commands/menus.h"
+#include "gui/print/drawing_print_dialog.h"
 #include "gui/print/print_dialog.h"
 #include "gui/print/print_service.h"
 #include "gui/shell/main_window.h"
@@ -134,6 +135,13 @@ void cmdPrintPicture(MainWindow& w, PrintService& service) {
     w.setStatusText("");
 }
 
+void cmdPrintDrawing(MainWindow& w, PrintService& service) {
+    w.setStatusText(QString::fromUtf8(msg::kPrintDrawing));
+    PrintDrawingDialog dlg(&w, w.state(), service);
+    w.ui().runDialog(dlg);
+    w.setStatusText("");
+}
+
 void cmdNewDrawing(MainWindow& w) {
     AppState& st = w.state();
     if (st.drawing.objectCount() > 0 &&
@@ -243,6 +251,8 @@ void installFileMenu(MainWindow& w) {
     w.registerCommand(CommandId::SavePicture, [&w] { cmdSavePicture(w); });
     w.registerCommand(CommandId::PrintPicture,
                       [&w, printService] { cmdPrintPicture(w, *printService); });
+    w.registerCommand(CommandId::PrintDrawing,
+                      [&w, printService] { cmdPrintDrawing(w, *printService); });
     w.registerCommand(CommandId::NewDrawing, [&w] { cmdNewDrawing(w); });
     w.registerCommand(CommandId::OpenDrawing, [&w] { cmdOpenDrawing(w); });
     w.registerCommand(CommandId::SaveDrawing, [&w] { cmdSaveDrawing(w); });
