@@ -4,7 +4,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
     clang-14 libclang-rt-14-dev)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
-    libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db)
+    libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
+    libreoffice-draw-nogui libreoffice-impress-nogui)
 
 ensure_packages() {
     local missing=()
@@ -22,10 +23,15 @@ ensure_packages() {
 # A missing referee fails the run rather than skipping quietly.
 check_referees() {
     local tool
+    # soffice reads our CGM files through its import filter, which comes with the presentation
+    # program; the drawing program alone does not register it.
     for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
-        xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man; do
+        xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man \
+        /usr/bin/soffice; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
     # The region fill tests compare with PIL's flood fill, run by the system's python3.
     /usr/bin/python3 -c 'import PIL.ImageDraw' 2>/dev/null || { echo "Referee fehlt: python3-pil" >&2; exit 1; }
+    # The DXF tests read our files back with ezdxf, strictly and with its audit.
+    /usr/bin/python3 -c 'import ezdxf' 2>/dev/null || { echo "Referee fehlt: python3-ezdxf" >&2; exit 1; }
 }

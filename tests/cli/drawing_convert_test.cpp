@@ -10,6 +10,9 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/cgm.h"
+#include "core/export/drawing_formats.h"
+#include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
@@ -124,4 +127,33 @@ TEST_F(DrawingConvert, VmgToEpsWritesTheExport) {
     common::Progress progress;
     exporting::writeEpsBytes(d, 1.0, file("out.EPS"), expected, progress);
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
+}
+
+// The other exports come out byte for byte as their writers make them.
+TEST_F(DrawingConvert, VmgToTheOtherExportsByExtension) {
+    ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), sampleVmg()));
+    vector::Drawing d;
+    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d).isDone());
+    const struct {
+        const char* name;
+        exporting::DrawingWriter writer;
+        std::string mark;  // something only the right writer puts there
+    } cases[] = {
+        {"out.DXF", exporting::writeDxf, "POLYLINE"},
+        {"out.dxf", exporting::writeDxf, "POLYLINE"},
+        {"out.CGM", exporting::writeCgm, std::string("\x40\x3F", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConvertResult r = convert(file("in.vmg") + " " + file(c.name), file("err"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        vistarel::common::ByteBlock out;
+        ASSERT_TRUE(common::readWholeFile(file(c.name), out));
+        std::vector<uint8_t> expected;
+        common::Progress progress;
+        const document::Picture noPicture;
+        ASSERT_TRUE(c.writer(d, noPicture, file(c.name), expected, progress).isDone());
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
+        EXPECT_NE(std::string(out.begin(), out.end()).find(c.mark), std::string::npos);
+    }
 }

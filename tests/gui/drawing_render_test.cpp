@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
@@ -142,6 +143,49 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     w->dispatch(CommandId::AppendDrawing);
     EXPECT_EQ(ui.messages.back().text, QString(msg::kCannotRead));
     EXPECT_EQ(state.drawing.objectCount(), 4);
+}
+
+// The exports offered in the save dialog write their files; Esc keeps the old file and says
+// so; a file that cannot be made is reported. The drawing stays unsaved after an export.
+TEST_F(DrawingFixture, ExportsThroughTheSaveCommand) {
+    for (int i = 0; i < 60; ++i) state.drawing.appendObject(line(10, float(i), 100, 50));
+    state.drawing.drawingModified = state.picture.drawingModified = true;
+    w->updateMenuState();
+    const struct {
+        const char* name;
+        std::string start;
+    } cases[] = {{"a.dxf", "0\r\nSECTION\r\n"},
+                 {"a.CGM", std::string("\x00\x20\x10\x22", 4)},
+                 {"a.eps", "\xC5\xD0\xD3\xC6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.files = {QString::fromStdString(file(c.name))};
+        const size_t before = ui.messages.size();
+        w->dispatch(CommandId::SaveDrawing);
+        EXPECT_EQ(ui.messages.size(), before);
+        common::ByteBlock bytes;
+        ASSERT_TRUE(common::readWholeFile(file(c.name), bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.start.size()), c.start);
+        EXPECT_TRUE(state.drawing.drawingModified);
+
+        // Esc while it writes: the complete file stays, and the program says so. The CGM
+        // writer does not look at Esc.
+        ui.files = {QString::fromStdString(file(c.name))};
+        ui.answers = {true};  // overwrite
+        QCoreApplication::postEvent(
+            w->canvas(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w->dispatch(CommandId::SaveDrawing);
+        common::ByteBlock after;
+        ASSERT_TRUE(common::readWholeFile(file(c.name), after));
+        EXPECT_EQ(after.size(), bytes.size());
+        if (std::string(c.name) != "a.CGM") {
+            EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(msg::kExportCancelled));
+        }
+
+        ui.files = {QString::fromStdString(file((std::string("fehlt/") + c.name).c_str()))};
+        w->dispatch(CommandId::SaveDrawing);
+        EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(msg::kSaveFailed));
+    }
 }
 
 TEST_F(DrawingFixture, MarksAreExclusiveOrOverlaysAndMatchARepaint) {

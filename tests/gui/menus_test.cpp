@@ -23,11 +23,10 @@ struct MenusFixture : vistarel::testing::WindowFixture {};
 TEST_F(MenusFixture, EveryCommandHasAHandlerUnlessNotBuiltYet) {
     using enum CommandId;
     const std::set<CommandId> notBuilt = {
-        PrintDrawing,       Info,         CutDrawing,
-        CopyDrawing,        PasteDrawing, MakeGroup,
-        DissolveGroup,      MakeContour,  DissolveContour,
-        SavePicturePart,    KeyHelp,      OpenPicturePart,
-        DistortPicturePart,
+        Info,         CutDrawing,      CopyDrawing,
+        PasteDrawing, MakeGroup,       DissolveGroup,
+        MakeContour,  DissolveContour, SavePicturePart,
+        KeyHelp,      OpenPicturePart, DistortPicturePart,
     };
     newGreyPicture();
     for (const auto& c : shell::commandTable()) {

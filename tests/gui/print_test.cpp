@@ -12,10 +12,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/common/messages.h"
+#include "core/print/drawing_print.h"
 #include "core/print/gradation.h"
 #include "core/print/print_job.h"
 #include "core/processing/test_util.h"
@@ -373,3 +376,168 @@ TEST_F(PrintFixture, OtherPicturesGoIntoThePdfScaled) {
 }
 
 }  // namespace
+
+// --- "Grafik drucken" ---------------------------------------------------------------------
+
+namespace {
+
+vector::VectorObject reaching(float x, float y) {
+    vector::VectorObject o;
+    o.kind = int16_t(vector::ObjectKind::Polyline);
+    o.lineWidth = 35;
+    o.pointCount = 2;
+    o.points[0] = {0, 0};
+    o.points[1] = {x, y};
+    return o;
+}
+
+// Runs "Grafik drucken" with the fields set, then "Drucken".
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return "<popen failed>";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+void printDrawing(MainWindow& w, ScriptedUiServices& ui, const char* factor, const char* x,
+                  const char* y) {
+    ui.dialogHandler = [=](QDialog& d) {
+        d.findChild<QLineEdit*>("7005")->setText(factor);
+        d.findChild<QLineEdit*>("7006")->setText(x);
+        d.findChild<QLineEdit*>("7007")->setText(y);
+        d.findChild<QPushButton*>("7004")->click();
+        return d.result();
+    };
+    w.dispatch(CommandId::PrintDrawing);
+}
+
+}  // namespace
+
+TEST_F(PrintFixture, DrawingDialogShowsThePrintedSizeForTheFactor) {
+    state.drawing.appendObject(reaching(640, 480));
+    w->updateMenuState();
+    state.settings.printX0 = 12.5;
+    ui.dialogHandler = [this](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Grafik drucken");
+        EXPECT_EQ(w->operationText(), "Grafik drucken");
+        auto* factor = d.findChild<QLineEdit*>("7005");
+        auto* width = d.findChild<QLabel*>("7002");
+        auto* height = d.findChild<QLabel*>("7009");
+        EXPECT_EQ(factor->text(), "1");
+        EXPECT_EQ(width->text(), "64.0");
+        EXPECT_EQ(height->text(), "48.0");
+        EXPECT_EQ(d.findChild<QLineEdit*>("7006")->text(), "12.5");
+        EXPECT_EQ(d.findChild<QLineEdit*>("7007")->text(), "10.0");
+        const std::pair<const char*, const char*> shown[] = {
+            {"2", "128.0"}, {"0,5", "32.0"}, {"abc", " 0.0"}, {"1e999", " 0.0"}};
+        for (const auto& [text, w] : shown) {
+            factor->setText(text);
+            EXPECT_EQ(width->text(), w) << text;
+        }
+        d.findChild<QPushButton*>("7001")->click();
+        return d.result();
+    };
+    chooseTarget({});
+    w->dispatch(CommandId::PrintDrawing);
+    EXPECT_EQ(ui.dialogsRun, std::vector<QString>{"VMGDD"});
+    EXPECT_EQ(choices, 0);  // "Abbrechen" prints nothing
+    EXPECT_EQ(state.settings.printX0, 12.5);
+}
+
+// A PostScript file and CUPS get the core's job for the fields; one lp job per copy; a job
+// that cannot be handed over is reported.
+TEST_F(PrintFixture, DrawingJobGoesToFileAndToLpOncePerCopy) {
+    state.drawing.appendObject(reaching(640, 480));
+    w->updateMenuState();
+    PrintTarget file;
+    file.kind = PrintTarget::Kind::PostScriptFile;
+    file.fileName = QString::fromStdString(dir.file("grafik.ps"));
+    file.resolution = {300, 300};
+    chooseTarget(file);
+    printDrawing(*w, ui, "2", "30", "5.9");
+    const std::string job = print::postScriptJob(
+        print::drawingPostScript(state.drawing,
+                                 print::drawingViewport(state.picture, 2.0, 30, 5, {300, 300})),
+        {300, 300});
+    EXPECT_EQ(readText(dir.file("grafik.ps")), job);
+
+    service->lpProgram = QString::fromStdString(fakeLp(dir));
+    PrintTarget cups;
+    cups.kind = PrintTarget::Kind::Cups;
+    cups.printerName = "office";
+    cups.resolution = {300, 300};
+    cups.copies = 3;
+    chooseTarget(cups);
+    printDrawing(*w, ui, "2", "30", "5");
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(readText(dir.file("job" + std::to_string(n))), job);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("args3")));
+    EXPECT_TRUE(ui.messages.empty());
+
+    service->lpProgram = QString::fromStdString(dir.file("no-lp-here"));
+    printDrawing(*w, ui, "2", "30", "5");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(msg::kPrintFailed));
+}
+
+// Through QPrinter into a PDF: Ghostscript finds the marks where the factor and the origin
+// put them, and the fill in its own colour.
+TEST_F(PrintFixture, DrawingPdfPutsTheMarksWhereTheFieldsSay) {
+    state.drawing.appendObject(reaching(640, 480));
+    w->updateMenuState();
+    vector::VectorObject rect;
+    rect.kind = int16_t(vector::ObjectKind::Rectangle);
+    rect.pointCount = 2;
+    rect.points[0] = {400, 300};
+    rect.points[1] = {100, 50};
+    rect.filled = 1;
+    rect.fillColour = 0x000000FF;
+    state.drawing.appendObject(rect);
+    w->updateMenuState();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(dir.file("grafik.pdf")));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setFullPage(true);
+    printer->setResolution(300);
+    PrintTarget target;
+    target.kind = PrintTarget::Kind::Device;
+    target.printer = printer;
+    chooseTarget(target);
+    printDrawing(*w, ui, "1", "10", "20");
+    const std::string box =
+        capture("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + dir.file("grafik.pdf"));
+    ASSERT_NE(box.find("%%HiResBoundingBox:"), std::string::npos) << box;
+    std::istringstream in(box.substr(box.find("%%HiResBoundingBox:") + 19));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    in >> x0 >> y0 >> x1 >> y1;
+    const double mm = 72.0 / 25.4, pen = 0.175 * mm + 0.3;
+    EXPECT_NEAR(x0, 10 * mm, pen) << box;
+    EXPECT_NEAR(x1, (10 + 64) * mm, pen + 0.5) << box;
+    EXPECT_NEAR(y1, 842 - 20 * mm, pen + 0.5) << box;
+    EXPECT_NEAR(y0, 842 - (20 + 48) * mm, pen + 0.5) << box;
+    // The rectangle's inside, 40 mm right and 30 mm down from the drawing's origin, is red.
+    const std::string ppm = dir.file("grafik.ppm");
+    processing::test::runReferee("/usr/bin/gs",
+                                 "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw "
+                                 "-r72 -sOutputFile=" +
+                                     ppm + " " + dir.file("grafik.pdf"));
+    std::ifstream f(ppm, std::ios::binary);
+    std::array<std::string, 4> head;
+    for (auto& field : head) {
+        while (f >> std::ws && f.peek() == '#') f.ignore(1 << 20, '\n');
+        f >> field;
+    }
+    f.get();
+    ASSERT_EQ(head[0], "P6");
+    const size_t pw = std::stoul(head[1]);
+    std::vector<unsigned char> rgb(pw * std::stoul(head[2]) * 3);
+    f.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    const size_t at = (size_t(50 * mm) * pw + size_t(50 * mm)) * 3;
+    EXPECT_EQ(int(rgb[at]), 255);
+    EXPECT_EQ(int(rgb[at + 1]), 0);
+    EXPECT_EQ(int(rgb[at + 2]), 0);
+}

@@ -11,6 +11,9 @@ inline constexpr const char* kSaveFailed = "Fehler beim Speichern ! (Disk voll ?
 // A file that declares a large picture but holds far too little data to fill it.
 inline constexpr const char* kPictureDataTooShort =
     "Die Datei enthält viel zu wenig Bilddaten für die angegebene Bildgröße !";
+// Esc during a drawing export: the file that was there is kept.
+inline constexpr const char* kExportCancelled =
+    "Grafik speichern abgebrochen !\nEine vorhandene Datei bleibt unverändert.";
 inline constexpr const char* kDeletePicture = "Vorhandenes Bild löschen ?";
 inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung löschen ?";
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";
@@ -202,6 +205,19 @@ inline constexpr const char* kToneGreen = "G";
 inline constexpr const char* kToneBlue = "B";
 inline constexpr const char* kToneTest = "Test";
 
+// "Grafik drucken" (VMGDD), titled kPrintDrawing.
+inline constexpr const char* kPrintDrawing = "Grafik drucken";
+inline constexpr const char* kDrawingSizeGroup = "Größe";
+inline constexpr const char* kDrawingFactor = "Vergrößerungsfaktor:";
+inline constexpr const char* kDrawingFactorMax = "max 5.0";
+inline constexpr const char* kDrawingHorizontal = "hor.  :";
+inline constexpr const char* kDrawingVertical = "vert. :";
+inline constexpr const char* kDrawingMm = "mm";
+inline constexpr const char* kDrawingOrigin = "Ursprung:";
+inline constexpr const char* kDrawingMmHorizontal = "mm hor.";
+inline constexpr const char* kDrawingMmVertical = "mm vert.";
+inline constexpr const char* kDrawingPrintButton = "Drucken";
+inline constexpr const char* kDrawingCloseButton = "Abbrechen";
 // "Bild drucken" (BILDDRUCK), titled kPrintPicture.
 inline constexpr const char* kPrintLeft = "Linker Rand [mm] :";
 inline constexpr const char* kPrintTop = "Oberer Rand [mm] :";

@@ -2,6 +2,8 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/export/cgm.h"
+#include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
 
@@ -9,15 +11,18 @@ namespace vistarel::exporting {
 
 namespace {
 
-bool writeWholeVmg(const vector::Drawing& drawing, const document::Picture&, const std::string&,
-                   std::vector<uint8_t>& out, common::Progress&) {
-    return vector::writeVmg(drawing, out);
+common::Outcome writeWholeVmg(const vector::Drawing& drawing, const document::Picture&,
+                              const std::string&, std::vector<uint8_t>& out, common::Progress&) {
+    return vector::writeVmg(drawing, out) ? common::Outcome::done()
+                                          : common::Outcome::refused(common::Reason::WriteFailed);
 }
 
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true},
     {".EPS", writeEps, false},
+    {".DXF", writeDxf, false},
+    {".CGM", writeCgm, false},
 };
 
 }  // namespace
@@ -37,8 +42,9 @@ common::Outcome saveDrawingAs(const std::string& path, vector::Drawing& drawing,
     // The program offers only what it writes: another extension writes and says nothing.
     if (format == nullptr) return Outcome::refused(common::Reason::UnknownFormat);
     std::vector<uint8_t> bytes;
-    if (!format->writer(drawing, picture, path, bytes, progress) ||
-        !common::writeFileAtomically(path, bytes))
+    const Outcome written = format->writer(drawing, picture, path, bytes, progress);
+    if (written.isCancelled()) return written;
+    if (!written.isDone() || !common::writeFileAtomically(path, bytes))
         return Outcome::refused(common::Reason::WriteFailed, msg::kSaveFailed);
     if (format->savesDrawing) drawing.drawingModified = false;
     return Outcome::done();

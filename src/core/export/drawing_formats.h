@@ -16,10 +16,11 @@
 namespace vistarel::exporting {
 
 // picture: for exports that need its resolution; path: the target, for exports that name
-// their file inside. False when the drawing cannot be written (or the user cancelled).
-using DrawingWriter = bool (*)(const vector::Drawing& drawing, const document::Picture& picture,
-                               const std::string& path, std::vector<uint8_t>& out,
-                               common::Progress& progress);
+// their file inside. Done with the whole file in `out`; cancelled when the user pressed Esc
+// (the bytes are then incomplete); refused when the drawing cannot be written.
+using DrawingWriter = common::Outcome (*)(const vector::Drawing& drawing,
+                                          const document::Picture& picture, const std::string& path,
+                                          std::vector<uint8_t>& out, common::Progress& progress);
 
 struct DrawingFormat {
     const char* extension;  // ".VMG"
@@ -34,7 +35,8 @@ const DrawingFormat* findDrawingFormat(const std::string& upperExtension);
 // "Grafik speichern" after the dialog: chooses the writer by the path's extension, writes
 // through a temporary file, and clears drawingModified only after a complete VMG save.
 // Refused: UnknownFormat (no text) for an extension no writer takes, WriteFailed (the "save
-// failed" text) when the writer or the file fails; the old file is then kept.
+// failed" text) when the writer or the file fails; cancelled when the user pressed Esc. In
+// each of these the old file is kept: a cancelled export never replaces a complete one.
 common::Outcome saveDrawingAs(const std::string& path, vector::Drawing& drawing,
                               const document::Picture& picture, common::Progress& progress);
 

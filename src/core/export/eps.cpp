@@ -421,8 +421,8 @@ Extent previewExtent(const vector::Drawing& drawing) {
 }
 
 // Every object in table order: drawn into the preview bits and written as PostScript, with
-// a line width whenever it changes. Esc in the progress window ends the loop early.
-void writeObjects(const vector::Drawing& drawing, const Extent& extent,
+// a line width whenever it changes. Esc in the progress window ends the loop early (false).
+bool writeObjects(const vector::Drawing& drawing, const Extent& extent,
                   common::ProgressScope& scope, Text& body, Marks& marks,
                   std::vector<uint8_t>& preview) {
     vector::BitRasteriser raster(preview.data(), kEpsPreviewSize, kEpsPreviewSize,
@@ -448,8 +448,9 @@ void writeObjects(const vector::Drawing& drawing, const Extent& extent,
             lastWidth = w;
         }
         writeObject(body, drawing, o, w, marks);
-        if (scope.poll((i + 1) * 100 / count)) break;
+        if (scope.poll((i + 1) * 100 / count)) return false;
     }
+    return true;
 }
 
 struct BoundingBox {
@@ -525,13 +526,15 @@ double epsGrey(uint32_t colour) {
     return std::min(1.0, (0.3 * r + 0.59 * g + 0.11 * b) / 255.0);
 }
 
-bool writeEps(const vector::Drawing& drawing, const document::Picture& picture,
-              const std::string& path, std::vector<uint8_t>& out, common::Progress& progress) {
-    writeEpsBytes(drawing, epsAspect(picture), path, out, progress);
-    return true;
+common::Outcome writeEps(const vector::Drawing& drawing, const document::Picture& picture,
+                         const std::string& path, std::vector<uint8_t>& out,
+                         common::Progress& progress) {
+    return writeEpsBytes(drawing, epsAspect(picture), path, out, progress)
+               ? common::Outcome::done()
+               : common::Outcome::cancelled();
 }
 
-void writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::string& path,
+bool writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::string& path,
                    std::vector<uint8_t>& out, common::Progress& progress) {
     common::ProgressScope scope(progress, kTitle);
     if (!(aspect > 0.0) || !std::isfinite(aspect)) aspect = 1.0;
@@ -539,10 +542,11 @@ void writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::str
     std::vector<uint8_t> preview(size_t(kEpsPreviewSize) * (kEpsPreviewSize / 8), 0xFF);
     Text body;
     Marks marks;
-    writeObjects(drawing, extent, scope, body, marks, preview);
+    const bool complete = writeObjects(drawing, extent, scope, body, marks, preview);
     const double sx = aspect * kPointsPerUnit;
     const Text head = headText(path, boundingBox(extent, marks, sx), sx);
     assembleFile(head.s + body.s, preview, out);
+    return complete;
 }
 
 }  // namespace vistarel::exporting

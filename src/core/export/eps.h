@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
@@ -24,13 +25,16 @@ double epsAspect(const document::Picture& picture);
 // Grey level of a colour 0x00BBGGRR, at most 1.
 double epsGrey(uint32_t colour);
 
-// The whole file in `out`; `path` is named in the title comment. Always true: cancelling in
-// the progress window ends the object loop early and still gives a complete, shorter file.
-bool writeEps(const vector::Drawing& drawing, const document::Picture& picture,
-              const std::string& path, std::vector<uint8_t>& out, common::Progress& progress);
+// The whole file in `out`; `path` is named in the title comment. Cancelled when Esc was
+// pressed in the progress window: the object loop ends early, and the shorter file in `out`
+// must not replace a complete one.
+common::Outcome writeEps(const vector::Drawing& drawing, const document::Picture& picture,
+                         const std::string& path, std::vector<uint8_t>& out,
+                         common::Progress& progress);
 
-// The writer with the aspect given directly (what writeEps uses after epsAspect).
-void writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::string& path,
+// The writer with the aspect given directly (what writeEps uses after epsAspect); false when
+// cancelled (the bytes then still form a file, with fewer objects).
+bool writeEpsBytes(const vector::Drawing& drawing, double aspect, const std::string& path,
                    std::vector<uint8_t>& out, common::Progress& progress);
 
 }  // namespace vistarel::exporting

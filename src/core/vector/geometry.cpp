@@ -81,7 +81,7 @@ PointF toLocal(const VectorObject& o, float x, float y) {
 }
 
 int arcPoints(float cx, float cy, float startDeg, float endDeg, float radius, int firstIndex,
-              int segments, std::span<DevicePoint> out) {
+              int segments, std::span<DevicePoint> out, double scale) {
     const int n = std::max(segments, 0);
     if (firstIndex < 0 || static_cast<size_t>(firstIndex) + static_cast<size_t>(n) + 1 > out.size())
         return 0;
@@ -93,10 +93,10 @@ int arcPoints(float cx, float cy, float startDeg, float endDeg, float radius, in
         const float t = static_cast<float>((phi + 45.0) * kDegToRad);
         const double c = tableCos(t);
         const double s = tableSin(t);
-        const double r = 10.0 * radius;
+        const double r = scale * radius;
         out[static_cast<size_t>(firstIndex + i)] = {
-            truncateToInt(10.0 * cx + r * (c + s) / kRootTwo),
-            truncateToInt(10.0 * cy - r * (s - c) / kRootTwo)};
+            truncateToInt(scale * cx + r * (c + s) / kRootTwo),
+            truncateToInt(scale * cy - r * (s - c) / kRootTwo)};
     }
     return n + 1;
 }

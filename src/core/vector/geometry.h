@@ -45,9 +45,10 @@ PointF toLocal(const VectorObject& o, float x, float y);
 
 // Writes segments+1 device points of the arc of radius r around (cx, cy) from startDeg to
 // endDeg (counter-clockwise on the screen) into out from firstIndex on. Returns the number
-// written, 0 when they do not fit.
+// written, 0 when they do not fit. `scale` turns drawing units into the points' units (10 for
+// device units; file exports take their own).
 int arcPoints(float cx, float cy, float startDeg, float endDeg, float radius, int firstIndex,
-              int segments, std::span<DevicePoint> out);
+              int segments, std::span<DevicePoint> out, double scale = 10.0);
 
 // What a new template needs to know of the canvas: its client size in screen pixels and the
 // view's zoom (in eighths) and scroll position (in picture pixels).

@@ -23,6 +23,17 @@ DevicePoint shifted(DevicePoint p) {
 
 int clampedCount(const VectorObject& o) { return std::clamp<int>(o.pointCount, 0, kMaxPoints); }
 
+// Drawing units to output points: the screen's device units (x 10, the last point shifted for
+// GDI) or a file's own units (any scale, every point where it is).
+struct Units {
+    double scale = 10.0;
+    bool shiftEnd = true;
+    DevicePoint point(PointF p) const {
+        return {truncateToInt(scale * p.x), truncateToInt(scale * p.y)};
+    }
+    DevicePoint end(DevicePoint p) const { return shiftEnd ? shifted(p) : p; }
+};
+
 void emit(std::vector<Primitive>& out, bool polygon, std::span<const DevicePoint> pts) {
     out.push_back({polygon, {pts.begin(), pts.end()}});
 }
@@ -37,14 +48,16 @@ void emitHandleLine(const VectorObject& o, float tau, std::vector<Primitive>& ou
 }
 
 // Four corners, or with rounded corners four quarter arcs of 20 points each.
-void flattenRectangle(const VectorObject& o, bool filled, std::vector<Primitive>& out) {
+void flattenRectangle(const VectorObject& o, bool filled, const Units& u,
+                      std::vector<Primitive>& out) {
     const float dx = o.points[1].x;
     const float dy = o.points[1].y;
     const float theta = o.rotation;
     if (o.rounded == 0) {
-        const std::array<DevicePoint, 5> c{device(toWorld(o, dx, dy)), device(toWorld(o, dx, -dy)),
-                                           device(toWorld(o, -dx, -dy)),
-                                           device(toWorld(o, -dx, dy)), device(toWorld(o, dx, dy))};
+        const std::array<DevicePoint, 5> c{
+            u.point(toWorld(o, dx, dy)), u.point(toWorld(o, dx, -dy)),
+            u.point(toWorld(o, -dx, -dy)), u.point(toWorld(o, -dx, dy)),
+            u.point(toWorld(o, dx, dy))};
         emit(out, filled, c);
         return;
     }
@@ -63,14 +76,15 @@ void flattenRectangle(const VectorObject& o, bool filled, std::vector<Primitive>
     int k = 0;
     for (const auto& a : arcs) {
         const PointF c = toWorld(o, a.u, a.v);
-        k += arcPoints(c.x, c.y, a.from, a.to, rf, k, 19, p);
+        k += arcPoints(c.x, c.y, a.from, a.to, rf, k, 19, p, u.scale);
     }
-    p[80] = shifted(p[0]);
+    p[80] = u.end(p[0]);
     emit(out, filled, p);
 }
 
 // The arc from arcStart to arcEnd in n steps.
-void flattenEllipse(const VectorObject& o, int n, bool filled, std::vector<Primitive>& out) {
+void flattenEllipse(const VectorObject& o, int n, bool filled, const Units& u,
+                    std::vector<Primitive>& out) {
     const float dx = o.points[1].x;
     const float dy = o.points[1].y;
     std::array<DevicePoint, 81> p{};
@@ -83,18 +97,19 @@ void flattenEllipse(const VectorObject& o, int n, bool filled, std::vector<Primi
         const double cosPhi = (c + s) / kRootTwo;
         const double sinPhi = (s - c) / kRootTwo;
         p[static_cast<size_t>(i)] =
-            device(toWorld(o, static_cast<float>(dx * cosPhi), static_cast<float>(-dy * sinPhi)));
+            u.point(toWorld(o, static_cast<float>(dx * cosPhi), static_cast<float>(-dy * sinPhi)));
     }
     emit(out, filled, std::span<const DevicePoint>(p.data(), static_cast<size_t>(n + 1)));
 }
 
 // The frame-based kinds: rectangles, ellipses and their templates. Templates add the handle
 // line (and an ellipse template its vertical axis) and sample their ellipse coarser.
-void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Primitive>& out) {
+void flattenFramed(const VectorObject& o, int zoom, bool filled, const Units& u,
+                   std::vector<Primitive>& out) {
     const auto kind = o.objectKind();
     const float tau = 80.0f / static_cast<float>(std::max(zoom, 1));
     if (kind == ObjectKind::Rectangle || kind == ObjectKind::RectangleTemplate) {
-        flattenRectangle(o, filled, out);
+        flattenRectangle(o, filled, u, out);
         if (kind == ObjectKind::RectangleTemplate) emitHandleLine(o, tau, out);
         return;
     }
@@ -106,18 +121,21 @@ void flattenFramed(const VectorObject& o, int zoom, bool filled, std::vector<Pri
                                               shifted(device(toWorld(o, 0.0f, -dy)))};
         emit(out, false, axis);
     }
-    flattenEllipse(o, isTemplate ? 20 : 80, filled, out);
+    flattenEllipse(o, isTemplate ? 20 : 80, filled, u, out);
 }
 
 // Spline samples of a free-form record with n >= 3 points into buf from `first`; the count
 // written (0 when no curve could be built).
-int splineSamples(const VectorObject& o, int n, std::span<DevicePoint> buf, int first) {
+int splineSamples(const VectorObject& o, int n, std::span<DevicePoint> buf, int first,
+                  const Units& u) {
     Spline s;
     if (!buildSpline(s, n, o.points.data(), 1)) return 0;
-    return sampleSpline(s, 1, n, first, kSplineStepsPerSegment, 10.0f, 10.0f, buf);
+    const auto scale = static_cast<float>(u.scale);
+    return sampleSpline(s, 1, n, first, kSplineStepsPerSegment, scale, scale, buf);
 }
 
-void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Primitive>& out) {
+void flattenPlain(const VectorObject& o, int zoom, bool filled, const Units& u,
+                  std::vector<Primitive>& out) {
     const int n = clampedCount(o);
     switch (o.objectKind()) {
         case ObjectKind::Line:
@@ -125,8 +143,8 @@ void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Prim
             if (n == 0) return;
             std::array<DevicePoint, kMaxPoints> p{};
             for (int i = 0; i < n; ++i)
-                p[static_cast<size_t>(i)] = device(o.points[static_cast<size_t>(i)]);
-            p[static_cast<size_t>(n - 1)] = shifted(p[static_cast<size_t>(n - 1)]);
+                p[static_cast<size_t>(i)] = u.point(o.points[static_cast<size_t>(i)]);
+            p[static_cast<size_t>(n - 1)] = u.end(p[static_cast<size_t>(n - 1)]);
             emit(out, filled, std::span<const DevicePoint>(p.data(), static_cast<size_t>(n)));
             return;
         }
@@ -134,7 +152,7 @@ void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Prim
         case ObjectKind::RectangleTemplate:
         case ObjectKind::Ellipse:
         case ObjectKind::EllipseTemplate:
-            flattenFramed(o, zoom, filled, out);
+            flattenFramed(o, zoom, filled, u, out);
             return;
         case ObjectKind::FreeForm: {
             if (n <= 1) return;
@@ -147,14 +165,14 @@ void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Prim
             std::array<DevicePoint, (kSplineStepsPerSegment + 1) * (kMaxPoints - 1)> buf{};
             int count;
             if (m == 2) {
-                buf[0] = device(o.points[0]);
-                buf[1] = device(o.points[1]);
+                buf[0] = u.point(o.points[0]);
+                buf[1] = u.point(o.points[1]);
                 count = 2;
             } else {
-                count = splineSamples(o, m, buf, 0);
+                count = splineSamples(o, m, buf, 0, u);
             }
             if (count <= 0) return;
-            buf[static_cast<size_t>(count - 1)] = shifted(buf[static_cast<size_t>(count - 1)]);
+            buf[static_cast<size_t>(count - 1)] = u.end(buf[static_cast<size_t>(count - 1)]);
             emit(out, filled, std::span<const DevicePoint>(buf.data(), static_cast<size_t>(count)));
             return;
         }
@@ -164,19 +182,19 @@ void flattenPlain(const VectorObject& o, int zoom, bool filled, std::vector<Prim
 }
 
 // Appends a contour member's points; false when they do not fit.
-bool appendMember(const VectorObject& m, std::vector<DevicePoint>& buf) {
+bool appendMember(const VectorObject& m, const Units& u, std::vector<DevicePoint>& buf) {
     const int n = clampedCount(m);
     const auto kind = m.objectKind();
     if (kind == ObjectKind::Line || kind == ObjectKind::Polyline ||
         (kind == ObjectKind::FreeForm && n == 2)) {
         if (buf.size() + static_cast<size_t>(n) > static_cast<size_t>(kPointBufferSize))
             return false;
-        for (int i = 0; i < n; ++i) buf.push_back(device(m.points[static_cast<size_t>(i)]));
+        for (int i = 0; i < n; ++i) buf.push_back(u.point(m.points[static_cast<size_t>(i)]));
         return true;
     }
     if (kind == ObjectKind::FreeForm && n > 2) {
         std::array<DevicePoint, (kSplineStepsPerSegment + 1) * (kMaxPoints - 1)> tmp{};
-        const int count = splineSamples(m, n, tmp, 0);
+        const int count = splineSamples(m, n, tmp, 0, u);
         if (buf.size() + static_cast<size_t>(count) > static_cast<size_t>(kPointBufferSize))
             return false;
         buf.insert(buf.end(), tmp.begin(), tmp.begin() + count);
@@ -184,10 +202,10 @@ bool appendMember(const VectorObject& m, std::vector<DevicePoint>& buf) {
     return true;
 }
 
-void flattenContour(const Drawing& table, const VectorObject& head, bool filled,
+void flattenContour(const Drawing& table, const VectorObject& head, bool filled, const Units& u,
                     std::vector<Primitive>& out) {
     std::vector<DevicePoint> buf;
-    if (!appendMember(head, buf)) return;
+    if (!appendMember(head, u, buf)) return;
     // Links come from files and the clipboard: stop at a link that leaves the table or comes
     // back to a member already taken, so a broken chain cannot run away.
     std::vector<bool> seen(static_cast<size_t>(table.objectCount()), false);
@@ -195,7 +213,7 @@ void flattenContour(const Drawing& table, const VectorObject& head, bool filled,
     while (next >= 0 && next < table.objectCount() && !seen[static_cast<size_t>(next)]) {
         seen[static_cast<size_t>(next)] = true;
         const VectorObject& m = table.objectAt(next);
-        if (!appendMember(m, buf)) return;  // more than the point buffer holds: refused
+        if (!appendMember(m, u, buf)) return;  // more than the point buffer holds: refused
         next = m.nextLink;
     }
     if (buf.size() > 1) emit(out, filled, buf);
@@ -230,10 +248,27 @@ void flattenObject(const Drawing& table, const VectorObject& o, int zoom, bool f
                    std::vector<Primitive>& out) {
     const bool filled = filledAllowed && o.filled != 0;
     if (o.prevLink != -1) return;  // the first member draws the contour
+    const Units screen;
     if (o.nextLink != -1)
-        flattenContour(table, o, filled, out);
+        flattenContour(table, o, filled, screen, out);
     else
-        flattenPlain(o, zoom, filled, out);
+        flattenPlain(o, zoom, filled, screen, out);
+}
+
+std::vector<DevicePoint> outlinePoints(const Drawing& table, const VectorObject& o, double scale) {
+    std::vector<DevicePoint> points;
+    const auto kind = o.objectKind();
+    if (o.prevLink != -1 || kind == ObjectKind::RectangleTemplate ||
+        kind == ObjectKind::EllipseTemplate)
+        return points;
+    const Units file{scale, false};
+    std::vector<Primitive> prims;
+    if (o.nextLink != -1)
+        flattenContour(table, o, false, file, prims);
+    else
+        flattenPlain(o, 8, false, file, prims);
+    if (!prims.empty()) points = std::move(prims.front().points);
+    return points;
 }
 
 void drawObject(RenderBackend& backend, const Drawing& table, const VectorObject& o, int mode,

@@ -59,6 +59,12 @@ struct Primitive {
 void flattenObject(const Drawing& table, const VectorObject& o, int zoom, bool filledAllowed,
                    std::vector<Primitive>& out);
 
+// The outline of one object for a file export, as one list of points: what flattenObject
+// gives, but in drawing units x `scale` truncated toward zero and without the screen's
+// end-point shift, so closed outlines stay closed. Later contour members and templates give
+// no points.
+std::vector<DevicePoint> outlinePoints(const Drawing& table, const VectorObject& o, double scale);
+
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;

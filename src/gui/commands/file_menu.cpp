@@ -12,6 +12,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/commands/command_support.h"
 #include "gui/commands/menus.h"
+#include "gui/print/drawing_print_dialog.h"
 #include "gui/print/print_dialog.h"
 #include "gui/print/print_service.h"
 #include "gui/shell/main_window.h"
@@ -143,6 +144,13 @@ void cmdPrintPicture(MainWindow& w, PrintService& service) {
     w.setStatusText("");
 }
 
+void cmdPrintDrawing(MainWindow& w, PrintService& service) {
+    w.setStatusText(QString::fromUtf8(msg::kPrintDrawing));
+    PrintDrawingDialog dlg(&w, w.state(), service);
+    w.ui().runDialog(dlg);
+    w.setStatusText("");
+}
+
 void cmdNewDrawing(MainWindow& w) {
     AppState& st = w.state();
     if (st.drawing.objectCount() > 0 &&
@@ -208,6 +216,9 @@ void cmdSaveDrawing(MainWindow& w) {
     if (saved.reason() == common::Reason::WriteFailed) {
         // The old file stays and the drawing still counts as unsaved.
         w.ui().message(msg::kSaveFailed, BoxIcon::Error, BoxButtons::Ok);
+    } else if (saved.isCancelled()) {
+        // Esc in an export: a shorter file would pass for a complete one, so none is written.
+        w.ui().message(msg::kExportCancelled, BoxIcon::Information, BoxButtons::Ok);
     } else if (saved.isDone() && format && format->savesDrawing) {
         setDrawingModified(st, false);
         st.settings.drawingDirectory = st.dialogDirectory;
@@ -264,6 +275,8 @@ void installFileMenu(MainWindow& w) {
     w.registerCommand(CommandId::SavePicture, [&w] { cmdSavePicture(w); });
     w.registerCommand(CommandId::PrintPicture,
                       [&w, printService] { cmdPrintPicture(w, *printService); });
+    w.registerCommand(CommandId::PrintDrawing,
+                      [&w, printService] { cmdPrintDrawing(w, *printService); });
     w.registerCommand(CommandId::NewDrawing, [&w] { cmdNewDrawing(w); });
     w.registerCommand(CommandId::OpenDrawing, [&w] { cmdOpenDrawing(w); });
     w.registerCommand(CommandId::SaveDrawing, [&w] { cmdSaveDrawing(w); });

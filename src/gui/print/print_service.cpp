@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <span>
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
+#include "core/print/drawing_print.h"
+#include "core/vector/render.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 
@@ -62,6 +65,53 @@ QImage pictureImage(const document::Picture& p) {
     for (int y = 0; y < h; ++y) std::copy_n(p.pictureRow(size_t(y)), rowBytes, img.scanLine(y));
     return img;
 }
+
+// The drawing on a printer's page through the viewport: device units (drawing units x 10) to
+// printer pixels, with the objects' own pens and fills.
+class PrinterBackend : public vector::RenderBackend {
+public:
+    PrinterBackend(QPainter& painter, const print::DrawingViewport& v)
+        : painter_(painter),
+          v_(v),
+          sx_(double(v.vx) / (10.0 * v.areaX)),
+          sy_(double(v.vy) / (10.0 * v.areaY)) {}
+    void setStyle(const vector::RenderStyle& style) override {
+        style_ = style;
+        if (style.noPen) {
+            painter_.setPen(Qt::NoPen);
+        } else {
+            QPen pen(colourOf(style.penColour));
+            pen.setWidthF(std::fabs(double(style.penWidth) * sx_));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            if (style.dotted) pen.setStyle(Qt::DotLine);
+            painter_.setPen(pen);
+        }
+        painter_.setBrush(style.fill ? QBrush(colourOf(style.fillColour)) : QBrush(Qt::NoBrush));
+    }
+    void polyline(std::span<const vector::DevicePoint> p) override {
+        if (!style_.noPen) painter_.drawPolyline(map(p));
+    }
+    void polygon(std::span<const vector::DevicePoint> p) override {
+        painter_.drawPolygon(map(p), Qt::WindingFill);
+    }
+
+private:
+    static QColor colourOf(uint32_t c) {
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+    QPolygonF map(std::span<const vector::DevicePoint> p) const {
+        QPolygonF out;
+        out.reserve(qsizetype(p.size()));
+        for (const auto& d : p)
+            out << QPointF(double(v_.ox) + d.x * sx_, double(v_.oy) + d.y * sy_);
+        return out;
+    }
+    QPainter& painter_;
+    const print::DrawingViewport& v_;
+    double sx_, sy_;
+    vector::RenderStyle style_;
+};
 
 }  // namespace
 
@@ -149,6 +199,70 @@ void PrintService::reportFailure() {
     window_.ui().message(QString::fromUtf8(msg::kPrintFailed), BoxIcon::None, BoxButtons::Ok);
 }
 
+void PrintService::deliverPostScript(const PrintTarget& target, const std::string& job) {
+    if (target.kind == PrintTarget::Kind::Cups) {
+        for (int copy = 0; copy < target.copies; ++copy) {
+            if (!abortProc()) continue;  // later copies stop at once
+            if (!sendToLp(job, target.printerName)) {
+                reportFailure();
+                break;
+            }
+        }
+        return;
+    }
+    // A file takes one job; further copies would only overwrite it.
+    if (!abortProc()) return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(job.data());
+    if (!common::writeFileAtomically(target.fileName.toStdString(),
+                                     std::span<const uint8_t>(bytes, job.size())))
+        window_.ui().message(QString::fromUtf8(msg::kSaveFailed), BoxIcon::None, BoxButtons::Ok);
+}
+
+void PrintService::printDrawing(double factor, int64_t originXmm, int64_t originYmm,
+                                QWidget* owner) {
+    const AppState& state = window_.state();
+    std::optional<PrintTarget> target = choosePrinter(owner);
+    if (!target) return;
+    print::Resolution resolution = target->resolution;
+    if (target->kind == PrintTarget::Kind::Device)
+        resolution = {target->printer->resolution(), target->printer->resolution()};
+    const print::DrawingViewport viewport =
+        print::drawingViewport(state.picture, factor, originXmm, originYmm, resolution);
+
+    cancel_ = false;
+    AbortWindow abortWindow(owner ? owner : &window_, cancel_);
+    abortWindow.show();
+    QApplication::processEvents();
+
+    if (target->kind != PrintTarget::Kind::Device) {
+        deliverPostScript(
+            *target,
+            print::postScriptJob(print::drawingPostScript(state.drawing, viewport), resolution));
+        return;
+    }
+    QPrinter& printer = *target->printer;
+    QPainter painter;
+    if (!abortProc()) return;
+    if (!painter.begin(&printer)) {
+        reportFailure();
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int copy = 0; copy < target->copies; ++copy) {
+        if (copy > 0) printer.newPage();
+        if (!abortProc()) {
+            printer.abort();
+            break;
+        }
+        PrinterBackend backend(painter, viewport);
+        vector::RenderSettings preview;
+        preview.previewMode = true;
+        for (const auto& o : state.drawing.objects)
+            vector::drawObject(backend, state.drawing, o, vector::kModeNormal, preview);
+    }
+    painter.end();
+}
+
 void PrintService::printPicture(print::PrintOptions options, bool halftone, QWidget* owner) {
     const document::Picture& picture = window_.state().picture;
     std::optional<PrintTarget> target = choosePrinter(owner);
@@ -177,24 +291,9 @@ void PrintService::printPicture(print::PrintOptions options, bool halftone, QWid
 
     switch (target->kind) {
         case PrintTarget::Kind::Cups:
-            for (int copy = 0; copy < target->copies; ++copy) {
-                if (!abortProc()) continue;  // later copies stop at once
-                if (!sendToLp(job, target->printerName)) {
-                    reportFailure();
-                    break;
-                }
-            }
+        case PrintTarget::Kind::PostScriptFile:
+            deliverPostScript(*target, job);
             break;
-        case PrintTarget::Kind::PostScriptFile: {
-            // A file takes one job; further copies would only overwrite it.
-            if (!abortProc()) break;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(job.data());
-            if (!common::writeFileAtomically(target->fileName.toStdString(),
-                                             std::span<const uint8_t>(bytes, job.size())))
-                window_.ui().message(QString::fromUtf8(msg::kSaveFailed), BoxIcon::None,
-                                     BoxButtons::Ok);
-            break;
-        }
         case PrintTarget::Kind::Device: {
             QPrinter& printer = *target->printer;
             const QImage image = halftone ? halftoneImage(bitmap) : pictureImage(picture);

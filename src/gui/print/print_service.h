@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,9 +65,15 @@ public:
     // Prints the current picture: halftoned with the options' screen and gradation when
     // `halftone`, else scaled. The abort window belongs to `owner` (the modal print dialog).
     void printPicture(print::PrintOptions options, bool halftone, QWidget* owner);
+    // Prints the drawing at the factor with its origin at (originXmm, originYmm) from the top
+    // left corner of the sheet, drawn with the objects' own pens and fills.
+    void printDrawing(double factor, int64_t originXmm, int64_t originYmm, QWidget* owner);
     bool cancelled() const { return cancel_; }
 
 private:
+    // A PostScript job to a CUPS printer (one lp job per copy) or to its file; failures are
+    // reported.
+    void deliverPostScript(const PrintTarget& target, const std::string& job);
     std::optional<PrintTarget> defaultChoosePrinter(QWidget* owner);
     bool abortProc();
     // One copy to lp; false when it could not be handed over (not when cancelled).

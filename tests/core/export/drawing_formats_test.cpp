@@ -44,10 +44,51 @@ TEST(DrawingFormats, SaveDrawingAsChoosesTheWriterByExtension) {
 TEST(DrawingFormats, TableListsTheDrawingAndItsExports) {
     ASSERT_NE(findDrawingFormat(".VMG"), nullptr);
     EXPECT_TRUE(findDrawingFormat(".VMG")->savesDrawing);
-    ASSERT_NE(findDrawingFormat(".EPS"), nullptr);
-    EXPECT_FALSE(findDrawingFormat(".EPS")->savesDrawing);
+    for (const char* ext : {".EPS", ".DXF", ".CGM"}) {
+        SCOPED_TRACE(ext);
+        ASSERT_NE(findDrawingFormat(ext), nullptr);
+        EXPECT_FALSE(findDrawingFormat(ext)->savesDrawing);
+    }
     EXPECT_EQ(findDrawingFormat(".vmg"), nullptr);  // callers upper-case the extension first
     EXPECT_EQ(findDrawingFormat(".TIF"), nullptr);
+}
+
+class AlwaysEscape : public common::ProgressBackend {
+public:
+    void show(std::string_view) override {}
+    void repaint(int) override {}
+    bool takeEscape() override { return true; }
+    void hide() override {}
+};
+
+// Esc in an export's progress window keeps the file that was there: a complete earlier
+// export is not replaced by a shorter one. Create and write errors are reported.
+TEST(DrawingFormats, CancelledOrFailedExportKeepsTheOldFile) {
+    TempDir dir;
+    std::vector<vector::VectorObject> many;
+    for (int i = 0; i < 40; ++i) many.push_back(vector::testing::polyline({{0, 0}, {10, 10}}));
+    Drawing d;
+    for (const auto& o : many) d.objects.push_back(o);
+    const document::Picture picture;
+    const std::vector<uint8_t> old{'a', 'l', 't'};
+    for (const char* name : {"x.EPS", "x.DXF"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(common::writeFileAtomically(path, old));
+        AlwaysEscape escape;
+        common::Progress progress(&escape);
+        EXPECT_EQ(saveDrawingAs(path, d, picture, progress), common::Outcome::cancelled());
+        EXPECT_FALSE(progress.isOpen());
+        common::ByteBlock onDisk;
+        ASSERT_TRUE(common::readWholeFile(path, onDisk));
+        EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), old);
+        common::Progress quiet;
+        EXPECT_EQ(saveDrawingAs(dir.file(std::string("fehlt/") + name), d, picture, quiet),
+                  common::Outcome::refused(common::Reason::WriteFailed, msg::kSaveFailed));
+        EXPECT_EQ(saveDrawingAs(path, d, picture, quiet), common::Outcome::done());
+        ASSERT_TRUE(common::readWholeFile(path, onDisk));
+        EXPECT_GT(onDisk.size(), 1000u);
+    }
 }
 
 }  // namespace
