@@ -96,6 +96,9 @@ TEST_F(Desktop, DroppedFilesOpenByKindAndOtherDropsAreRefused) {
     EXPECT_EQ(state.picture.width(), 4u);
     EXPECT_EQ(w->windowTitle(), QString("Vistarel: Bild & Co.PGM"));
     EXPECT_TRUE(ui.messages.empty());
+    // The file dialogs start where the dropped files came from.
+    EXPECT_EQ(fs::path(state.settings.pictureDirectory), dir);
+    EXPECT_EQ(fs::path(state.settings.drawingDirectory), dir);
 
     // A file that no reader takes gets the program's usual message, without a question about
     // the current picture first; the picture stays.

@@ -35,6 +35,8 @@ bool openDrawingFile(MainWindow& w, const std::string& path) {
     if (ok) {
         setDrawingModified(st, false);
         rememberRecentFile(w, path);
+        // The next drawing dialog starts where this file came from.
+        st.settings.drawingDirectory = common::directoryOf(path);
     } else {
         w.ui().message(openRefusalText(loaded, msg::kCannotRead), BoxIcon::Error, BoxButtons::Ok);
     }
@@ -81,7 +83,10 @@ bool openDocumentFile(MainWindow& w, const std::string& given) {
     const std::string path =
         QFileInfo(QString::fromStdString(given)).absoluteFilePath().toStdString();
     if (common::upperExtension(path) == ".VMG") return openDrawingFile(w, path);
-    return openPictureFile(w, path);
+    if (!openPictureFile(w, path)) return false;
+    // The next picture dialog starts where this file came from.
+    w.state().settings.pictureDirectory = common::directoryOf(path);
+    return true;
 }
 
 void rememberRecentFile(MainWindow& w, const std::string& path) {
