@@ -138,6 +138,39 @@ TEST_F(PaletteFixture, CtrlClickOnBrushOpensItsDialogWithoutAPicture) {
     EXPECT_FALSE(w->palette().pressed(button::Brush));
 }
 
+// Typing a size passes through its first digits: "20" through "2", "15" through "1". The forced
+// hard rectangle of a small size must not outlive the digit that forced it.
+TEST_F(PaletteFixture, SizeTypedThroughASmallValueKeepsShapeAndSoftness) {
+    state.brushSettings.shape = 7;
+    state.brushSettings.size = 12;
+    state.brushSettings.soft = 1;
+    state.spongeSettings.shape = 7;
+    state.spongeSettings.size = 12;
+    ui.dialogHandler = [](QDialog& d) {
+        auto* size = d.findChild<QLineEdit*>(d.objectName() == "PINSELPAR" ? "12007" : "12107");
+        size->setText("");
+        QTest::keyClicks(size, d.objectName() == "PINSELPAR" ? "20" : "15");
+        d.accept();
+        return d.result();
+    };
+    clickButton(button::Brush, Qt::ControlModifier);
+    EXPECT_EQ(state.brushSettings.size, 20);
+    EXPECT_EQ(state.brushSettings.shape, 7);
+    EXPECT_EQ(state.brushSettings.soft, 1);
+    clickButton(button::Sponge, Qt::ControlModifier);
+    EXPECT_EQ(state.spongeSettings.size, 15);
+    EXPECT_EQ(state.spongeSettings.shape, 7);
+    // Confirmed small, the rule holds: a hard rectangle.
+    ui.dialogHandler = [](QDialog& d) {
+        d.findChild<QLineEdit*>("12007")->setText("2");
+        d.accept();
+        return d.result();
+    };
+    clickButton(button::Brush, Qt::ControlModifier);
+    EXPECT_EQ(state.brushSettings.shape, 6);
+    EXPECT_EQ(state.brushSettings.soft, 0);
+}
+
 TEST_F(PaletteFixture, BrushPaintsWithUndoAndSetsModified) {
     newGreyPicture();
     state.brushSettings.shape = 6;

@@ -105,6 +105,9 @@ BrushDialog::BrushDialog(QWidget* parent, UiServices& ui, BrushSettings& s)
     const bool mask = s.toolKind == BrushKind::MaskBrush;
     soft_->setChecked(s.soft);
     if (s.size <= 2) {
+        forced_ = true;
+        chosenRect_ = s.shape == 6;
+        chosenSoft_ = s.soft != 0;
         soft_->setChecked(false);
         soft_->setEnabled(false);
         rect_->setChecked(true);
@@ -123,15 +126,25 @@ BrushDialog::BrushDialog(QWidget* parent, UiServices& ui, BrushSettings& s)
 }
 
 void BrushDialog::sizeChanged() {
+    // A small size forces a hard rectangle only while it stands in the field: typing "20" passes
+    // through "2", and the shape and softness chosen before come back with the larger value.
     bool ok = false;
     const int v = number(size_, ok);
-    if (ok && v <= 2) {
+    const bool small = ok && v <= 2;
+    if (small && !forced_) {
+        chosenRect_ = rect_->isChecked();
+        chosenSoft_ = soft_->isChecked();
+        forced_ = true;
+    } else if (!small && forced_) {
+        (chosenRect_ ? rect_ : elli_)->setChecked(true);
+        soft_->setChecked(chosenSoft_);
+        forced_ = false;
+    }
+    if (small) {
         rect_->setChecked(true);
         soft_->setChecked(false);
-        soft_->setEnabled(false);
-    } else {
-        soft_->setEnabled(true);
     }
+    soft_->setEnabled(!small);
 }
 
 void BrushDialog::accept() {
@@ -199,10 +212,18 @@ SpongeDialog::SpongeDialog(QWidget* parent, UiServices& ui, BrushSettings& s)
 }
 
 void SpongeDialog::sizeChanged() {
+    // Size 1 has no ellipse; the ellipse chosen before comes back when the size grows again.
     bool ok = false;
     const int v = number(size_, ok);
     const bool one = ok && v == 1;
-    if (one && elli_->isChecked()) rect_->setChecked(true);
+    if (one && !forced_) {
+        chosenRect_ = rect_->isChecked();
+        forced_ = true;
+    } else if (!one && forced_) {
+        (chosenRect_ ? rect_ : elli_)->setChecked(true);
+        forced_ = false;
+    }
+    if (one) rect_->setChecked(true);
     elli_->setEnabled(!one);
     soft_->setEnabled(!one);
 }

@@ -30,6 +30,9 @@ private:
     QRadioButton* elli_;
     QCheckBox* soft_;
     QCheckBox* continuous_;
+    bool forced_ = false;  // the size field holds 1 or 2: rectangle and hard edge forced
+    bool chosenRect_ = false;
+    bool chosenSoft_ = false;
 };
 
 class SpongeDialog : public QDialog {
@@ -47,6 +50,8 @@ private:
     QRadioButton* rect_;
     QRadioButton* elli_;
     QCheckBox* soft_;
+    bool forced_ = false;  // the size field holds 1: rectangle forced
+    bool chosenRect_ = false;
 };
 
 }  // namespace vistarel::gui
