@@ -479,6 +479,55 @@ TEST_F(Fixture, SavingAsTiffPreselectsByTypeAndOpensAgain) {
     std::filesystem::remove_all(dir);
 }
 
+// A TIFF carries the drawing; opening it again must not draw everything twice. The question
+// offers to replace while the drawing has nothing unsaved, to add otherwise, and to cancel.
+TEST_F(Fixture, OpeningAPictureWithADrawingAsksToReplaceOrAdd) {
+    answerNewPicture("9", "5", "14006");
+    w->dispatch(CommandId::NewPicture);
+    for (float x : {10.0f, 40.0f}) {
+        vector::VectorObject o;
+        o.kind = int16_t(vector::ObjectKind::Line);
+        o.pointCount = 2;
+        o.points[0] = {x, 10};
+        o.points[1] = {x, 30};
+        state.drawing.appendObject(o);
+    }
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-stored";
+    std::filesystem::create_directories(dir);
+    const auto path = QString::fromStdString((dir / "bild.TIF").string());
+    ui.files = {path};
+    ui.dialogHandler = [](QDialog& d) {
+        d.accept();
+        return d.result();
+    };
+    w->dispatch(CommandId::SavePicture);
+    ui.dialogHandler = nullptr;
+    const auto open = [&](std::deque<int> choice) {
+        ui.files = {path};
+        ui.answers = {true};  // replace the picture
+        ui.choiceAnswers = std::move(choice);
+        ui.choices.clear();
+        w->dispatch(CommandId::OpenPicture);
+    };
+    state.picture.drawingModified = false;
+    open({});  // the default: replace
+    ASSERT_EQ(ui.choices.size(), 1u);
+    EXPECT_EQ(ui.choices[0].text, QString::fromUtf8(msg::kStoredDrawingQuestion));
+    EXPECT_EQ(ui.choices[0].defaultButton, 0);
+    EXPECT_EQ(state.drawing.objectCount(), 2);
+    state.picture.drawingModified = true;
+    state.picture.pixels[0] ^= 0xFF;
+    const auto pixels = state.picture.pixels;
+    open({2});  // Abbrechen: nothing changes
+    EXPECT_EQ(ui.choices[0].defaultButton, 1);
+    EXPECT_EQ(state.picture.pixels, pixels);
+    EXPECT_EQ(state.drawing.objectCount(), 2);
+    open({1});  // Hinzufügen
+    EXPECT_EQ(state.drawing.objectCount(), 4);
+    EXPECT_TRUE(state.picture.drawingModified);
+    std::filesystem::remove_all(dir);
+}
+
 // File dialogs start where the user last was, propose the picture's own name for saving, and
 // a failed open changes neither the picture's path nor its title.
 TEST_F(Fixture, FileDialogsStartInTheLastFolderAndProposeTheName) {

@@ -16,6 +16,13 @@ inline constexpr const char* kExportCancelled =
     "Grafik speichern abgebrochen !\nEine vorhandene Datei bleibt unverändert.";
 inline constexpr const char* kDeletePicture = "Vorhandenes Bild löschen ?";
 inline constexpr const char* kDeleteDrawing = "Vorhandene Strichzeichnung löschen ?";
+// Opening a picture that carries a drawing while there is one: Ersetzen / Hinzufügen / Abbrechen.
+inline constexpr const char* kStoredDrawingQuestion =
+    "Die Datei enthält eine Strichzeichnung.\nVorhandene Strichzeichnung ersetzen oder die neue "
+    "hinzufügen ?";
+inline constexpr const char* kReplaceDrawing = "Ersetzen";
+inline constexpr const char* kAddDrawing = "Hinzufügen";
+inline constexpr const char* kCancelButton = "Abbrechen";
 inline constexpr const char* kOverwrite = "Vorhandene Datei überschreiben ?";
 inline constexpr const char* kNoPicture =
     "Diese Funktion ist nicht möglich !\nEs ist kein Bild vorhanden !";

@@ -41,21 +41,34 @@ void applyDefaultResolution(document::Picture& p) {
 Outcome openPictureFile(const std::string& path, document::Picture& picture,
                         vector::Drawing& drawing, common::Progress& progress, std::string& notice,
                         const common::ReadLimits& limits,
-                        const std::function<bool()>& confirmReplace) {
+                        const std::function<bool()>& confirmReplace,
+                        const std::function<StoredDrawing()>& chooseStoredDrawing) {
     PictureFile in;
     in.limits = limits;
+    bool drawingModified = picture.drawingModified;
     try {
         if (auto r = readPictureFile(path, in, progress); !r.isDone()) return r;
         if (confirmReplace && !confirmReplace()) return Outcome::cancelled();
+        StoredDrawing stored = StoredDrawing::Add;
+        if (!in.objects.empty() && drawing.objectCount() > 0 && chooseStoredDrawing)
+            stored = chooseStoredDrawing();
+        if (stored == StoredDrawing::Cancel) return Outcome::cancelled();
         // First the objects: appending either happens whole or not at all, and nothing after
         // it can fail, so a document is never left half opened. Objects that do not fit or
         // do not pass the checks are left out without a word.
-        if (!in.objects.empty()) (void)vector::appendStoredObjects(drawing, in.objects);
+        if (stored == StoredDrawing::Replace) {
+            vector::Drawing replaced = drawing;
+            replaced.clear();
+            (void)vector::appendStoredObjects(replaced, in.objects);
+            drawing = std::move(replaced);
+            drawingModified = false;
+        } else if (!in.objects.empty()) {
+            (void)vector::appendStoredObjects(drawing, in.objects);
+        }
     } catch (const std::bad_alloc&) {
         progress.close();
         return Outcome::outOfMemory();
     }
-    const bool drawingModified = picture.drawingModified;
     picture = std::move(in.picture);
     picture.currentPath = path;
     picture.drawingModified = drawingModified;

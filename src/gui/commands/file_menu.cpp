@@ -244,9 +244,23 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return replace;
     };
+    // A drawing stored with the picture replaces the current one or joins it; replacing is
+    // offered first while the current drawing has nothing unsaved (the same file opened again).
+    const auto chooseStored = [&w, modified = state.picture.drawingModified] {
+        QApplication::restoreOverrideCursor();
+        const int choice = w.ui().choose(
+            QString::fromUtf8(msg::kStoredDrawingQuestion),
+            {QString::fromUtf8(msg::kReplaceDrawing), QString::fromUtf8(msg::kAddDrawing),
+             QString::fromUtf8(msg::kCancelButton)},
+            modified ? 1 : 0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return choice == 0   ? formats::StoredDrawing::Replace
+               : choice == 1 ? formats::StoredDrawing::Add
+                             : formats::StoredDrawing::Cancel;
+    };
     const common::Outcome opened = formats::openPictureFile(
         path, state.picture, state.drawing, w.progress(), notice,
-        common::ReadLimits{state.settings.maxPaddedPixels}, confirmReplace);
+        common::ReadLimits{state.settings.maxPaddedPixels}, confirmReplace, chooseStored);
     w.setBusy(false);
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/common/messages.h"
 
@@ -72,6 +73,26 @@ SaveChoice QtUiServices::askToSave(const QString& text) {
         default:
             return SaveChoice::Cancel;
     }
+}
+
+int QtUiServices::choose(const QString& text, const QStringList& buttons, int defaultButton) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(msg::kTitle);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    std::vector<QAbstractButton*> made;
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The last button is the way out when it is a cancel; Esc takes it, as it takes -1.
+        const bool last = i == buttons.size() - 1;
+        made.push_back(
+            box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (defaultButton >= 0 && defaultButton < static_cast<int>(made.size()))
+        box.setDefaultButton(static_cast<QPushButton*>(made[static_cast<size_t>(defaultButton)]));
+    box.exec();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i]) return static_cast<int>(i);
+    return -1;
 }
 
 QString existingFolder(const QString& directory) {
@@ -153,6 +174,14 @@ SaveChoice ScriptedUiServices::askToSave(const QString& text) {
     captions.push_back(msg::kTitle);
     const SaveChoice a = saveAnswers.front();
     saveAnswers.pop_front();
+    return a;
+}
+
+int ScriptedUiServices::choose(const QString& text, const QStringList& buttons, int defaultButton) {
+    choices.push_back({text, buttons, defaultButton});
+    if (choiceAnswers.empty()) return defaultButton;
+    const int a = choiceAnswers.front();
+    choiceAnswers.pop_front();
     return a;
 }
 

@@ -60,6 +60,9 @@ public:
     // Runs one of the program's own modal dialogs; returns QDialog::Accepted or Rejected.
     virtual int runDialog(QDialog& dialog) = 0;
     virtual void beep() = 0;
+    // A question answered by one of its own buttons: the index of the one chosen, or -1 for Esc
+    // and the window's close button. defaultButton is the one Enter takes.
+    virtual int choose(const QString& text, const QStringList& buttons, int defaultButton) = 0;
 };
 
 class QtUiServices : public UiServices {
@@ -76,6 +79,7 @@ public:
     std::optional<QFont> chooseFont(const QFont& initial) override;
     int runDialog(QDialog& dialog) override;
     void beep() override;
+    int choose(const QString& text, const QStringList& buttons, int defaultButton) override;
 
 private:
     QWidget* owner_;
@@ -111,6 +115,17 @@ public:
     std::optional<QFont> chooseFont(const QFont& initial) override;
     int runDialog(QDialog& dialog) override;
     void beep() override { ++beeps; }
+
+    // choose(): questions asked (text, buttons, default) and the answers given; the default
+    // button when no answer is left.
+    struct Choice {
+        QString text;
+        QStringList buttons;
+        int defaultButton;
+    };
+    std::vector<Choice> choices;
+    std::deque<int> choiceAnswers;
+    int choose(const QString& text, const QStringList& buttons, int defaultButton) override;
 };
 
 // Qt name filter for one of our filter entries: patterns matched in either case.

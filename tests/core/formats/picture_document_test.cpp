@@ -182,6 +182,55 @@ TEST(OpenPicture, StoredObjectsThatDoNotPassAreLeftOutWholeAndSilently) {
     }
 }
 
+// Opening a picture whose objects would land on a drawing that has some asks first; the same
+// file opened twice would otherwise draw every object twice.
+TEST(OpenPicture, StoredObjectsReplaceOrJoinTheDrawingAsChosen) {
+    fmt_test::TempDir dir;
+    const std::string path = dir.file("bild.tif");
+    fmt_test::writeFile(path, tiffWithObjects(tifftest::testObjects(3)));
+    struct Case {
+        formats::StoredDrawing choice;
+        int objects;
+        bool modified;
+        bool opened;
+    } cases[] = {
+        {formats::StoredDrawing::Replace, 3, false, true},
+        {formats::StoredDrawing::Add, 5, true, true},
+        {formats::StoredDrawing::Cancel, 2, true, false},
+    };
+    for (const auto& c : cases) {
+        Document doc;
+        const auto before = doc.drawingBytes();
+        int asked = 0;
+        common::Progress progress;
+        std::string notice;
+        const Outcome o = formats::openPictureFile(path, doc.picture, doc.drawing, progress, notice,
+                                                   {}, nullptr, [&] {
+                                                       ++asked;
+                                                       return c.choice;
+                                                   });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(o, c.opened ? Outcome::done() : Outcome::cancelled());
+        EXPECT_EQ(doc.drawing.objectCount(), c.objects);
+        EXPECT_EQ(doc.picture.drawingModified, c.modified);
+        EXPECT_EQ(doc.picture.width(), c.opened ? 9u : 5u);
+        if (!c.opened) EXPECT_EQ(doc.drawingBytes(), before);
+    }
+    // Nothing to ask about: an empty drawing takes the objects as they come.
+    Document empty;
+    empty.drawing.clear();
+    common::Progress progress;
+    std::string notice;
+    ASSERT_EQ(
+        formats::openPictureFile(path, empty.picture, empty.drawing, progress, notice, {}, nullptr,
+                                 [] {
+                                     ADD_FAILURE() << "asked about an empty drawing";
+                                     return formats::StoredDrawing::Cancel;
+                                 }),
+        Outcome::done());
+    EXPECT_EQ(empty.drawing.objectCount(), 3);
+}
+
 TEST(SavePicture, WritesThroughTheRegistryAndClearsTheModifiedFlag) {
     fmt_test::TempDir dir;
     for (const char* name : {"a.TIF", "b.bmp", "c.Jpg"}) {
