@@ -1,19 +1,23 @@
-// "Bild drucken": the dialog, the printer targets (PostScript file, PDF, lp) and the abort
-// window, without a printer: the print dialog is replaced by a scripted choice.
+// "Bild drucken": the dialog, the printer choice and its targets (PostScript file, PDF, lp) and
+// the abort window; most tests replace the printer choice by a scripted one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -101,8 +105,11 @@ TEST_F(PrintFixture, WithoutAPictureNothingIsPrinted) {
 TEST_F(PrintFixture, DialogShowsAndKeepsTheSettings) {
     setPicture(document::PictureType::Grey, 300, 200);
     state.settings.printX0 = 12.5;
+    // An older settings file names a folder as the gradation file: no file is shown.
+    state.settings.gradationPath = std::filesystem::path(dir.file("x")).parent_path().string();
     ui.dialogHandler = [this](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Bild drucken");
+        EXPECT_EQ(d.findChild<QLineEdit*>("4012")->text(), "");
         EXPECT_EQ(w->operationText(), "Bild drucken");
         auto* height = d.findChild<QLineEdit*>("4001");
         EXPECT_EQ(d.findChild<QLineEdit*>("4003")->text(), "12.50");
@@ -540,4 +547,86 @@ TEST_F(PrintFixture, DrawingPdfPutsTheMarksWhereTheFieldsSay) {
     EXPECT_EQ(int(rgb[at]), 255);
     EXPECT_EQ(int(rgb[at + 1]), 0);
     EXPECT_EQ(int(rgb[at + 2]), 0);
+}
+
+// The program's own printer choice: the print service's printers, a PDF file and a PostScript
+// file side by side, the file named after the picture in the pictures folder.
+TEST_F(PrintFixture, ThePrinterChoiceOffersPrintersPdfAndPostScriptFiles) {
+    setPicture(document::PictureType::Grey, 64, 48);
+    state.settings.pictureDirectory = std::filesystem::path(dir.file("x")).parent_path().string();
+    state.fileTitle = "Hafen.TIF";
+    const auto printTo = [&](const char* entry, std::function<void(QDialog&)> more = {}) {
+        ui.dialogHandler = [=](QDialog& d) {
+            if (d.objectName() == "DRUCKZIEL") {
+                auto* where = d.findChild<QComboBox*>("target");
+                EXPECT_EQ(where->itemText(where->count() - 2), "PDF-Datei");
+                EXPECT_EQ(where->itemText(where->count() - 1), "PostScript-Datei");
+                where->setCurrentIndex(where->findText(QString::fromUtf8(entry)));
+                if (more) more(d);
+            }
+            d.accept();
+            return d.result();
+        };
+        w->dispatch(CommandId::PrintPicture);
+    };
+    printTo("PostScript-Datei", [&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("file")->text().toStdString(), dir.file("Hafen.ps"));
+        EXPECT_FALSE(d.findChild<QSpinBox*>("copies")->isEnabled());  // one file, one job
+    });
+    print::PrintOptions o = optionsFromSettings();
+    o.gradation = print::loadGradation(state.settings.gradationPath);
+    std::string job;
+    common::Progress progress;
+    ASSERT_EQ(print::makePostScriptJob(state.picture, o, job, progress), common::Outcome::done());
+    EXPECT_EQ(readText(dir.file("Hafen.ps")), job);
+
+    printTo("PDF-Datei", [&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("file")->text().toStdString(), dir.file("Hafen.pdf"));
+    });
+    EXPECT_EQ(readText(dir.file("Hafen.pdf")).substr(0, 5), "%PDF-");
+
+    // A file in a folder that does not exist is refused in the dialog, which stays open.
+    printTo("PostScript-Datei", [&](QDialog& d) {
+        d.findChild<QLineEdit*>("file")->setText(QString::fromStdString(dir.file("fehlt/x.ps")));
+        d.accept();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(msg::kPrintFileRefused));
+        d.findChild<QLineEdit*>("file")->setText(QString::fromStdString(dir.file("da.ps")));
+    });
+    EXPECT_TRUE(std::filesystem::exists(dir.file("da.ps")));
+}
+
+// Run by print_service.sh against a private cupsd whose queue "Vistarel-Test" writes each job
+// to $VISTAREL_PRINT_SERVICE_OUT; skipped elsewhere.
+TEST_F(PrintFixture, PrintServiceQueueGetsTheJob) {
+    const char* out = std::getenv("VISTAREL_PRINT_SERVICE_OUT");
+    if (!out) GTEST_SKIP() << "only with a private print service (print_service.sh)";
+    setPicture(document::PictureType::Grey, 64, 48);
+    bool listed = false;
+    ui.dialogHandler = [&](QDialog& d) {
+        if (d.objectName() == "DRUCKZIEL") {
+            auto* where = d.findChild<QComboBox*>("target");
+            const int i = where->findText("Vistarel-Test");
+            listed = i >= 0;
+            where->setCurrentIndex(i);
+        }
+        d.accept();
+        return d.result();
+    };
+    w->dispatch(CommandId::PrintPicture);
+    ASSERT_TRUE(listed) << "the print service's queue is not offered";
+    EXPECT_TRUE(ui.messages.empty());
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) QTest::qWait(50);
+    ASSERT_TRUE(std::filesystem::exists(out)) << "no job arrived";
+    const std::string job = readText(out);
+    EXPECT_EQ(job.substr(0, 4), "%!PS");
+    // Ghostscript finds the picture where the dialog placed it (10 mm from the sheet's corner).
+    const std::string box =
+        capture("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + std::string(out));
+    ASSERT_NE(box.find("%%HiResBoundingBox:"), std::string::npos) << box;
+    std::istringstream in(box.substr(box.find("%%HiResBoundingBox:") + 19));
+    double x0 = 0;
+    in >> x0;
+    EXPECT_NEAR(x0, state.settings.printX0 * 72.0 / 25.4, 1.5) << box;
 }

@@ -112,6 +112,17 @@ inline constexpr const char* kPrintSizeRefused = "Diese Druckgröße ist nicht m
 inline constexpr const char* kPrintTooSmall = "Das Bild ist für den Druck zu klein !";
 // The print job could not be handed to the printer.
 inline constexpr const char* kPrintFailed = "Der Ausdruck ist fehlgeschlagen !";
+// "Drucken" (DRUCKZIEL): a print service's printer, a PDF file or a PostScript file.
+inline constexpr const char* kPrintTargetTitle = "Drucken";
+inline constexpr const char* kPrintTargetLabel = "Drucker :";
+inline constexpr const char* kPrintFileLabel = "Datei :";
+inline constexpr const char* kPrintCopiesLabel = "Exemplare :";
+inline constexpr const char* kPrintToPdf = "PDF-Datei";
+inline constexpr const char* kPrintToPostScript = "PostScript-Datei";
+inline constexpr const char* kPrintButton = "Drucken";
+inline constexpr const char* kPrintFileRefused =
+    "In diese Datei kann nicht gedruckt werden !\nBitte einen Dateinamen in einem vorhandenen "
+    "Ordner angeben.";
 
 // Drawing tool and drawing files.
 inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";

@@ -108,7 +108,8 @@ Settings readSettings(const IniFile& ini, const std::string& defaultDir) {
     Settings s;
     s.pictureDirectory = text(ini, "PATH", "PICPATH", defaultDir);
     s.drawingDirectory = text(ini, "PATH", "VMGPATH", defaultDir);
-    s.gradationPath = text(ini, "PRINT", "LUT", defaultDir);
+    // No gradation file until one is chosen: the identity table, not a folder posing as a file.
+    s.gradationPath = text(ini, "PRINT", "LUT", "");
     s.printX0 = real(ini, "PRINT", "PrintX0", 10);
     s.printY0 = real(ini, "PRINT", "PrintY0", 10);
     s.printDX = real(ini, "PRINT", "PrintDX", 50);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,7 +116,9 @@ PrintPictureDialog::PrintPictureDialog(QWidget* parent, UiServices& ui, AppState
     y0_->setText(measure(s.printY0));
     width_->setText(measure(s.printDX));
     height_->setText(measure(s.printDY));
-    gradation_->setText(QString::fromStdString(s.gradationPath));
+    // Older settings files name the program's folder here; a folder is no gradation file.
+    const QString gradation = QString::fromStdString(s.gradationPath);
+    gradation_->setText(QFileInfo(gradation).isDir() ? QString() : gradation);
     proportional_->setChecked(true);
     height_->setEnabled(false);
     updateProportionalHeight();
@@ -152,7 +155,9 @@ void PrintPictureDialog::updateProportionalHeight() {
 void PrintPictureDialog::loadGradationFile() {
     FileDialogRequest r;
     r.title = QString::fromUtf8(msg::kLoadGradation);
-    r.directory = QString::fromStdString(state_.settings.pictureDirectory);
+    const QString chosen = gradation_->text();
+    r.directory = chosen.isEmpty() ? QString::fromStdString(state_.settings.pictureDirectory)
+                                   : QFileInfo(chosen).absolutePath();
     r.kinds = shell::kinds::Gra;
     r.mode = shell::DialogMode::Open;
     if (const auto path = ui_.fileDialog(r)) {

@@ -1,10 +1,12 @@
 #include "gui/print/print_service.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@
 #include "core/common/messages.h"
 #include "core/print/drawing_print.h"
 #include "core/vector/render.h"
+#include "gui/print/printer_choice.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 
@@ -134,31 +137,50 @@ PrintService::PrintService(MainWindow& window) : QObject(&window), window_(windo
     choosePrinter = [this](QWidget* owner) { return defaultChoosePrinter(owner); };
 }
 
+// The printers of the system's print service (the default one first), a PDF file and a
+// PostScript file, offered in our own dialog: Qt's print dialog has no PostScript output.
 std::optional<PrintTarget> PrintService::defaultChoosePrinter(QWidget* owner) {
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setFullPage(true);  // page coordinates from the corner of the sheet
-    printer->setDocName(msg::kTitle);
-    printer->setCopyCount(1);
-    QPrintDialog dlg(printer.get(), owner);
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList printers;
+    const QString standard = QPrinterInfo::defaultPrinterName();
+    if (!standard.isEmpty()) printers << standard;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        if (name != standard) printers << name;
+    const AppState& state = window_.state();
+    const QString folder = QString::fromStdString(state.settings.pictureDirectory);
+    const QString title = QString::fromStdString(state.fileTitle);
+    const QString stem = QDir(existingFolder(folder))
+                             .filePath(title.isEmpty() ? QStringLiteral("vistarel")
+                                                       : QFileInfo(title).completeBaseName());
+    PrinterChoiceDialog dlg(owner ? owner : &window_, window_.ui(), printers, stem);
+    if (window_.ui().runDialog(dlg) != QDialog::Accepted) return std::nullopt;
     PrintTarget t;
-    t.copies = std::max(1, printer->copyCount());
-    printer->setCopyCount(1);  // the copies are our own jobs
-    if (printer->outputFormat() == QPrinter::NativeFormat) {
-        t.kind = PrintTarget::Kind::Cups;
-        t.printerName = printer->printerName();
-        t.resolution = {printer->resolution(), printer->resolution()};
-    } else if (printer->outputFileName().endsWith(".ps", Qt::CaseInsensitive)) {
-        t.kind = PrintTarget::Kind::PostScriptFile;
-        t.fileName = printer->outputFileName();
-    } else {
-        // A PDF carries the halftone at the resolution a plain printer would get.
-        printer->setResolution(print::kDefaultPrintDpi);
-        t.kind = PrintTarget::Kind::Device;
-        t.printer = printer;
+    t.copies = dlg.copies();
+    switch (dlg.target()) {
+        case PrinterChoiceDialog::Target::Printer: {
+            const QPrinter printer(QPrinterInfo::printerInfo(dlg.printerName()),
+                                   QPrinter::HighResolution);
+            t.kind = PrintTarget::Kind::Cups;
+            t.printerName = dlg.printerName();
+            t.resolution = {printer.resolution(), printer.resolution()};
+            break;
+        }
+        case PrinterChoiceDialog::Target::PostScriptFile:
+            t.kind = PrintTarget::Kind::PostScriptFile;
+            t.fileName = dlg.fileName();
+            t.copies = 1;
+            break;
+        case PrinterChoiceDialog::Target::PdfFile: {
+            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+            printer->setFullPage(true);  // page coordinates from the corner of the sheet
+            printer->setDocName(msg::kTitle);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(dlg.fileName());
+            // A PDF carries the halftone at the resolution a plain printer would get.
+            printer->setResolution(print::kDefaultPrintDpi);
+            t.kind = PrintTarget::Kind::Device;
+            t.printer = printer;
+            break;
+        }
     }
     return t;
 }

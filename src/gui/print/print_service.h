@@ -3,9 +3,9 @@
 // Where a print goes:
 //   - a CUPS printer: our own PostScript job, handed to `lp` with an argument list (the
 //     printer's name is one argument, never part of a command line a shell would read);
-//   - "print to file" with a name ending in ".ps": the same PostScript job, saved;
-//   - any other output of the print dialog (PDF): the halftone bitmap, or the picture scaled,
-//     painted through QPrinter.
+//   - a PostScript file: the same PostScript job, saved;
+//   - a PDF file: the halftone bitmap, or the picture scaled, painted through QPrinter.
+// The printer choice ("Drucken", gui/print/printer_choice.h) offers all three side by side.
 // Each copy is one job. The abort window stays up while the copies go out; a click on its
 // button (or Esc) stops the copy under way and every later one.
 #pragma once
