@@ -118,7 +118,11 @@ TEST_F(VideoFixture, PageKeysOpenTheWindowAndGrabAConstantSceneInGrey) {
     EXPECT_NE(video->device(), nullptr);
     EXPECT_TRUE(video->liveVideo());
     EXPECT_TRUE(video->timerRunning());
+    EXPECT_EQ(video->timerInterval(), VideoController::kLiveFrameMs);  // paced, not spinning
     EXPECT_EQ(liveSize(), QSize(192, 128));
+    // The window holds the whole live view below its menu bar.
+    const VideoWindow* win = video->window();
+    EXPECT_TRUE(win->rect().contains(win->liveView()->geometry()));
 
     // The live view shows the scene.
     video->liveVideoStep();

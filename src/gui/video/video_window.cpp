@@ -96,7 +96,10 @@ void VideoWindow::closeEvent(QCloseEvent* e) {
 
 VideoController::VideoController(MainWindow& w) : QObject(&w), w_(w) {
     setObjectName("videoController");
-    idle_.setInterval(0);
+    // One live frame per frame of the camera (25 a second): faster only burns a core on
+    // frames the board has not yet delivered.
+    idle_.setInterval(kLiveFrameMs);
+    idle_.setTimerType(Qt::PreciseTimer);
     connect(&idle_, &QTimer::timeout, this, [this] { liveVideoStep(); });
 }
 
@@ -171,6 +174,7 @@ void VideoController::openVideoWindow() {
         window_ = new VideoWindow(*this, &w_);
         retitle();
         window_->show();
+        window_->raise();  // in front of the main window, which keeps the keyboard
     }
     // Live video only makes sense with a device; without one nothing would run it anyway.
     liveVideo_ = device_ != nullptr;

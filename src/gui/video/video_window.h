@@ -1,6 +1,6 @@
 // The video window: live grey view of the capture board and the frame grab into the picture.
-// The board is open only while the window exists; the live view runs on a zero-interval timer
-// only while live video is on and a device is open.
+// The board is open only while the window exists; the live view runs on a timer at the
+// camera's frame rate only while live video is on and a device is open.
 #pragma once
 
 #include <QImage>
@@ -68,6 +68,8 @@ public:
     bool liveVideo() const { return liveVideo_; }
     int zoom() const { return zoom_; }
     bool timerRunning() const { return idle_.isActive(); }
+    int timerInterval() const { return idle_.interval(); }
+    static constexpr int kLiveFrameMs = 40;
     // Where "vcapini.ini" is looked for: $VISTAREL_DATA_DIR, else the install's data
     // directory next to the program (../share/vistarel), else the program's own directory.
     static QString configPath();
