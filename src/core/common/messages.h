@@ -210,7 +210,7 @@ inline constexpr const char* kConvertToTrueColour = "24-Bit Echtfarbbild";
 inline constexpr const char* kConvertButton = "Konvertieren";
 inline constexpr const char* kDitherTitle = "Dithermodus";
 inline constexpr const char* kDitherWidth = "Breite Pixel";
-inline constexpr const char* kDitherHeight = "H\nö\nh\ne";  // written downwards
+inline constexpr const char* kDitherHeight = "Höhe";
 inline constexpr const char* kDitherPixel = "Pixel";
 
 // "Helligkeit/Kontrast" (BILDBEA).

@@ -22,6 +22,7 @@
 #include "gui/render/canvas_renderer.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/status_band.h"
+#include "gui/shell/title_fit.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
@@ -90,6 +91,8 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         uiScale_ = screen->size().width() <= 800 ? 1 : 2;
     state_.screenBits = 24;
+    // Every dialog wide enough for its title (tests build the window without the application).
+    qApp->installEventFilter(new TitleFit(this));
     progressBackend_ = std::make_unique<QtProgressBackend>(this);
     progress_ = common::Progress(progressBackend_.get());
 

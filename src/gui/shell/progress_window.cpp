@@ -29,6 +29,11 @@ ProgressWindow::ProgressWindow(QWidget* owner) : QDialog(owner) {
     bar_ = new ProgressBar(this);
     const int s = fontMetrics().height();
     resize(s * 16, s * 3);
+}
+
+// The bar keeps a margin of one line height on each side, whatever width the title asks for.
+void ProgressWindow::resizeEvent(QResizeEvent*) {
+    const int s = fontMetrics().height();
     bar_->setGeometry(s, s, width() - 2 * s, s + 2);
 }
 

@@ -31,6 +31,9 @@ public:
     explicit ProgressWindow(QWidget* owner);
     ProgressBar* bar() const { return bar_; }
 
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
 private:
     ProgressBar* bar_;
 };
