@@ -75,6 +75,17 @@ bool usable(double v) { return std::isfinite(v); }
 
 }  // namespace
 
+WmfPage wmfPageOf(const document::Picture& picture) {
+    WmfPage page;
+    if (!picture.hasPicture) return page;
+    page.width = picture.width();
+    page.height = picture.height();
+    const auto hdr = document::readBitmapHeader(picture.bitmapInfo);
+    if (hdr.xPixelsPerMetre > 0 && hdr.yPixelsPerMetre > 0)
+        page.aspectX = double(hdr.yPixelsPerMetre) / double(hdr.xPixelsPerMetre);
+    return page;
+}
+
 int wmfDivisorFor(double maxAbsDevice) {
     static constexpr std::array<int, 12> kDivisors{1,   2,   4,   5,   10,   20,
                                                    127, 254, 508, 635, 1270, 2540};

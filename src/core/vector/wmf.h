@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/common/outcome.h"
+#include "core/document/picture.h"
 #include "core/vector/vector_object.h"
 
 namespace vistarel::vector {
@@ -35,6 +36,10 @@ struct WmfPage {
     // Multiplies every x (a picture's vertical over horizontal resolution); 1 keeps the shape.
     double aspectX = 1.0;
 };
+
+// The picture's page, its x scaled by its vertical over its horizontal resolution when both
+// are known; without a picture the drawing's own extent.
+WmfPage wmfPageOf(const document::Picture& picture);
 
 // The metafile units of one device unit (a hundredth of a millimetre) chosen for a page whose
 // coordinates reach `maxAbsDevice` device units: the smallest divisor of 2540 that brings them

@@ -169,6 +169,37 @@ TEST(WmfWriter, ContourComesBackAsOneFilledContour) {
     EXPECT_EQ(validateObjects(check).brokenLinks, 0);
 }
 
+// The pixels' shape is applied once, in the mapping: plain objects and contours alike.
+TEST(WmfWriter, AspectScalesEveryXOnce) {
+    std::vector<VectorObject> objects{polyline({{10, 10}, {20, 10}}),
+                                      polyline({{100, 10}, {110, 10}}),
+                                      polyline({{110, 10}, {110, 30}})};
+    testing::linkContour(objects, 1, 2);
+    Drawing d;
+    ASSERT_TRUE(appendStoredObjects(d, objects).isDone());
+    document::Picture pic;
+    pic.hasPicture = true;
+    pic.descriptor.width = 200;
+    pic.descriptor.height = 100;
+    document::fillHeader(pic, 5000, 10000);  // pixels twice as high as wide
+    const WmfPage page = wmfPageOf(pic);
+    EXPECT_EQ(page.width, 200);
+    EXPECT_EQ(page.aspectX, 2.0);
+    std::vector<uint8_t> wmf;
+    ASSERT_TRUE(writeWmf(d, page, wmf));
+    EXPECT_EQ(common::getLE16(wmf.data() + 10), 4000);  // 200 x 10 x 2
+    std::vector<VectorObject> back;
+    ASSERT_TRUE(decodeWmf(wmf, back).isDone());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].points[1].x, 40);
+    EXPECT_EQ(back[1].points[0].x, 200);
+    EXPECT_EQ(back[1].points[3].x, 220);
+    EXPECT_EQ(back[1].points[3].y, 30);
+
+    document::fillHeader(pic, 0, 10000);  // one resolution unknown: shape kept
+    EXPECT_EQ(wmfPageOf(pic).aspectX, 1.0);
+}
+
 TEST(WmfReader, OneMappingForEveryRecordAndPiecesOfTwentyPoints) {
     // Origin and extent of the same sign, y flipped: x = (px - 100) * 1, y = (py - 500) * -1.
     WmfBuilder b;
