@@ -294,7 +294,7 @@ TEST_F(EditFixture, GroupAndContourCommandsBuildAndUndoThem) {
     add(vector::ObjectKind::Line, {300, 100}, {300, 300}, true);
     add(vector::ObjectKind::Line, {100, 100}, {300, 300}, true);
     add(vector::ObjectKind::Ellipse, {600, 400}, {50, 30}, true);
-    state.drawing.parameters.fillColourParam = 0x0000FF00;
+    state.fillColourParam = 0x0000FF00;  // the palette's fill colour
 
     w->dispatch(CommandId::MakeGroup);
     EXPECT_EQ(state.drawing.objectAt(0).group, 1);

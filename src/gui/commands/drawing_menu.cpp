@@ -19,6 +19,7 @@
 #include "gui/render/canvas_renderer.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/tools/parameter_dialog.h"
 #include "gui/tools/tool_host.h"
 
 namespace vistarel::gui {
@@ -125,6 +126,7 @@ void cmdDissolveGroup(MainWindow& w) {
 // Kontur Bilden: group the selection, then chain its paths into one filled outline.
 void cmdMakeContour(MainWindow& w) {
     AppState& st = w.state();
+    syncDrawingParameters(st);  // the head takes the fill colour chosen now
     vector::buildGroup(st.drawing);
     setDrawingModified(st, true);
     if (vector::buildContour(st.drawing) == vector::ContourResult::TooComplex)
