@@ -389,6 +389,35 @@ TEST_F(EditFixture, CopyPasteAndCutThroughTheClipboard) {
     expectSoundTable();
 }
 
+// Another program's metafile: its objects arrive as the new selection.
+TEST_F(EditFixture, MetafileFromAnotherProgramIsPasted) {
+    add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
+    vector::Drawing other;
+    vector::VectorObject o;
+    o.kind = int16_t(vector::ObjectKind::Polyline);
+    o.pointCount = 3;
+    o.points[0] = {10, 10};
+    o.points[1] = {50, 10};
+    o.points[2] = {50, 60};
+    other.appendObject(o);
+    std::vector<uint8_t> wmf;
+    ASSERT_TRUE(vector::writeWmf(other, {}, wmf));
+    auto* data = new QMimeData;
+    data->setData("image/wmf",
+                  QByteArray(reinterpret_cast<const char*>(wmf.data()), qsizetype(wmf.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QApplication::processEvents();
+    w->updateMenuState();
+    ASSERT_TRUE(enabled(CommandId::PasteDrawing));
+    w->dispatch(CommandId::PasteDrawing);
+    ASSERT_EQ(state.drawing.objectCount(), 2);
+    EXPECT_EQ(selected(), (std::vector<int>{1}));  // what was selected before is not
+    EXPECT_EQ(state.drawing.objectAt(1).points[2].y, 60);
+    expectSoundTable();
+    expectCanvasShowsTheTable("after the metafile paste");
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(EditFixture, ForeignClipboardDataCannotCorruptTheDrawing) {
     add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
     const auto before = state.drawing.objects;
