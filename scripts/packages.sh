@@ -5,7 +5,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
-    libreoffice-draw-nogui libreoffice-impress-nogui cups-daemon cups-client)
+    libreoffice-draw-nogui libreoffice-impress-nogui
+    libwmf-bin libmagickcore-6.q16-6-extra cups-daemon cups-client)
 
 ensure_packages() {
     local missing=()
@@ -27,9 +28,11 @@ check_referees() {
     # program; the drawing program alone does not register it.
     for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
         xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man \
-        /usr/bin/soffice /usr/sbin/cupsd /usr/sbin/lpadmin lp; do
+        /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
+    # ImageMagick reads our metafiles through its extra coders.
+    /usr/bin/convert -list format 2>/dev/null | grep -q '^ *WMF' || { echo "Referee fehlt: libmagickcore-6.q16-6-extra" >&2; exit 1; }
     # The region fill tests compare with PIL's flood fill, run by the system's python3.
     /usr/bin/python3 -c 'import PIL.ImageDraw' 2>/dev/null || { echo "Referee fehlt: python3-pil" >&2; exit 1; }
     # The DXF tests read our files back with ezdxf, strictly and with its audit.

@@ -136,7 +136,8 @@ int runConvert(const std::vector<std::string>& args) {
     const bool infoOnly =
         files.size() == 1 && !steps.empty() && steps.back().first->name == std::string("--info");
     if (files.size() != 2 && !infoOnly) return usage("EINGABE und AUSGABE fehlen");
-    const bool drawingInput = common::upperExtension(files[0]) == ".VMG";
+    const std::string inputExt = common::upperExtension(files[0]);
+    const bool drawingInput = inputExt == ".VMG" || inputExt == ".WMF";
     if (files.size() == 2) {
         if (const std::string bad = checkOutput(files[1], drawingInput); !bad.empty())
             return usage(bad);

@@ -1,5 +1,5 @@
-// vistarel-convert with a drawing as input: read a .VMG drawing and write it in the drawing
-// format the output's extension names.
+// vistarel-convert with a drawing as input: read a .VMG drawing or a .WMF metafile and write it
+// in the drawing format the output's extension names.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
+#include "core/vector/wmf.h"
 
 using namespace vistarel;
 
@@ -156,4 +157,39 @@ TEST_F(DrawingConvert, VmgToTheOtherExportsByExtension) {
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
         EXPECT_NE(std::string(out.begin(), out.end()).find(c.mark), std::string::npos);
     }
+}
+
+// Office programs read and write metafiles: .VMG to .WMF and back with the clipboard's codec.
+TEST_F(DrawingConvert, VmgToWmfAndBack) {
+    ASSERT_TRUE(common::writeFileAtomically(file("in.vmg"), sampleVmg()));
+    ConvertResult r = convert(file("in.vmg") + " " + file("out.WMF"), file("err"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    vector::Drawing d;
+    ASSERT_TRUE(vector::loadVmgFile(file("in.vmg"), d).isDone());
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(vector::writeWmf(d, {}, expected));
+    vistarel::common::ByteBlock out;
+    ASSERT_TRUE(common::readWholeFile(file("out.WMF"), out));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), expected);
+
+    r = convert(file("out.WMF") + " " + file("back.vmg"), file("err"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    vector::Drawing back;
+    ASSERT_TRUE(vector::loadVmgFile(file("back.vmg"), back).isDone());
+    ASSERT_GE(back.objectCount(), 2);
+    // The polyline comes back point for point; the ellipse as its outline.
+    const auto& p = back.objectAt(0);
+    ASSERT_EQ(p.pointCount, 3);
+    EXPECT_EQ(p.points[1].x, 30);
+    EXPECT_EQ(p.points[1].y, 40);
+    EXPECT_EQ(p.selected, 0);
+
+    // A damaged metafile is refused without output.
+    std::vector<uint8_t> bad(out.begin(), out.end());
+    bad[20] ^= 0xFF;  // checksum
+    ASSERT_TRUE(common::writeFileAtomically(file("bad.wmf"), bad));
+    r = convert(file("bad.wmf") + " " + file("none.vmg"), file("err"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(msg::kCannotRead) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(file("none.vmg")));
 }

@@ -4,15 +4,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
 #include <memory>
 
 #include "core/common/messages.h"
 #include "core/shell/commands.h"
+#include "core/vector/drawing_clipboard.h"
 #include "core/vector/validate.h"
+#include "core/vector/wmf.h"
 #include "gui/canvas/canvas_widget.h"
 #include "gui/commands/command_support.h"
 #include "gui/gui_app.h"
+#include "gui/picture/drawing_clipboard.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
 #include "gui/tools/tool_host.h"
@@ -279,4 +284,173 @@ TEST_F(EditFixture, VertexEditorAndTrimChangeTheTable) {
     EXPECT_FLOAT_EQ(state.drawing.objectAt(1).arcStart, 0);
     EXPECT_FLOAT_EQ(state.drawing.objectAt(1).arcEnd, 90);
     expectCanvasShowsTheTable("after the tool ended");
+}
+
+// ---- Groups and contours ------------------------------------------------------------------
+
+TEST_F(EditFixture, GroupAndContourCommandsBuildAndUndoThem) {
+    // Three lines that meet end to end (the last one the wrong way round) and an ellipse.
+    add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
+    add(vector::ObjectKind::Line, {300, 100}, {300, 300}, true);
+    add(vector::ObjectKind::Line, {100, 100}, {300, 300}, true);
+    add(vector::ObjectKind::Ellipse, {600, 400}, {50, 30}, true);
+    state.fillColourParam = 0x0000FF00;  // the palette's fill colour
+
+    w->dispatch(CommandId::MakeGroup);
+    EXPECT_EQ(state.drawing.objectAt(0).group, 1);
+    EXPECT_EQ(state.drawing.objectAt(3).group, 1);
+    EXPECT_TRUE(selected().empty());  // grouping deselects
+    EXPECT_FALSE(enabled(CommandId::MakeContour));
+    expectCanvasShowsTheTable("after grouping");
+
+    w->dispatch(CommandId::MarkAll);
+    w->dispatch(CommandId::DissolveGroup);
+    EXPECT_EQ(state.drawing.objectAt(0).group, 0);
+    EXPECT_EQ(selected().size(), 4u);
+
+    w->dispatch(CommandId::MakeContour);
+    const auto& head = state.drawing.objectAt(0);
+    EXPECT_EQ(head.nextLink, 1);
+    EXPECT_EQ(state.drawing.objectAt(2).prevLink, 1);
+    EXPECT_EQ(head.filled, 1);
+    EXPECT_EQ(head.fillColour, 0x0000FF00u);
+    EXPECT_EQ(selected(), (std::vector<int>{3}));  // the ellipse stays selected
+    EXPECT_TRUE(state.drawing.drawingModified);
+    expectSoundTable();
+    expectCanvasShowsTheTable("after the contour");
+
+    w->dispatch(CommandId::MarkAll);
+    w->dispatch(CommandId::DissolveContour);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(state.drawing.objectAt(i).nextLink, -1);
+        EXPECT_EQ(state.drawing.objectAt(i).filled, 0);
+        EXPECT_EQ(state.drawing.objectAt(i).group, 0);
+    }
+    EXPECT_EQ(selected(), (std::vector<int>{3}));
+    expectSoundTable();
+    expectCanvasShowsTheTable("after dissolving");
+}
+
+TEST_F(EditFixture, TooComplexContourIsRefusedWithTheMessage) {
+    for (int i = 0; i < 300; ++i) {
+        vector::VectorObject o;
+        o.kind = int16_t(vector::ObjectKind::Line);
+        o.pointCount = 20;
+        for (int k = 0; k < 20; ++k) o.points[size_t(k)] = {float(10 * i), float(k)};
+        o.selected = 1;
+        state.drawing.appendObject(o);
+    }
+    state.drawing.recountSelected();
+    w->updateMenuState();
+    w->dispatch(CommandId::MakeContour);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kContourTooComplex));
+    EXPECT_EQ(state.drawing.objectAt(0).nextLink, -1);
+    EXPECT_EQ(state.drawing.objectAt(0).filled, 0);
+    expectSoundTable();
+}
+
+// ---- The drawing clipboard ------------------------------------------------------------------
+
+TEST_F(EditFixture, CopyPasteAndCutThroughTheClipboard) {
+    QGuiApplication::clipboard()->clear();
+    QApplication::processEvents();
+    add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
+    add(vector::ObjectKind::Ellipse, {600, 400}, {50, 30});
+    EXPECT_FALSE(enabled(CommandId::PasteDrawing));
+
+    w->dispatch(CommandId::CopyDrawing);
+    QApplication::processEvents();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(kDrawingMimeType).size(), qsizetype(vector::kRecordSize));
+    // The metafile holds the whole drawing: both objects come back from it.
+    const QByteArray wmf = data->data(kWmfMimeType);
+    std::vector<vector::VectorObject> fromWmf;
+    ASSERT_TRUE(
+        vector::decodeWmf({reinterpret_cast<const uint8_t*>(wmf.constData()), size_t(wmf.size())},
+                          fromWmf)
+            .isDone());
+    EXPECT_EQ(fromWmf.size(), 1u + 5u);  // the line, and the ellipse's 81 points in 5 pieces
+    EXPECT_TRUE(enabled(CommandId::PasteDrawing));
+
+    w->dispatch(CommandId::PasteDrawing);
+    ASSERT_EQ(state.drawing.objectCount(), 3);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 2}));  // on top, selected, the source still too
+    EXPECT_EQ(state.drawing.objectAt(2).points[1].x, 300);
+    EXPECT_TRUE(state.drawing.drawingModified);
+    expectSoundTable();
+    expectCanvasShowsTheTable("after paste");
+
+    w->dispatch(CommandId::CutDrawing);
+    EXPECT_EQ(state.drawing.objectCount(), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(kDrawingMimeType).size(),
+              qsizetype(2 * vector::kRecordSize));
+    expectSoundTable();
+}
+
+// Another program's metafile: its objects arrive as the new selection.
+TEST_F(EditFixture, MetafileFromAnotherProgramIsPasted) {
+    add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
+    vector::Drawing other;
+    vector::VectorObject o;
+    o.kind = int16_t(vector::ObjectKind::Polyline);
+    o.pointCount = 3;
+    o.points[0] = {10, 10};
+    o.points[1] = {50, 10};
+    o.points[2] = {50, 60};
+    other.appendObject(o);
+    std::vector<uint8_t> wmf;
+    ASSERT_TRUE(vector::writeWmf(other, {}, wmf));
+    auto* data = new QMimeData;
+    data->setData("image/wmf",
+                  QByteArray(reinterpret_cast<const char*>(wmf.data()), qsizetype(wmf.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QApplication::processEvents();
+    w->updateMenuState();
+    ASSERT_TRUE(enabled(CommandId::PasteDrawing));
+    w->dispatch(CommandId::PasteDrawing);
+    ASSERT_EQ(state.drawing.objectCount(), 2);
+    EXPECT_EQ(selected(), (std::vector<int>{1}));  // what was selected before is not
+    EXPECT_EQ(state.drawing.objectAt(1).points[2].y, 60);
+    expectSoundTable();
+    expectCanvasShowsTheTable("after the metafile paste");
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(EditFixture, ForeignClipboardDataCannotCorruptTheDrawing) {
+    add(vector::ObjectKind::Line, {100, 100}, {300, 100}, true);
+    const auto before = state.drawing.objects;
+    auto offer = [](const char* type, QByteArray bytes) {
+        auto* data = new QMimeData;
+        data->setData(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QApplication::processEvents();
+    };
+    offer(kDrawingMimeType, QByteArray(209, '\x01'));
+    w->updateMenuState();
+    ASSERT_TRUE(enabled(CommandId::PasteDrawing));
+    w->dispatch(CommandId::PasteDrawing);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kMetaFailed));
+    EXPECT_EQ(state.drawing.objectCount(), 1);
+
+    offer(kWmfMimeType, QByteArray("\xD7\xCD\xC6\x9A garbage", 12));
+    w->dispatch(CommandId::PasteDrawing);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kMetaFailed));
+    EXPECT_EQ(state.drawing.objectCount(), 1);
+
+    // Records that do not fit are refused whole.
+    std::vector<uint8_t> record(vector::kRecordSize);
+    vector::encodeObject(before[0], record.data());
+    QByteArray many;
+    for (int i = 0; i < vector::kMaxObjects; ++i)
+        many.append(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
+    offer(kDrawingMimeType, many);
+    w->dispatch(CommandId::PasteDrawing);
+    EXPECT_EQ(ui.messages.back().text, QString(msg::kNoMoreObjects));
+    EXPECT_EQ(state.drawing.objectCount(), 1);
+    EXPECT_EQ(state.drawing.selectedCount, 1);
+    expectSoundTable();
+    QGuiApplication::clipboard()->clear();
 }

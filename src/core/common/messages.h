@@ -126,6 +126,9 @@ inline constexpr const char* kPrintFileRefused =
 
 // Drawing tool and drawing files.
 inline constexpr const char* kNoMoreObjects = "Keine weiteren Objekte mehr möglich !";
+inline constexpr const char* kContourTooComplex = "Kontur zu komplex !\nFunktion nicht möglich.";
+// A drawing on the clipboard that cannot be read (shown without a caption).
+inline constexpr const char* kMetaFailed = "meta failed";
 inline constexpr const char* kNoMorePoints = "Kein weiterer Stützpunkt möglich !";
 inline constexpr const char* kSelectStatus = "Strichzeichnungselemente markieren";
 inline constexpr const char* kTrimStatus = "Ellipsen trimmen";

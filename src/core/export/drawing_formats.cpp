@@ -6,6 +6,7 @@
 #include "core/export/dxf.h"
 #include "core/export/eps.h"
 #include "core/vector/vmg.h"
+#include "core/vector/wmf.h"
 
 namespace vistarel::exporting {
 
@@ -17,12 +18,18 @@ common::Outcome writeWholeVmg(const vector::Drawing& drawing, const document::Pi
                                           : common::Outcome::refused(common::Reason::WriteFailed);
 }
 
+// A placeable metafile of the whole drawing, on the picture's page when there is one.
+common::Outcome writeWholeWmf(const vector::Drawing& drawing, const document::Picture& picture,
+                              const std::string&, std::vector<uint8_t>& out, common::Progress&) {
+    return vector::writeWmf(drawing, vector::wmfPageOf(picture), out)
+               ? common::Outcome::done()
+               : common::Outcome::refused(common::Reason::WriteFailed);
+}
+
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
-    {".VMG", writeWholeVmg, true},
-    {".EPS", writeEps, false},
-    {".DXF", writeDxf, false},
-    {".CGM", writeCgm, false},
+    {".VMG", writeWholeVmg, true}, {".EPS", writeEps, false},      {".DXF", writeDxf, false},
+    {".CGM", writeCgm, false},     {".WMF", writeWholeWmf, false},
 };
 
 }  // namespace

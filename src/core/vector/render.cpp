@@ -245,10 +245,10 @@ RenderStyle styleFor(const VectorObject& o, int mode, const RenderSettings& s) {
 }
 
 void flattenObject(const Drawing& table, const VectorObject& o, int zoom, bool filledAllowed,
-                   std::vector<Primitive>& out) {
+                   std::vector<Primitive>& out, bool shiftEnds) {
     const bool filled = filledAllowed && o.filled != 0;
     if (o.prevLink != -1) return;  // the first member draws the contour
-    const Units screen;
+    const Units screen{10.0, shiftEnds};
     if (o.nextLink != -1)
         flattenContour(table, o, filled, screen, out);
     else
@@ -275,7 +275,7 @@ void drawObject(RenderBackend& backend, const Drawing& table, const VectorObject
                 const RenderSettings& s) {
     const RenderStyle st = styleFor(o, mode, s);
     std::vector<Primitive> prims;
-    flattenObject(table, o, s.zoom, s.previewMode && mode != kModeMask, prims);
+    flattenObject(table, o, s.zoom, s.previewMode && mode != kModeMask, prims, s.shiftEnds);
     if (prims.empty()) return;
     backend.setStyle(st);
     for (const auto& p : prims) {

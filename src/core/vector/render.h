@@ -28,6 +28,7 @@ struct RenderSettings {
     bool previewMode = false;      // real pens and fills instead of the exclusive-or wire frame
     bool drawColourWhite = false;  // wire frame in white instead of red
     int zoom = 8;                  // the view's zoom in eighths: sizes the templates' handle line
+    bool shiftEnds = true;         // move open outlines' last point by one unit (GDI leaves it out)
 };
 
 // How a backend is to draw the primitives of one object.
@@ -56,8 +57,9 @@ struct Primitive {
 // whose contour it heads); a contour whose links leave the table, loop, or need more than
 // kPointBufferSize points draws nothing. `filledAllowed` is false for the wire frame: fills
 // count as unset and every closed shape comes out as a polyline.
+// `shiftEnds` false keeps every point where it is (files that are read back).
 void flattenObject(const Drawing& table, const VectorObject& o, int zoom, bool filledAllowed,
-                   std::vector<Primitive>& out);
+                   std::vector<Primitive>& out, bool shiftEnds = true);
 
 // The outline of one object for a file export, as one list of points: what flattenObject
 // gives, but in drawing units x `scale` truncated toward zero and without the screen's
