@@ -19,12 +19,12 @@ BarLayout layoutPictureBar(int clientWidth, int clientHeight) {
     l.slotCount = std::clamp(room > 0 ? room / a : 0, 0, kBarCapacity);
     const int y = clientHeight - a;
     for (int k = 0; k < l.slotCount; ++k)
-        l.slots[static_cast<size_t>(k)] = {clientWidth - kBarArrowWidth - a * (l.slotCount - k), y,
-                                           a, a};
+        l.slotRects[static_cast<size_t>(k)] = {clientWidth - kBarArrowWidth - a * (l.slotCount - k),
+                                               y, a, a};
     if (l.slotCount == 0) {
         l.leftArrow = l.rightArrow = {-100, -100, kBarArrowWidth, a};
     } else {
-        l.leftArrow = {l.slots[0].x - kBarArrowWidth, y, kBarArrowWidth, a};
+        l.leftArrow = {l.slotRects[0].x - kBarArrowWidth, y, kBarArrowWidth, a};
         l.rightArrow = {clientWidth - kBarArrowWidth, y, kBarArrowWidth, a};
     }
     return l;

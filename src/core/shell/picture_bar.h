@@ -37,9 +37,9 @@ struct BarRect {
 };
 
 struct BarLayout {
-    int slotCount = 0;                          // 0 ... kBarCapacity
-    std::array<BarRect, kBarCapacity> slots{};  // slots from slotCount on: at (0, 0), size 0
-    BarRect leftArrow, rightArrow;              // at (-100, -100) when no slot fits
+    int slotCount = 0;                              // 0 ... kBarCapacity
+    std::array<BarRect, kBarCapacity> slotRects{};  // slots from slotCount on: at (0, 0), size 0
+    BarRect leftArrow, rightArrow;                  // at (-100, -100) when no slot fits
 };
 
 // Slots run left to right and end half a slot before the right edge, with the arrows on

@@ -54,13 +54,13 @@ TEST(PictureBarLayout, SlotsFitTheWidthAndStopAtTwenty) {
     for (const auto& c : cases) {
         const BarLayout l = layoutPictureBar(c.width, 700);
         EXPECT_EQ(l.slotCount, c.slots) << c.width;
-        for (int k = l.slotCount; k < kBarCapacity; ++k) EXPECT_EQ(l.slots[k].width, 0);
+        for (int k = l.slotCount; k < kBarCapacity; ++k) EXPECT_EQ(l.slotRects[k].width, 0);
     }
     const BarLayout l = layoutPictureBar(600, 400);
-    EXPECT_EQ(l.slots[0].x, 600 - 29 - 59 * 7);
-    EXPECT_EQ(l.slots[6].x + 59, 600 - 29);  // ends half a slot before the right edge
-    EXPECT_EQ(l.slots[3].y, 400 - 59);
-    EXPECT_EQ(l.leftArrow.x, l.slots[0].x - 29);
+    EXPECT_EQ(l.slotRects[0].x, 600 - 29 - 59 * 7);
+    EXPECT_EQ(l.slotRects[6].x + 59, 600 - 29);  // ends half a slot before the right edge
+    EXPECT_EQ(l.slotRects[3].y, 400 - 59);
+    EXPECT_EQ(l.leftArrow.x, l.slotRects[0].x - 29);
     EXPECT_EQ(l.rightArrow.x, 600 - 29);
     EXPECT_EQ(layoutPictureBar(200, 400).leftArrow.x, -100);
 }
