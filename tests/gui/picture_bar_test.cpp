@@ -116,11 +116,13 @@ TEST_F(BarFixture, InfoShowsThePictureTheDrawingAndTheMachine) {
     EXPECT_EQ(field("8005"), "0");
     EXPECT_TRUE(field("8003").contains(" kByte -> /")) << field("8003").toStdString();
     EXPECT_TRUE(field("8004").endsWith(" kByte"));
+    // While open it follows the commands: a new picture shows at once.
+    newGreyPicture();
+    EXPECT_EQ(field("8000"), "6 x 6 Pixel");
     info->accept();
     EXPECT_FALSE(info->isVisible());
-    newGreyPicture();
     w->dispatch(CommandId::Info);
-    EXPECT_EQ(field("8000"), "6 x 6 Pixel");
+    EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(field("8002"), "8-Bit Graustufenbild");
     EXPECT_EQ(field("8007"), "300 x 300 dpi");
     info->reject();

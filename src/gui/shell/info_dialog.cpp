@@ -101,7 +101,6 @@ void InfoDialog::refresh() {
     set("8004", t.freeMemory);
     if (!in.mountPoint.empty() || diskField->text().isEmpty()) set("8003", t.disk);
     set("8008", "");
-    findChild<QPushButton*>("8006")->setFocus();
 }
 
 void InfoDialog::done(int result) {

@@ -15,7 +15,7 @@ class InfoDialog : public QDialog {
     Q_OBJECT
 public:
     explicit InfoDialog(MainWindow& window);
-    // Measures again and fills the fields.
+    // Measures again and fills the fields (after every command while the window is open).
     void refresh();
 
     void done(int result) override;

@@ -359,6 +359,8 @@ void MainWindow::updateMenuState() {
         state_.paintColour = c;
     }
     if (palette_) palette_->repaintButton(button::Undo);
+    // The Info window stays open beside the work and follows it.
+    if (info_ && info_->isVisible()) info_->refresh();
     for (const auto& [id, st] : menuState_) {
         QAction* a = action(id);
         if (!a) continue;
@@ -379,6 +381,7 @@ InfoDialog* MainWindow::showInfo() {
     info_->show();
     info_->raise();
     info_->activateWindow();
+    info_->findChild<QWidget*>("8006")->setFocus();
     return info_;
 }
 
