@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the palette button bitmaps (20x20) and the cursors (32x32) as PNG files.
+"""Draws the palette button bitmaps (20x20), the picture bar's arrows (29x59), the cursors
+(32x32) and the picture of the Info window (250x130) as PNG files.
 
 Run it after changing a picture; the PNGs are committed and compiled into the program.
 """
@@ -23,13 +24,14 @@ CLEAR = (0, 0, 0, 0)
 
 
 class Canvas:
-    def __init__(self, size, bg=GREY):
+    def __init__(self, size, bg=GREY, height=None):
         self.n = size
-        self.px = [[bg] * size for _ in range(size)]
+        self.h = size if height is None else height
+        self.px = [[bg] * size for _ in range(self.h)]
 
     def set(self, x, y, c):
         x, y = int(round(x)), int(round(y))
-        if 0 <= x < self.n and 0 <= y < self.n:
+        if 0 <= x < self.n and 0 <= y < self.h:
             self.px[y][x] = c
 
     def line(self, x0, y0, x1, y1, c, w=1):
@@ -58,7 +60,7 @@ class Canvas:
             a = i * math.pi / 360
             self.set(cx + rx * math.cos(a), cy + ry * math.sin(a), c)
         if filled:
-            for y in range(self.n):
+            for y in range(self.h):
                 for x in range(self.n):
                     if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1:
                         self.set(x, y, c)
@@ -75,7 +77,7 @@ class Canvas:
         raw = b''.join(b'\x00' + b''.join(bytes(p) for p in row) for row in self.px)
         def chunk(tag, data):
             return struct.pack('>I', len(data)) + tag + data + struct.pack('>I', zlib.crc32(tag + data))
-        png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.n, self.n, 8, 6, 0, 0, 0))
+        png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.n, self.h, 8, 6, 0, 0, 0))
         png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
         with open(path, 'wb') as f:
             f.write(png)
@@ -192,6 +194,51 @@ def cursors():
     c.save(os.path.join(HERE, 'cursors', 'lupencursor.png'))
 
 
+def bar_arrows():
+    """The picture bar's arrows: a raised grey key with a black arrow head in its upper part;
+    the lower part stays free for the number written under it."""
+    for name, sign in [('left', -1), ('right', 1)]:
+        c = Canvas(29, GREY, 59)
+        c.line(1, 1, 27, 1, WHITE); c.line(1, 1, 1, 57, WHITE)
+        c.line(27, 1, 27, 57, DARK); c.line(1, 57, 27, 57, DARK)
+        cx, cy = 14, 22
+        for i in range(9):
+            x = cx - sign * 4 + sign * i
+            c.line(x, cy - (8 - i), x, cy + (8 - i), BLACK)
+        c.fill(cx - sign * 10 if sign > 0 else cx + 5, cy - 3, cx - 5 if sign > 0 else cx + 10, cy + 3, BLACK)
+        c.save(os.path.join(HERE, 'buttons', name + '_bm.png'))
+
+
+def info_picture():
+    """A landscape photograph on the left half turning into a line drawing on the right:
+    the raster picture and the vector drawing the program keeps side by side."""
+    w, h = 250, 130
+    c = Canvas(w, WHITE, h)
+    for y in range(h):
+        for x in range(125):
+            if y < 80:
+                t = y / 80
+                c.px[y][x] = (int(90 + 120 * t), int(150 + 80 * t), 240, 255)
+            else:
+                c.px[y][x] = (60, int(140 - (y - 80) // 2), 50, 255)
+    c.ellipse(95, 28, 12, 12, YELLOW, filled=True)
+    for x in range(125):
+        top = int(80 - 34 * max(0, 1 - abs(x - 45) / 45))
+        for y in range(top, 80):
+            c.px[y][x] = (110, 100, 95, 255) if y > top + 6 else WHITE
+    # The same hills as outlines on the right.
+    c.poly([(125 + x, 80 - 34 * max(0, 1 - abs(x - 45) / 45)) for x in range(0, 125, 3)], BLACK)
+    c.line(125, 80, 248, 80, BLACK)
+    c.ellipse(220, 28, 12, 12, BLACK)
+    for (x, y) in [(170, 46), (125 + 45, 46), (205, 80)]:
+        c.rect(x - 2, y - 2, x + 2, y + 2, RED)
+    c.line(125, 0, 125, h - 1, DARK)
+    c.rect(0, 0, w - 1, h - 1, BLACK)
+    c.save(os.path.join(HERE, 'dialogs', 'info.png'))
+
+
 if __name__ == '__main__':
     buttons()
+    bar_arrows()
     cursors()
+    info_picture()

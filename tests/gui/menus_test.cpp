@@ -23,7 +23,7 @@ struct MenusFixture : vistarel::testing::WindowFixture {};
 TEST_F(MenusFixture, EveryCommandHasAHandlerUnlessNotBuiltYet) {
     using enum CommandId;
     const std::set<CommandId> notBuilt = {
-        Info, SavePicturePart, KeyHelp, OpenPicturePart, DistortPicturePart,
+        SavePicturePart, OpenPicturePart, DistortPicturePart,
     };
     newGreyPicture();
     for (const auto& c : shell::commandTable()) {

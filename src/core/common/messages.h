@@ -174,7 +174,11 @@ inline constexpr const char* kStatusEditVertices = "Stützpunkte ändern";
 inline constexpr const char* kCursorPosition = "X: %3.1f mm  Y: %3.1f mm";  // printf format
 inline constexpr const char* kPen = "Stift";
 inline constexpr const char* kHelpTitle = "Vistarel – Hilfe";
-inline constexpr const char* kHelpMenuCommand = "Befehl im Menü: ";
+// The "Info" window.
+inline constexpr const char* kInfoVersion = "Version 1.33-386 (24.06.93)";
+inline constexpr const char* kLowMemory =
+    "Sie haben wenig Speicher zur Verfügung. Dadurch lassen sich nur kleine Bilder bearbeiten. "
+    "Erhöhen Sie den virtuellen Speicher mit der Systemsteuerung (386 erweitert) von Windows. ";
 inline constexpr const char* kVideoFileTitle = "Video";
 
 // Shared by several dialogs.

@@ -1,8 +1,9 @@
-// Menu "Hilfe": the help contents. The key list ("Tastenkomb.") and "Info" are not built yet
-// and stay greyed.
+// Menu "Hilfe": the help contents, the key table ("Tastenkomb.") and "Info".
 #include "core/shell/commands.h"
 #include "gui/commands/menus.h"
+#include "gui/shell/info_dialog.h"
 #include "gui/shell/main_window.h"
+#include "gui/shell/ui_services.h"
 
 namespace vistarel::gui {
 
@@ -10,6 +11,11 @@ using shell::CommandId;
 
 void installHelpMenu(MainWindow& w) {
     w.registerCommand(CommandId::HelpContents, [&w] { w.showHelpTopic(0); });
+    w.registerCommand(CommandId::KeyHelp, [&w] {
+        KeyTableDialog d(&w);
+        w.ui().runDialog(d);
+    });
+    w.registerCommand(CommandId::Info, [&w] { w.showInfo(); });
 }
 
 }  // namespace vistarel::gui

@@ -99,6 +99,7 @@ int runApplication(int argc, char** argv) {
         }
     });
     w.show();
+    w.showInfo();  // the facts about picture, disk and memory greet every start
     if (keepSettingsFile) w.setStatusText(QString::fromUtf8(msg::kSettingsUnreadable));
     QObject::connect(&server, &InstanceServer::filesReceived, &w, [&w](const QStringList& handed) {
         w.raiseWindow();

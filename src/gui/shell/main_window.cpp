@@ -20,6 +20,8 @@
 #include "gui/commands/menus.h"
 #include "gui/help/help_window.h"
 #include "gui/render/canvas_renderer.h"
+#include "gui/shell/info_dialog.h"
+#include "gui/shell/picture_bar.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/status_band.h"
 #include "gui/shell/title_fit.h"
@@ -44,11 +46,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         paintStatusBand(p, fontMetrics(), rect(),
-                        {w_->state_, w_->uiScale_, w_->viewText_, w_->operationText_});
+                        {w_->state_, w_->uiScale_, w_->viewText_,
+                         w_->hoverText_.isEmpty() ? w_->operationText_ : w_->hoverText_});
     }
     void resizeEvent(QResizeEvent*) override {
         if (w_->canvas_) w_->canvas_->setGeometry(w_->canvasRect());
         if (w_->palette_) w_->palette_->layout(w_->uiScale_);
+        if (w_->bar_) w_->bar_->layout();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (w_->state_.helpMode) setCursor(Qt::WhatsThisCursor);
@@ -103,6 +107,8 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     canvas_->overlay = [this](QImage& image) { paintDrawing(image, state_); };
     palette_ = new ToolPalette(*this, area_);
     palette_->layout(uiScale_);
+    bar_ = new PictureBar(*this, area_);
+    palette_->setAction(button::Film, [this](bool) { bar_->storeCurrentPicture(); });
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->uiScale = uiScale_;
@@ -356,12 +362,30 @@ void MainWindow::updateMenuState() {
         state_.paintColour = c;
     }
     if (palette_) palette_->repaintButton(button::Undo);
+    // The Info window stays open beside the work and follows it.
+    if (info_ && info_->isVisible()) info_->refresh();
     for (const auto& [id, st] : menuState_) {
         QAction* a = action(id);
         if (!a) continue;
         a->setEnabled(st.enabled && isRegistered(id));
         if (a->isCheckable()) a->setChecked(st.checked);
     }
+}
+
+void MainWindow::setHoverText(const QString& text) {
+    if (text == hoverText_) return;
+    hoverText_ = text;
+    area_->update();
+}
+
+InfoDialog* MainWindow::showInfo() {
+    if (!info_) info_ = new InfoDialog(*this);
+    info_->refresh();
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+    info_->findChild<QWidget*>("8006")->setFocus();
+    return info_;
 }
 
 void MainWindow::setStatusText(const QString& text) {
@@ -382,6 +406,7 @@ QRect MainWindow::canvasRect() const {
 
 void MainWindow::layoutCanvas() {
     canvas_->setGeometry(canvasRect());
+    bar_->layout();
     area_->update();
 }
 
@@ -423,7 +448,7 @@ void MainWindow::showHelpForButton(int context) {
 void MainWindow::showHelpTopic(int context) {
     lastHelpContext_ = context;
     if (QApplication::platformName() == "offscreen") return;  // tests look at lastHelpContext
-    showHelpWindow(context);
+    showHelpWindow(this, context);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

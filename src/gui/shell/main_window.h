@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@ class ShellArea;
 class ToolPalette;
 class ToolHost;
 class CanvasFeedback;
+class PictureBar;
+class InfoDialog;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -75,6 +78,13 @@ public:
     void runGuarded(const std::function<void()>& fn);
 
     ToolPalette& palette() { return *palette_; }
+    PictureBar& pictureBar() { return *bar_; }
+    // Text shown in the status band in place of the operation's while the mouse rests on a
+    // palette button; empty to show the operation's again.
+    void setHoverText(const QString& text);
+    const QString& hoverText() const { return hoverText_; }
+    // The "Info" window, opened or brought to the front; it stays until closed.
+    InfoDialog* showInfo();
     ToolHost& toolHost() { return *toolHost_; }
     // Shows the help topic of a palette button (help mode).
     void showHelpForButton(int context);
@@ -114,6 +124,9 @@ private:
     int lastHelpContext_ = 0;
     std::unique_ptr<QtProgressBackend> progressBackend_;
     ToolPalette* palette_ = nullptr;
+    PictureBar* bar_ = nullptr;
+    QPointer<InfoDialog> info_;
+    QString hoverText_;
     std::unique_ptr<CanvasFeedback> feedback_;
     std::unique_ptr<ToolHost> toolHost_;
     common::Progress progress_;

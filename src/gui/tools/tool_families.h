@@ -10,8 +10,9 @@
 //   brush, spray, sponge and undo                     paint_tools.cpp
 //   magic wand and mask brush                         mask_tools.cpp
 //
-// Buttons without an action (pipette, text, film) show their pressed state
-// until released. The menus are in gui/commands/menus.h.
+// The film button belongs to the picture bar (gui/shell/picture_bar.h). Buttons without an
+// action (pipette, text) show their pressed state until released. The menus are in
+// gui/commands/menus.h.
 #pragma once
 
 namespace vistarel::gui {

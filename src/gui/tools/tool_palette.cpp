@@ -21,6 +21,39 @@ const std::array<ToolButtonInfo, 28> kToolButtons = {{
     {"film", 0, 220, 222},
 }};
 
+// What each button does, with its key: the tooltip, and the status band's text while the mouse
+// rests on the button.
+const std::array<const char*, 28> kButtonTips = {{
+    "Linienfarbe wählen",
+    "Linienfarbe",
+    "Linie zeichnen (Strg+L)",
+    "Polylinie zeichnen (Strg+P)",
+    "Freiform zeichnen (Strg+F)",
+    "Füllfarbe wählen",
+    "Füllfarbe (weiß mit Kreuz: ohne Füllung)",
+    "Ellipse zeichnen (Strg+E)",
+    "Rechteck zeichnen (Strg+R)",
+    "Selektieren (Strg+M)",
+    "Stützpunkte ändern",
+    "Verkleinern (Strg+1)",
+    "Lupe: Ausschnitt vergrößern (Strg+2)",
+    "Parameter übernehmen (Strg+3, Strg+A)",
+    "Parameter einstellen (Strg+4)",
+    "Snap Vektorstützpunkt ein/aus",
+    "Snap Segment ein/aus",
+    "Malfarbe wählen",
+    "Malfarbe",
+    "Pipette: Farbe aus dem Bild aufnehmen",
+    "Pinsel (Strg+Klick: Einstellungen)",
+    "Sprühdose (Strg+Klick: Einstellungen)",
+    "Schwamm (Strg+Klick: Einstellungen)",
+    "Zauberstab: Maskieren (Strg+Klick: Einstellungen)",
+    "Maskenpinsel (Strg+Klick: Einstellungen)",
+    "Text (Strg+Klick: Schrift einstellen)",
+    "Rückgängig: letzte Bildänderung zurücknehmen",
+    "Ablage: Bild in die Bildleiste übernehmen",
+}};
+
 namespace {
 
 QColor fromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -31,6 +64,17 @@ ToolButtonWidget::ToolButtonWidget(QWidget* parent, int index, ToolPalette& pale
     : QWidget(parent), index_(index), palette_(palette) {
     setObjectName(QString("%1_bm").arg(kToolButtons[index].bitmap) + QString("#%1").arg(index));
     setMouseTracking(true);
+    setToolTip(QString::fromUtf8(kButtonTips[static_cast<size_t>(index)]));
+}
+
+void ToolButtonWidget::enterEvent(QEnterEvent* e) {
+    if (!palette_.window().state().helpMode) palette_.window().setHoverText(toolTip());
+    QWidget::enterEvent(e);
+}
+
+void ToolButtonWidget::leaveEvent(QEvent* e) {
+    palette_.window().setHoverText(QString());
+    QWidget::leaveEvent(e);
 }
 
 void ToolButtonWidget::paintEvent(QPaintEvent*) {

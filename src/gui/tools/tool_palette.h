@@ -16,6 +16,8 @@ struct ToolButtonInfo {
     int helpContext;
 };
 extern const std::array<ToolButtonInfo, 28> kToolButtons;
+// Tooltip of each button: its German name and its key.
+extern const std::array<const char*, 28> kButtonTips;
 
 namespace button {
 inline constexpr int LineColour = 0, LineSwatch = 1, Line = 2, Polyline = 3, FreeForm = 4,
@@ -37,6 +39,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
 
 private:
     int index_;
