@@ -5,7 +5,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
-    libreoffice-draw-nogui libreoffice-impress-nogui)
+    libreoffice-draw-nogui libreoffice-impress-nogui fontconfig)
 
 ensure_packages() {
     local missing=()
@@ -26,7 +26,7 @@ check_referees() {
     # soffice reads our CGM files through its import filter, which comes with the presentation
     # program; the drawing program alone does not register it.
     for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
-        xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man \
+        xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man fc-match \
         /usr/bin/soffice; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
