@@ -73,8 +73,8 @@ TEST(TextStamp, InkFillsTheTurnedFrame) {
         SCOPED_TRACE(angle);
         Picture p = makePicture(PictureType::Grey, 200, 160);
         BoxRasteriser r;
-        const TextFrame f{100.5, 80.5, 40, 10, angle};  // "Hallo..." of 4 characters: 80 x 20
-        ASSERT_EQ(stampText(p, f, "abcd", {}, 0x000000, r), StampOutcome::Stamped);
+        const TextFrame f{100.5, 80.5, 40, 10, angle};  // 8 characters of 10 pixels: 80 x 20
+        ASSERT_EQ(stampText(p, f, "abcdefgh", {}, 0x000000, r), StampOutcome::Stamped);
         const auto ink = changedGrey(p, 255);
         int inside = 0;
         for (auto [x, y] : ink) {
@@ -110,24 +110,21 @@ TEST(TextStamp, ValueByPictureType) {
         {PictureType::BlackWhite, 0x7F7F7F, 0xFF, {0}},
         {PictureType::BlackWhite, 0x808080, 0x00, {1}},
         {PictureType::Grey, 0x203040, 0xFF, {uint8_t((30 * 0x40 + 59 * 0x30 + 11 * 0x20) / 100)}},
-        {PictureType::Palette, 0x0000FF, 0x00, {0}},  // filled in below: the nearest entry
+        {PictureType::Palette, 0x0000FF, 0x00, {200}},  // the nearest entry, the lower of a tie
         {PictureType::TrueColour, 0x112233, 0xFF, {0x11, 0x22, 0x33}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         Picture p = makePicture(c.type, 40, 30);
         std::memset(p.pixels.data(), c.before, p.imageBytes());
-        BoxRasteriser r;
-        ASSERT_EQ(stampText(p, {20, 15, 10, 5, 0}, "ab", {}, c.paint, r), StampOutcome::Stamped);
-        std::vector<uint8_t> want = c.expected;
         if (c.type == PictureType::Palette) {
-            // Entry 7 is pure red; the nearest wins, the lowest index on a tie.
-            p.setPaletteEntry(7, 255, 0, 0);
-            want = {stampValue(p, c.paint) == 7 ? uint8_t(7) : uint8_t(0)};
-            ASSERT_EQ(stampText(p, {20, 15, 10, 5, 0}, "ab", {}, c.paint, r),
-                      StampOutcome::Stamped);
-            EXPECT_EQ(want[0], 7);
+            for (int i = 0; i < 256; ++i) p.setPaletteEntry(i, uint8_t(i), uint8_t(i), uint8_t(i));
+            p.setPaletteEntry(200, 250, 5, 0);
+            p.setPaletteEntry(201, 250, 0, 5);
         }
+        BoxRasteriser r;
+        ASSERT_EQ(stampText(p, {20, 15, 10, 5, 0}, "abcd", {}, c.paint, r), StampOutcome::Stamped);
+        const std::vector<uint8_t>& want = c.expected;
         const uint8_t* row = p.pictureRow(15);
         if (c.type == PictureType::BlackWhite) {
             EXPECT_EQ((row[20 >> 3] >> (7 - (20 & 7))) & 1, want[0]);
