@@ -1,5 +1,6 @@
 #include "gui/tools/glyph_rasteriser.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -95,6 +96,15 @@ tools::TextFont textFontFrom(const QFont& f) {
 QFont qtFontFrom(const tools::TextFont& t) {
     QFont f = baseFont(t);
     if (t.height > 0) f.setPointSizeF(t.height / 10.0);
+    // The font dialog shows the style named here; without one it offers the family's first
+    // style, which may be oblique.
+    const QString family = QString::fromStdString(t.family);
+    for (const QString& style : QFontDatabase::styles(family))
+        if (QFontDatabase::italic(family, style) == t.italic &&
+            QFontDatabase::weight(family, style) == std::clamp(t.weight, 100, 900)) {
+            f.setStyleName(style);
+            break;
+        }
     return f;
 }
 
