@@ -97,14 +97,18 @@ QFont qtFontFrom(const tools::TextFont& t) {
     QFont f = baseFont(t);
     if (t.height > 0) f.setPointSizeF(t.height / 10.0);
     // The font dialog shows the style named here; without one it offers the family's first
-    // style, which may be oblique.
+    // style, which may be oblique. Of the styles of the font's slant and weight the shortest
+    // name is the plain one ("Book" rather than "Condensed").
     const QString family = QString::fromStdString(t.family);
-    for (const QString& style : QFontDatabase::styles(family))
-        if (QFontDatabase::italic(family, style) == t.italic &&
-            QFontDatabase::weight(family, style) == std::clamp(t.weight, 100, 900)) {
-            f.setStyleName(style);
-            break;
-        }
+    QString best;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont candidate = QFontDatabase::font(family, style, 12);
+        if ((candidate.style() != QFont::StyleNormal) != t.italic ||
+            candidate.weight() != std::clamp(t.weight, 100, 900))
+            continue;
+        if (best.isEmpty() || style.size() < best.size()) best = style;
+    }
+    if (!best.isEmpty()) f.setStyleName(best);
     return f;
 }
 
