@@ -192,6 +192,14 @@ def cursors():
     c.line(17, 17, 27, 27, BLACK, 3)
     c.line(8, 11, 14, 11, BLACK); c.line(11, 8, 11, 14, BLACK)
     c.save(os.path.join(HERE, 'cursors', 'lupencursor.png'))
+    # Pipette: a dropper whose tip is the hot spot (2, 29), bulb to the upper right.
+    c = Canvas(32, CLEAR)
+    c.line(3, 28, 17, 14, BLACK, 3)
+    c.line(4, 27, 16, 15, WHITE)
+    c.line(14, 12, 19, 17, BLACK, 2)
+    c.ellipse(23, 8, 5, 5, BLACK, filled=True)
+    c.set(2, 29, BLACK)
+    c.save(os.path.join(HERE, 'cursors', 'pipettecursor.png'))
 
 
 def bar_arrows():

@@ -341,4 +341,10 @@ inline constexpr const char* kProgramHelp =
     "Einstellungen: $XDG_CONFIG_HOME/vistarel/VISTAREL.INI (VISTAREL_CONFIG_DIR nennt einen\n"
     "anderen Ordner).\n";
 
+// The text tool's dialog "Texteingabe".
+inline constexpr const char* kTextTitle = "Texteingabe";
+inline constexpr const char* kTextAngle = "Winkel";
+inline constexpr const char* kTextDegrees = "Grad";
+inline constexpr const char* kTextOk = "OK";
+
 }  // namespace vistarel::msg

@@ -9,6 +9,7 @@
 #include "core/document/picture.h"
 #include "core/settings/settings.h"
 #include "core/tools/brush.h"
+#include "core/tools/text_tool.h"
 #include "core/vector/vector_object.h"
 
 namespace vistarel::gui {
@@ -53,6 +54,8 @@ struct AppState {
     tools::BrushSettings spongeSettings;
     tools::BrushSettings maskBrushSettings;
     tools::SprayRandom sprayRandom;
+    tools::TextFont textFont;  // height 0 until a font is chosen
+    float textRotation = 0;    // the text tool's last angle
     bool snapSegments = true;
     float cursorPosX = 0, cursorPosY = 0;
     float penWidthMm = 0.35f;

@@ -140,6 +140,7 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     installZoomTools(*this);
     installPaintTools(*this);
     installMaskTools(*this);
+    installTextTools(*this);
     installVideo(*this);
 
     // Keys of the main window that are not menu accelerators.

@@ -9,9 +9,9 @@
 //   zoom out and magnifier                            zoom_tools.cpp
 //   brush, spray, sponge and undo                     paint_tools.cpp
 //   magic wand and mask brush                         mask_tools.cpp
+//   pipette and text                                  text_tools.cpp
 //
-// The film button belongs to the picture bar (gui/shell/picture_bar.h). Buttons without an
-// action (pipette, text) show their pressed state until released. The menus are in
+// The film button belongs to the picture bar (gui/shell/picture_bar.h). The menus are in
 // gui/commands/menus.h.
 #pragma once
 
@@ -24,5 +24,6 @@ void installDrawingTools(MainWindow& w);
 void installZoomTools(MainWindow& w);
 void installPaintTools(MainWindow& w);
 void installMaskTools(MainWindow& w);
+void installTextTools(MainWindow& w);
 
 }  // namespace vistarel::gui

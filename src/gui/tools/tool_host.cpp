@@ -42,9 +42,10 @@ void setToolCursor(QWidget* canvas, const char* name) {
         canvas->unsetCursor();
         return;
     }
-    const QPoint hot = n == "lupencursor"  ? QPoint(11, 11)
-                       : n == "handcursor" ? QPoint(8, 2)
-                                           : QPoint(15, 15);
+    const QPoint hot = n == "lupencursor"     ? QPoint(11, 11)
+                       : n == "handcursor"    ? QPoint(8, 2)
+                       : n == "pipettecursor" ? QPoint(2, 29)
+                                              : QPoint(15, 15);
     canvas->setCursor(QCursor(pm, hot.x(), hot.y()));
 }
 
