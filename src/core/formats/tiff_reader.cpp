@@ -657,6 +657,8 @@ Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common:
 
     SampleLayout s;
     if (auto r = checkSamples(f, dir, l, s); !r.isDone()) return failed(out, r);
+    if (options.refuseFourBit && l.bits == 4)
+        return failed(out, Outcome::refused(Reason::UnsupportedVariant, msg::kFourBitPart));
     if (auto r = readStrips(f, dir, l); !r.isDone()) return failed(out, r);
     const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);
     if (stride * l.height > document::kMaxPixelBytes) return failed(out, refuse(Reason::TooLarge));
