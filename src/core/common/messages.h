@@ -32,13 +32,6 @@ inline constexpr const char* kPaletteMasked =
     "8-Bit Palettenbilder lassen sich nur unmaskiert im Farbton verändern !";
 inline constexpr const char* kPartIncompatible =
     "Das Bildteilformat ist nicht komptabibel zum vorhandenen Bild";
-// Picture parts.
-inline constexpr const char* kFourBitPart = "4-Bit Bitmaps lassen sich nicht laden !";
-inline constexpr const char* kSavePart = "Bildteil speichern";
-inline constexpr const char* kOpenPart = "Bildteil öffnen";
-inline constexpr const char* kPlacePart = "Bildteil positionieren";
-inline constexpr const char* kDistortMemory =
-    "Für diese Operation steht nicht genug Speicher zur Verfügung";
 // Status band at start when VISTAREL.INI exists but could not be read whole.
 inline constexpr const char* kSettingsUnreadable =
     "VISTAREL.INI nicht lesbar: es gelten die Voreinstellungen, die Datei bleibt unverändert";
