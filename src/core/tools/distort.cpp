@@ -356,7 +356,7 @@ void DistortTool::handle(const ToolEvent& e, ToolContext& ctx) {
             if (activeHandle_ >= 0 && e.leftHeld) drag(e, ctx);
             return;
         case ToolEvent::Kind::Key:
-            if (e.key == key::Escape) finish();
+            if (e.key == key::Escape && activeHandle_ < 0) finish();
             return;
     }
 }

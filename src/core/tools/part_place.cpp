@@ -111,7 +111,7 @@ void PartPlaceTool::handle(const ToolEvent& e, ToolContext& ctx) {
             showFrame(ctx);
             return;
         case ToolEvent::Kind::Key:
-            if (e.key == key::Escape) finish();
+            if (e.key == key::Escape && activeHandle_ < 0) finish();
             return;
     }
 }

@@ -71,7 +71,12 @@ void cmdOpenPicturePart(MainWindow& w) {
     w.setStatusText(msg::kOpenPart);
     st.dialogDirectory = st.settings.pictureDirectory;
     const auto path = chooseFile(w, msg::kOpenPart, shell::kinds::Tif, shell::DialogMode::Open);
-    if (!path || common::upperExtension(*path) != ".TIF") {
+    if (!path) {
+        w.setStatusText("");
+        return;
+    }
+    if (common::upperExtension(*path) != ".TIF") {
+        w.ui().message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
         w.setStatusText("");
         return;
     }

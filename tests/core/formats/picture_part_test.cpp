@@ -88,7 +88,7 @@ TEST(PicturePartWriter, LaysOutTheFileAsDocumented) {
     EXPECT_EQ(field(f, 8, 32700), 273u);
     EXPECT_EQ(field(f, 8, 273), 897u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[264])), "Vistarel");
-    EXPECT_EQ(u32(f, 12 * 12 + 96), 897u + 240u);  // the mask rows behind the pixel rows
+    EXPECT_EQ(field(f, 158, 273), 897u + 240u);  // the mask rows behind the pixel rows
     EXPECT_EQ(f.size(), 897u + 240u + 30u);
     // Pixel rows top first: part row 0 is picture row 10.
     for (uint32_t y = 0; y < 10; ++y)
@@ -330,11 +330,20 @@ TEST(PicturePartReferee, TifftopnmReadsOurParts) {
         PicturePart part;
         ASSERT_EQ(readPart(f, part), common::Outcome::done());
         const Picture& q = part.image;
-        std::string header(pnm.begin(), pnm.begin() + std::min<size_t>(pnm.size(), 20));
-        ASSERT_NE(header.find("40 19"), std::string::npos) << header;
-        const size_t dataStart = pnm.size() - (type == PictureType::BlackWhite ? 5 * 19
-                                               : type == PictureType::Grey     ? 40 * 19
-                                                                               : 40 * 19 * 3);
+        // The header: magic, width, height (and maxval but for bitmaps), one blank each.
+        size_t dataStart = 0;
+        std::vector<std::string> tokens;
+        const size_t wanted = type == PictureType::BlackWhite ? 3 : 4;
+        while (tokens.size() < wanted && dataStart < pnm.size()) {
+            std::string tok;
+            while (dataStart < pnm.size() && !isspace(pnm[dataStart]))
+                tok += char(pnm[dataStart++]);
+            ++dataStart;
+            if (!tok.empty()) tokens.push_back(tok);
+        }
+        ASSERT_EQ(tokens.size(), wanted);
+        EXPECT_EQ(tokens[1], "40");
+        EXPECT_EQ(tokens[2], "19");
         for (uint32_t y = 0; y < 19; ++y)
             for (uint32_t x = 0; x < 40; ++x) {
                 const uint8_t* row = q.pictureRow(y);
