@@ -23,10 +23,8 @@ struct MenusFixture : vistarel::testing::WindowFixture {};
 TEST_F(MenusFixture, EveryCommandHasAHandlerUnlessNotBuiltYet) {
     using enum CommandId;
     const std::set<CommandId> notBuilt = {
-        Info,         CutDrawing,      CopyDrawing,
-        PasteDrawing, MakeGroup,       DissolveGroup,
-        MakeContour,  DissolveContour, SavePicturePart,
-        KeyHelp,      OpenPicturePart, DistortPicturePart,
+        Info,          CutDrawing,  CopyDrawing,     PasteDrawing, MakeGroup,
+        DissolveGroup, MakeContour, DissolveContour, KeyHelp,
     };
     newGreyPicture();
     for (const auto& c : shell::commandTable()) {

@@ -81,14 +81,15 @@ TEST_F(PartFixture, SaveReopenAndPasteAPart) {
     deliver(tools::ToolEvent::Kind::DoubleClick);
     EXPECT_TRUE(state.picture.pictureModified);
     EXPECT_TRUE(state.picture.undoValid);
-    // The part (picture rows 1..3, mask columns 1..3) lands one row higher; the seam
-    // follows the stored line, now from (1, 0) to (3, 2): only (2, 1) is softened.
+    // The part (picture rows 1..3, mask columns 1..3) lands one row higher, limited by its
+    // own mask and by the picture's, which is still active (rows 1..3, columns 1..3). The
+    // seam follows the stored line, now from (1, 0) to (3, 2): only (2, 1) is softened.
     const auto& p = state.picture;
-    EXPECT_EQ(p.pictureRow(0)[1], 41);
-    EXPECT_EQ(p.pictureRow(0)[0], 0);    // outside the part's mask
-    EXPECT_EQ(p.pictureRow(1)[4], 161);  // likewise
+    EXPECT_EQ(p.pictureRow(0)[1], 40);   // outside the picture's mask
+    EXPECT_EQ(p.pictureRow(1)[4], 161);  // outside both masks
     EXPECT_EQ(p.pictureRow(1)[1], 42);
     EXPECT_EQ(p.pictureRow(2)[3], 123);
+    EXPECT_EQ(p.pictureRow(3)[2], 83);  // below the part: kept
     deliver(tools::ToolEvent::Kind::Key, tools::MouseButton::None, tools::key::Escape);
     EXPECT_FALSE(w->toolHost().running());
 }
