@@ -18,19 +18,12 @@ struct MenusFixture : vistarel::testing::WindowFixture {};
 
 }  // namespace
 
-// Every command of the table reaches a handler from its menu's or tool family's file, except
-// the ones not built yet, whose menu items stay greyed whatever the rules say.
-TEST_F(MenusFixture, EveryCommandHasAHandlerUnlessNotBuiltYet) {
-    using enum CommandId;
-    const std::set<CommandId> notBuilt = {
-        SavePicturePart, OpenPicturePart, DistortPicturePart,
-    };
+// Every command of the table reaches a handler from its menu's or tool family's file: nothing
+// in the menus stays greyed for want of code.
+TEST_F(MenusFixture, EveryCommandHasAHandler) {
     newGreyPicture();
     for (const auto& c : shell::commandTable()) {
         SCOPED_TRACE(int(c.id));
-        EXPECT_EQ(w->isRegistered(c.id), notBuilt.count(c.id) == 0);
-        if (notBuilt.count(c.id) && c.menu != shell::Menu::None) {
-            EXPECT_FALSE(w->action(c.id)->isEnabled());
-        }
+        EXPECT_TRUE(w->isRegistered(c.id));
     }
 }

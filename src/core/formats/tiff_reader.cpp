@@ -12,6 +12,7 @@
 
 #include "core/common/endian.h"
 #include "core/common/messages.h"
+#include "core/common/messages_parts.h"
 #include "core/formats/ccitt.h"
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"
@@ -657,6 +658,8 @@ Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common:
 
     SampleLayout s;
     if (auto r = checkSamples(f, dir, l, s); !r.isDone()) return failed(out, r);
+    if (options.refuseFourBit && l.bits == 4)
+        return failed(out, Outcome::refused(Reason::UnsupportedVariant, msg::kFourBitPart));
     if (auto r = readStrips(f, dir, l); !r.isDone()) return failed(out, r);
     const uint64_t stride = document::rowStrideFor(l.width, l.samples, l.bits);
     if (stride * l.height > document::kMaxPixelBytes) return failed(out, refuse(Reason::TooLarge));

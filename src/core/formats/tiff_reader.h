@@ -19,6 +19,8 @@ struct TiffReadOptions {
     // Objects already in the drawing. A file with a mask or stored objects then keeps both
     // out: only the picture is read and out.notice carries the notice for the user.
     int existingObjects = 0;
+    // Refuse 4-bit data with its own text instead of widening it to 8 bits (picture parts).
+    bool refuseFourBit = false;
 };
 
 // Decodes a whole file into out. Done when the picture was read; out.notice may then still

@@ -25,6 +25,8 @@ void installPictureMenu(MainWindow& w);
 void installDrawingMenu(MainWindow& w);
 void installSettingsMenu(MainWindow& w);
 void installHelpMenu(MainWindow& w);
+// "Bildteil speichern", "Bildteil öffnen" and "Bildteil verzerren" (picture_parts.cpp).
+void installPicturePartCommands(MainWindow& w);
 
 // "Bild öffnen" without its dialog: reads the file, then asks before it replaces a current
 // picture; the current one stays on failure or when the answer is no.

@@ -276,6 +276,7 @@ void installPictureMenu(MainWindow& w) {
         w.setStatusText("");
     });
     installMaskOutlines(w, rendererOutlines());
+    installPicturePartCommands(w);
 }
 
 void installMaskOutlines(MainWindow& w,
