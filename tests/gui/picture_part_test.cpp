@@ -8,7 +8,6 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "gui/gui_app.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"

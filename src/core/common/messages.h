@@ -347,4 +347,12 @@ inline constexpr const char* kTextAngle = "Winkel";
 inline constexpr const char* kTextDegrees = "Grad";
 inline constexpr const char* kTextOk = "OK";
 
+// Picture parts: "Bildteil speichern", "Bildteil öffnen", positioning and distortion.
+inline constexpr const char* kFourBitPart = "4-Bit Bitmaps lassen sich nicht laden !";
+inline constexpr const char* kSavePart = "Bildteil speichern";
+inline constexpr const char* kOpenPart = "Bildteil öffnen";
+inline constexpr const char* kPlacePart = "Bildteil positionieren";
+inline constexpr const char* kDistortMemory =
+    "Für diese Operation steht nicht genug Speicher zur Verfügung";
+
 }  // namespace vistarel::msg

@@ -7,7 +7,6 @@
 #include "core/common/bytes.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "core/formats/registry.h"
 #include "core/formats/stored_objects.h"
 #include "core/formats/tiff_reader.h"

@@ -12,7 +12,6 @@
 
 #include "core/common/endian.h"
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "core/formats/ccitt.h"
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"

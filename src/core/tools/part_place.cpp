@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "core/vector/geometry.h"
 #include "core/vector/handles.h"
 #include "core/vector/render_overlay.h"

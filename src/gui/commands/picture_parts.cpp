@@ -4,7 +4,6 @@
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "core/formats/picture_part.h"
 #include "core/tools/distort.h"
 #include "core/tools/part_place.h"

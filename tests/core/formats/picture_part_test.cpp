@@ -12,7 +12,6 @@
 #include "core/common/endian.h"
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
-#include "core/common/messages_parts.h"
 #include "tiff_fixtures.h"
 
 using namespace vistarel;
