@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "core/common/messages.h"
 #include "gui/gui_app.h"
@@ -24,9 +25,11 @@
 #include "gui/print/drawing_print_dialog.h"
 #include "gui/print/print_service.h"
 #include "gui/print/printer_choice.h"
+#include "gui/shell/info_dialog.h"
 #include "gui/shell/progress_window.h"
 #include "gui/shell/save_dialogs.h"
 #include "gui/shell/title_fit.h"
+#include "gui/tools/text_dialog.h"
 #include "gui/tools/tool_host.h"
 
 using namespace vistarel;
@@ -154,9 +157,19 @@ TEST_F(DialogFit, EveryDialogShowsItsTextsWhole) {
     bool abortCancel = false;
     AbortWindow abort(w.get(), abortCancel);
     ui.runDialog(abort);
+    std::string text = "Hafen";
+    float angle = 0;
+    TextDialog textDialog(w.get(), text, angle);
+    ui.runDialog(textDialog);
+    // INFO is modeless: shown as the program shows it at start.
+    InfoDialog info(*w);
+    info.show();
+    QApplication::processEvents();
+    problems << misfits(info);
+    info.close();
     QStringList names;
     for (const QString& n : seen) names << n;
-    EXPECT_GE(seen.size(), 15u) << "the commands reached fewer dialogs than the program has: "
+    EXPECT_GE(seen.size(), 17u) << "the commands reached fewer dialogs than the program has: "
                                 << names.join(' ').toStdString();
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
