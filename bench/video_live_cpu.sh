@@ -20,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/frames"
 # A scene that changes from frame to frame, as a camera's does.
 for i in 0 1 2 3; do
-    /usr/bin/convert -size 768x512 "gradient:gray$((i * 20))-gray$((255 - i * 20))" -depth 8 \
-        "$work/frames/f$i.pgm"
+    a=$((i * 20)) b=$((255 - i * 20))
+    /usr/bin/convert -size 768x512 "gradient:rgb($a,$a,$a)-rgb($b,$b,$b)" -colorspace Gray \
+        -depth 8 "$work/frames/f$i.pgm"
 done
 printf 'IOADDR 2A0\nSIMSOURCE %s\n' "$work/frames" >"$work/vcapini.ini"
 
@@ -35,18 +36,21 @@ export XDG_RUNTIME_DIR="$work/run-$$"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 "$bin" & pid=$!
 for _ in $(seq 1 100); do
-    win=$(xdotool search --pid "$pid" --name "Vistarel" 2>/dev/null | head -1 || true)
+    win=$(xdotool search --onlyvisible --pid "$pid" --name "^Vistarel" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     sleep 0.1
 done
 [ -n "$win" ] || { kill "$pid"; echo "no window" >&2; exit 1; }
 if [ "$mode" = live ]; then
-    xdotool windowfocus --sync "$win" key Prior
+    xdotool windowfocus "$win" 2>/dev/null || true
+    sleep 0.5
+    xdotool key Prior
     for _ in $(seq 1 50); do
-        xdotool search --pid "$pid" --name "^Video" >/dev/null 2>&1 && break
+        xdotool search --onlyvisible --pid "$pid" --name "^Video" >/dev/null 2>&1 && break
         sleep 0.1
     done
-    xdotool search --pid "$pid" --name "^Video" >/dev/null 2>&1 || { kill "$pid"; echo "no video window" >&2; exit 1; }
+    xdotool search --onlyvisible --pid "$pid" --name "^Video" >/dev/null 2>&1 ||
+        { kill "$pid"; echo "no video window" >&2; exit 1; }
 fi
 sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
