@@ -125,28 +125,17 @@ BarResult PictureBarStore::takeOut(int index, Picture& current, std::string& nam
     BarEntry& e = entries_[static_cast<size_t>(index)];
     // The unpacked picture lives beside the store until the block is freed.
     if (e.block.size() > budget_ || used_ > budget_ - e.block.size()) return BarResult::OutOfMemory;
-    Picture fresh;
+    // unpackPicture commits only a complete picture: a failure leaves the current one as it was.
     try {
-        if (!document::unpackPicture(e.block, fresh)) return BarResult::OutOfMemory;
+        if (!document::unpackPicture(e.block, current)) return BarResult::OutOfMemory;
     } catch (const std::bad_alloc&) {
         return BarResult::OutOfMemory;
     }
     // A palette picture whose palette happens to be a grey ramp unpacks as grey; it was not.
-    if (e.type == PictureType::Palette && fresh.pictureType == PictureType::Grey) {
-        fresh.pictureType = PictureType::Palette;
-        fresh.descriptor.photometric = 3;
+    if (e.type == PictureType::Palette && current.pictureType == PictureType::Grey) {
+        current.pictureType = PictureType::Palette;
+        current.descriptor.photometric = 3;
     }
-    document::freePicture(current);
-    current.hasPicture = true;
-    current.pictureType = fresh.pictureType;
-    current.descriptor = fresh.descriptor;
-    current.pixels = std::move(fresh.pixels);
-    current.undoPixels = std::move(fresh.undoPixels);
-    current.maskBits = std::move(fresh.maskBits);
-    current.bitmapInfo = fresh.bitmapInfo;
-    current.maskInfo = fresh.maskInfo;
-    current.undoValid = false;
-    current.maskState = 0;
     current.pictureModified = e.modified;
     current.currentPath = std::move(e.path);
     name = std::move(e.name);

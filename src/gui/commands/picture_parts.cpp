@@ -1,6 +1,8 @@
 // "Bildteil speichern", "Bildteil öffnen" (which starts the positioning tool) and
 // "Bildteil verzerren" of the "Bild" menu.
 #include <QApplication>
+#include <optional>
+#include <string>
 
 #include "core/common/file_io.h"
 #include "core/common/messages.h"
@@ -22,23 +24,29 @@ using shell::CommandId;
 
 namespace {
 
+// The file dialog of both part commands, in the pictures folder, with the command's status
+// text; parts are ".TIF" files only, which is told before anything is created or read.
+// Nothing (and the status text cleared) when cancelled or refused.
+std::optional<std::string> choosePartFile(MainWindow& w, const char* title,
+                                          shell::DialogMode mode) {
+    AppState& st = w.state();
+    w.setStatusText(title);
+    st.dialogDirectory = st.settings.pictureDirectory;
+    auto path = chooseFile(w, title, shell::kinds::Tif, mode);
+    if (path && common::upperExtension(*path) != ".TIF") {
+        w.ui().message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
+        path.reset();
+    }
+    if (!path) w.setStatusText("");
+    return path;
+}
+
 void cmdSavePicturePart(MainWindow& w) {
     AppState& st = w.state();
     auto& pic = st.picture;
     if (!pic.hasPicture || !pic.hasMask()) return;
-    w.setStatusText(msg::kSavePart);
-    st.dialogDirectory = st.settings.pictureDirectory;
-    const auto path = chooseFile(w, msg::kSavePart, shell::kinds::Tif, shell::DialogMode::Save);
-    if (!path) {
-        w.setStatusText("");
-        return;
-    }
-    // Only ".TIF", told before anything is created.
-    if (common::upperExtension(*path) != ".TIF") {
-        w.ui().message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
-        w.setStatusText("");
-        return;
-    }
+    const auto path = choosePartFile(w, msg::kSavePart, shell::DialogMode::Save);
+    if (!path) return;
     if (common::fileExists(*path) &&
         !w.ui().message(msg::kOverwrite, BoxIcon::Question, BoxButtons::OkCancel)) {
         w.setStatusText("");
@@ -67,18 +75,8 @@ void cmdOpenPicturePart(MainWindow& w) {
     AppState& st = w.state();
     auto& pic = st.picture;
     if (!pic.hasPicture || pic.pictureType == document::PictureType::Palette) return;
-    w.setStatusText(msg::kOpenPart);
-    st.dialogDirectory = st.settings.pictureDirectory;
-    const auto path = chooseFile(w, msg::kOpenPart, shell::kinds::Tif, shell::DialogMode::Open);
-    if (!path) {
-        w.setStatusText("");
-        return;
-    }
-    if (common::upperExtension(*path) != ".TIF") {
-        w.ui().message(msg::kFormatNotOffered, BoxIcon::Warning, BoxButtons::Ok);
-        w.setStatusText("");
-        return;
-    }
+    const auto path = choosePartFile(w, msg::kOpenPart, shell::DialogMode::Open);
+    if (!path) return;
     // A tool still running (another part) ends first: its part goes.
     w.toolHost().endTool();
     formats::PicturePart part;
