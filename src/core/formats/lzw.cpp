@@ -17,108 +17,195 @@ constexpr int kMaxWidth = 12;
 
 }  // namespace
 
-LzwDecoder::LzwDecoder(std::span<const uint8_t> in)
-    : in_(in), prefix_(kTableSize), length_(kTableSize), first_(kTableSize), last_(kTableSize) {
-    for (uint32_t i = 0; i < 256; ++i) {
-        length_[i] = 1;
-        first_[i] = last_[i] = static_cast<uint8_t>(i);
+namespace {
+
+// Short strings are copied 16 bytes at a time; the history keeps that much room after its end.
+constexpr size_t kSlack = 16;
+// Decoded bytes handed out per round, so that a caller asking for a whole strip at once does
+// not make the history as large as the strip.
+constexpr size_t kRound = size_t{1} << 16;
+
+}  // namespace
+
+LzwDecoder::LzwDecoder(std::span<const uint8_t> in) : in_(in) {}
+
+void LzwDecoder::restart(std::span<const uint8_t> in) {
+    in_ = in;
+    ip_ = 0;
+    acc_ = 0;
+    bits_ = 0;
+    width_ = 9;
+    next_ = kFirst;
+    afterClear_ = true;
+    clearPending_ = false;
+    prevStart_ = prevLength_ = keep_ = 0;
+    stop_ = LzwStatus::Ok;
+    sawEnd_ = false;
+    histEnd_ = delivered_ = 0;
+}
+
+void LzwDecoder::reserve(size_t more) {
+    if (histEnd_ + more + kSlack <= histCap_) return;
+    const size_t cap = std::max({histCap_ * 2, histEnd_ + more + kSlack, size_t{1} << 15});
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(cap);
+    if (histEnd_ > 0) std::memcpy(grown.get(), hist_.get(), histEnd_);
+    hist_ = std::move(grown);
+    histCap_ = cap;
+}
+
+void LzwDecoder::decode(size_t want) {
+    // Everything decoded so far has been handed out: a Clear read in the last round, or a full
+    // table, may now let the history go.
+    if (clearPending_) {
+        clearPending_ = false;
+        histEnd_ = delivered_ = 0;
+    } else if (next_ >= kTableSize) {
+        histEnd_ = delivered_ = keep_;
     }
-    pending_.reserve(kTableSize);
-}
+    // The state lives in locals for the loop: stores through the history pointer cannot alias
+    // them.
+    const uint8_t* const in = in_.data();
+    const size_t inSize = in_.size();
+    size_t ip = ip_;
+    uint64_t acc = acc_;
+    int bits = bits_;
+    int width = width_;
+    uint32_t next = next_;
+    bool afterClear = afterClear_;
+    uint32_t prevStart = prevStart_, prevLength = prevLength_;
+    // Entries are written before they are read: a code is valid only below next.
+    if (!table_) table_ = std::make_unique_for_overwrite<Entry[]>(kTableSize);
+    Entry* const table = table_.get();
+    const size_t goal = histEnd_ + want;
+    reserve(kTableSize);
+    uint8_t* h = hist_.get();
+    size_t end = histEnd_;
 
-// The steps of read(), inline: kept out of line they cost the hot loop half its speed.
-inline size_t LzwDecoder::takePending(std::span<uint8_t> out) {
-    if (pendingPos_ >= pending_.size()) return 0;
-    const size_t n = std::min(out.size(), pending_.size() - pendingPos_);
-    std::memcpy(out.data(), pending_.data() + pendingPos_, n);
-    pendingPos_ += n;
-    return n;
-}
-
-inline bool LzwDecoder::nextCode(uint32_t& code) {
-    while (bits_ < width_) {
-        if (ip_ >= in_.size()) return false;
-        acc_ = (acc_ << 8) | in_[ip_++];
-        bits_ += 8;
-    }
-    bits_ -= width_;
-    code = static_cast<uint32_t>(acc_ >> bits_) & ((1u << width_) - 1);
-    return true;
-}
-
-inline void LzwDecoder::addString(uint32_t code) {
-    if (next_ >= kTableSize) return;  // a full table takes no more strings
-    prefix_[next_] = static_cast<uint16_t>(prev_);
-    length_[next_] = static_cast<uint16_t>(length_[prev_] + 1);
-    first_[next_] = first_[prev_];
-    last_[next_] = first_[code == next_ ? prev_ : code];
-    ++next_;
-    if (next_ == (1u << width_) - 1 && width_ < kMaxWidth) ++width_;  // early change
-}
-
-inline bool LzwDecoder::emitString(uint32_t code, std::span<uint8_t> out, size_t& pos) {
-    // The string is spelled from its last byte back through the prefixes.
-    const size_t len = length_[code];
-    const size_t room = out.size() - pos;
-    uint8_t* p;
-    if (len <= room) {
-        p = out.data() + pos + len;
-        pos += len;
-    } else {
-        pending_.resize(len);
-        pendingPos_ = room;
-        p = pending_.data() + len;
-    }
-    uint32_t c = code;
-    for (size_t k = 0; k < len; ++k) {
-        *--p = last_[c];
-        c = prefix_[c];
-    }
-    if (len <= room) return true;
-    std::memcpy(out.data() + pos, pending_.data(), room);
-    pos = out.size();
-    return false;
-}
-
-LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
-    size_t pos = takePending(out);
-    if (pos == out.size()) return LzwStatus::Ok;
-    if (ended_) return LzwStatus::Truncated;
-    for (;;) {
-        uint32_t code;
-        if (!nextCode(code)) {
-            ended_ = true;
-            return LzwStatus::Truncated;
+    while (end < goal) {
+        if (bits < width) {
+            if (ip + 4 <= inSize) {
+                acc = (acc << 32) | (uint32_t{in[ip]} << 24) | (uint32_t{in[ip + 1]} << 16) |
+                      (uint32_t{in[ip + 2]} << 8) | in[ip + 3];
+                ip += 4;
+                bits += 32;
+            } else {
+                while (bits < width && ip < inSize) {
+                    acc = (acc << 8) | in[ip++];
+                    bits += 8;
+                }
+                if (bits < width) {
+                    stop_ = LzwStatus::Truncated;
+                    break;
+                }
+            }
         }
+        bits -= width;
+        const uint32_t code = static_cast<uint32_t>(acc >> bits) & ((1u << width) - 1);
+
         if (code == kClear) {
-            next_ = kFirst;
-            width_ = 9;
-            prev_ = kClear;
+            next = kFirst;
+            width = 9;
+            afterClear = true;
+            if (end > delivered_) {
+                // Bytes still to hand out: the history goes once they have been taken.
+                clearPending_ = true;
+                break;
+            }
+            end = delivered_ = 0;
             continue;
         }
         if (code == kEnd) {
-            ended_ = sawEnd_ = true;
-            return LzwStatus::Truncated;
+            stop_ = LzwStatus::Truncated;
+            sawEnd_ = true;
+            break;
         }
-        if (prev_ == kClear) {
+        if (end + kTableSize + kSlack > histCap_) {
+            histEnd_ = end;
+            reserve(kTableSize);
+            h = hist_.get();
+        }
+        if (afterClear) {
             // The first code after Clear is a byte of its own.
             if (code >= 256) {
-                ended_ = true;
-                return LzwStatus::Corrupt;
+                stop_ = LzwStatus::Corrupt;
+                break;
             }
-            out[pos++] = static_cast<uint8_t>(code);
-            prev_ = code;
-            if (pos == out.size()) return LzwStatus::Ok;
+            afterClear = false;
+            h[end] = static_cast<uint8_t>(code);
+            prevStart = static_cast<uint32_t>(end);
+            prevLength = 1;
+            ++end;
             continue;
         }
-        if (code > next_ || (code == next_ && next_ >= kTableSize)) {
-            ended_ = true;
-            return LzwStatus::Corrupt;
+        if (code > next || (code == next && next >= kTableSize)) {
+            stop_ = LzwStatus::Corrupt;
+            break;
         }
-        // Added before expanding, so a code that is being defined right now decodes.
-        addString(code);
-        prev_ = code;
-        if (!emitString(code, out, pos) || pos == out.size()) return LzwStatus::Ok;
+        // The new string is the previous one and the first byte of this one, which is where
+        // this one is about to be written: it sits in the history right at the previous
+        // string. Added before expanding, so a code that is being defined right now decodes.
+        if (next < kTableSize) {
+            table[next] = Entry{prevStart, prevLength + 1};
+            ++next;
+            if (next == kTableSize) keep_ = static_cast<uint32_t>(end + 1);
+            if (next == (1u << width) - 1 && width < kMaxWidth) ++width;  // early change
+        }
+        uint32_t start, length;
+        if (code < 256) {
+            h[end] = static_cast<uint8_t>(code);
+            start = static_cast<uint32_t>(end);
+            length = 1;
+        } else {
+            const Entry e = table[code];
+            start = static_cast<uint32_t>(end);
+            length = e.length;
+            uint8_t* dst = h + end;
+            const uint8_t* src = h + e.start;
+            if (e.start + length > end) {
+                // The string defined by this very code ends with its own first byte.
+                for (uint32_t k = 0; k < length; ++k) dst[k] = src[k];
+            } else if (length <= kSlack) {
+                uint8_t tmp[kSlack];
+                std::memcpy(tmp, src, kSlack);
+                std::memcpy(dst, tmp, kSlack);
+            } else {
+                std::memcpy(dst, src, length);
+            }
+        }
+        prevStart = start;
+        prevLength = length;
+        end += length;
+    }
+
+    ip_ = ip;
+    acc_ = acc;
+    bits_ = bits;
+    width_ = width;
+    next_ = next;
+    afterClear_ = afterClear;
+    prevStart_ = prevStart;
+    prevLength_ = prevLength;
+    histEnd_ = end;
+}
+
+LzwStatus LzwDecoder::read(std::span<uint8_t> out) {
+    size_t pos = 0;
+    for (;;) {
+        const size_t ready = histEnd_ - delivered_;
+        if (ready > 0) {
+            const size_t n = std::min(ready, out.size() - pos);
+            std::memcpy(out.data() + pos, hist_.get() + delivered_, n);
+            delivered_ += n;
+            pos += n;
+        }
+        if (pos == out.size()) return LzwStatus::Ok;
+        if (stop_ != LzwStatus::Ok) {
+            // Corrupt is said once, by the read that ran into the bad code.
+            const LzwStatus s = stop_;
+            stop_ = LzwStatus::Truncated;
+            return s;
+        }
+        decode(std::min(out.size() - pos, kRound));
     }
 }
 

@@ -21,23 +21,32 @@ enum class LzwStatus {
 // Decodes one code stream piece by piece: every read() fills its whole span (a string that
 // does not fit is kept for the next call). Decoding stops as soon as the caller has what it
 // wants, so a stream without End of Information still reads.
+//
+// The bytes decoded since the last Clear stay in a history of the decoder's own, and a table
+// entry is where its string occurred there: a new string is copied from its earlier
+// occurrence instead of being spelled back through its prefixes. Between Clears the history
+// holds at most the strings the 4096-entry table can describe (a few megabytes at worst);
+// once the table is full nothing after its last string is kept.
 class LzwDecoder {
 public:
     explicit LzwDecoder(std::span<const uint8_t> in);
+    LzwDecoder(LzwDecoder&&) noexcept = default;
+    LzwDecoder& operator=(LzwDecoder&&) noexcept = default;
     LzwStatus read(std::span<uint8_t> out);
+    // Starts on the next stream (the next strip), keeping the buffers.
+    void restart(std::span<const uint8_t> in);
     // True once the End of Information code was read.
     bool reachedEnd() const { return sawEnd_; }
 
 private:
-    // Hands out the tail of the last string that did not fit before; the bytes given.
-    size_t takePending(std::span<uint8_t> out);
-    // The next code, most significant bit first; false at the end of the input.
-    bool nextCode(uint32_t& code);
-    // Adds the previous string and the first byte of code's string to the table.
-    void addString(uint32_t code);
-    // Writes code's string at out[pos...]; what does not fit waits for the next read. False
-    // when out is full.
-    bool emitString(uint32_t code, std::span<uint8_t> out, size_t& pos);
+    struct Entry {
+        uint32_t start;  // in the history
+        uint32_t length;
+    };
+    // Decodes codes until at least `want` bytes wait in the history or the stream stops.
+    void decode(size_t want);
+    // Room for `more` bytes (and the over-wide copies of short strings) after histEnd_.
+    void reserve(size_t more);
 
     std::span<const uint8_t> in_;
     size_t ip_ = 0;
@@ -45,13 +54,15 @@ private:
     int bits_ = 0;
     int width_ = 9;
     uint32_t next_ = 258;
-    uint32_t prev_ = 256;  // 256 (Clear): no previous code
-    bool ended_ = false;
+    bool afterClear_ = true;  // the next code is the first of a table
+    bool clearPending_ = false;
+    uint32_t prevStart_ = 0, prevLength_ = 0;  // where the last string went
+    uint32_t keep_ = 0;               // the history still referenced once the table is full
+    LzwStatus stop_ = LzwStatus::Ok;  // Ok while the stream goes on
     bool sawEnd_ = false;
-    std::vector<uint16_t> prefix_, length_;
-    std::vector<uint8_t> first_, last_;
-    std::vector<uint8_t> pending_;  // the not yet delivered tail of the last string
-    size_t pendingPos_ = 0;
+    std::unique_ptr<Entry[]> table_;
+    std::unique_ptr<uint8_t[]> hist_;
+    size_t histCap_ = 0, histEnd_ = 0, delivered_ = 0;
 };
 
 // Decodes one code stream into exactly out.size() bytes. Decoding stops as soon as out is

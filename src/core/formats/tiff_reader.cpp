@@ -336,7 +336,7 @@ private:
         in_ = f_.data().subspan(l_.stripOffsets[j]);
         pos_ = 0;
         rowsLeft_ = stripRows(l_, j);
-        if (l_.compression == kLzw) lzw_ = LzwDecoder(in_);
+        if (l_.compression == kLzw) lzw_.restart(in_);
     }
 
     const TiffFile& f_;

@@ -6,6 +6,7 @@
 #include "core/formats/ccitt.h"
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"
+#include "lzw_reference.h"
 #include "tiff_fixtures.h"
 
 using namespace vistarel::formats;
@@ -114,6 +115,49 @@ TEST(Lzw, FullTableWithoutClearKeepsDecoding) {
     std::vector<uint8_t> out(5000);
     ASSERT_EQ(lzwDecode(code, out), LzwStatus::Ok);
     for (int i = 0; i < 5000; ++i) ASSERT_EQ(out[i], i & 0xFF) << i;
+}
+
+TEST(Lzw, DecoderMatchesThePrefixWalkingDecoderOnAnyStream) {
+    // Valid strips of every kind of content, the same strips damaged, and noise behind a
+    // Clear, read in pieces of changing size by a reused decoder and by the reference: the
+    // same bytes, the same status at every read, the same end.
+    std::vector<std::vector<uint8_t>> streams;
+    uint32_t s = 7;
+    auto rnd = [&] { return s = s * 1103515245u + 12345u, s >> 8; };
+    for (const auto& data : {mixedBytes(200000, 1), std::vector<uint8_t>(300000, 4),
+                             mixedBytes(5000, 9), std::vector<uint8_t>{1}}) {
+        vistarel::common::ByteBlock code;
+        lzwStrip(data, code);
+        streams.emplace_back(code.begin(), code.end());
+        for (int k = 0; k < 6; ++k) {
+            std::vector<uint8_t> bad(code.begin(), code.end());
+            for (int f = 0; f < 1 + k; ++f)
+                bad[rnd() % bad.size()] ^= static_cast<uint8_t>(1 << (rnd() % 8));
+            streams.push_back(bad);
+        }
+    }
+    for (int k = 0; k < 20; ++k) {
+        std::vector<uint8_t> noise(500 + rnd() % 5000);
+        for (auto& b : noise) b = static_cast<uint8_t>(rnd());
+        noise[0] = 0x80;   // Clear
+        noise[1] &= 0x3F;  // and a byte
+        streams.push_back(noise);
+    }
+    LzwDecoder fast({});
+    for (size_t i = 0; i < streams.size(); ++i) {
+        reference::ReferenceLzwDecoder ref(streams[i]);
+        fast.restart(streams[i]);
+        for (int r = 0; r < 40; ++r) {
+            const size_t piece = r % 3 == 0 ? rnd() % 70000 : rnd() % 700;
+            std::vector<uint8_t> a(piece, 0xA5), b(piece, 0x5A);
+            const LzwStatus sa = fast.read(a), sb = ref.read(b);
+            ASSERT_EQ(sa, sb) << "stream " << i << " read " << r;
+            if (sa == LzwStatus::Ok) {
+                ASSERT_EQ(a, b) << "stream " << i << " read " << r;
+            }
+            ASSERT_EQ(fast.reachedEnd(), ref.reachedEnd()) << "stream " << i;
+        }
+    }
 }
 
 TEST(PackBits, CodesRowsAsTheFileFormatFixes) {
