@@ -17,6 +17,7 @@
 #include "core/formats/packbits.h"
 #include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
+#include "lzw_reference.h"
 
 namespace vistarel::fuzz {
 
@@ -59,6 +60,19 @@ inline void checkLzw(const uint8_t* data, size_t size) {
     if (size < 2) return;
     std::vector<uint8_t> out(size_t{data[0]} * 97 + 1);
     const std::span<const uint8_t> in(data + 1, size - 1);
+    // Read in pieces, the decoder must agree with the prefix-walking one at every step.
+    {
+        formats::LzwDecoder fast(in);
+        formats::reference::ReferenceLzwDecoder slow(in);
+        const size_t piece = size_t{data[0]} % 16 * 61 + 1;
+        std::vector<uint8_t> a(piece), b(piece);
+        for (size_t done = 0; done < out.size() * 2; done += piece) {
+            const formats::LzwStatus sa = fast.read(a), sb = slow.read(b);
+            if (sa != sb || fast.reachedEnd() != slow.reachedEnd()) std::abort();
+            if (sa == formats::LzwStatus::Ok && a != b) std::abort();
+            if (sa != formats::LzwStatus::Ok) break;
+        }
+    }
     if (formats::lzwDecode(in, out) == formats::LzwStatus::Ok) {
         // Whatever decodes must survive our own coding.
         vistarel::common::ByteBlock code;

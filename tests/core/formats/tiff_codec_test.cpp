@@ -3,10 +3,10 @@
 
 #include <numeric>
 
+#include "../../../fuzz/lzw_reference.h"
 #include "core/formats/ccitt.h"
 #include "core/formats/lzw.h"
 #include "core/formats/packbits.h"
-#include "lzw_reference.h"
 #include "tiff_fixtures.h"
 
 using namespace vistarel::formats;
