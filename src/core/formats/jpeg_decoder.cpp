@@ -1,11 +1,13 @@
-// The JPEG reader: headers, then two phases under the progress window.
+// The JPEG reader: headers, then the scan under the progress window, one row of MCUs at a
+// time.
 //
-// Phase one decodes the scan MCU by MCU and transforms each block straight into one sample
-// plane per component. The planes cover whole MCUs, so blocks at the right and bottom edge
-// have room without any special case. They live in the new picture's undo block when that
-// is large enough (it is unused until the first edit, and undoValid stays false), which
-// saves a picture-sized allocation. Phase two upsamples the chroma planes by replicating
-// samples and converts each picture row to B,G,R (or copies grey rows).
+// Each row of MCUs is decoded block by block and each block transformed straight into a band
+// of one sample plane per component, one MCU high. The bands cover whole MCUs, so blocks at
+// the right and bottom edge have room without any special case. As soon as a row of MCUs is
+// complete its picture rows are made: the chroma bands upsampled by replicating samples and
+// each row converted to B,G,R (or grey rows copied). The bands are a few hundred kilobytes
+// that stay in the cache between the transform and the conversion; nothing picture-sized is
+// needed besides the picture.
 //
 // Before anything large is allocated the scan is checked against the bytes that follow it:
 // every block takes at least two bits, so a tiny file cannot ask for a huge picture.
@@ -33,7 +35,8 @@ struct Layout {
     bool interleaved = false;
     size_t mcusX = 0, mcusY = 0;
     size_t planeWidth[kMaxComponents] = {};
-    size_t planeHeight[kMaxComponents] = {};
+    size_t bandHeight[kMaxComponents] = {};  // plane rows of one row of MCUs
+    size_t bandRows = 8;                     // picture rows of one row of MCUs
     uint64_t totalBlocks = 0;
     size_t progressBlockRows = 1;  // block rows of the first component inside the picture
 };
@@ -48,7 +51,7 @@ Layout layoutFor(const Frame& f) {
         l.mcusX = ceilDiv(f.width, 8);
         l.mcusY = ceilDiv(f.height, 8);
         l.planeWidth[0] = l.mcusX * 8;
-        l.planeHeight[0] = l.mcusY * 8;
+        l.bandHeight[0] = 8;
         l.totalBlocks = uint64_t{l.mcusX} * l.mcusY;
         l.progressBlockRows = l.mcusY;
         return l;
@@ -59,9 +62,10 @@ Layout layoutFor(const Frame& f) {
     int blocksPerMcu = 0;
     for (int c = 0; c < f.componentCount; ++c) {
         l.planeWidth[c] = l.mcusX * f.components[c].h * 8;
-        l.planeHeight[c] = l.mcusY * f.components[c].v * 8;
+        l.bandHeight[c] = size_t{f.components[c].v} * 8;
         blocksPerMcu += f.components[c].h * f.components[c].v;
     }
+    l.bandRows = size_t{f.vMax} * 8;
     l.totalBlocks = uint64_t{l.mcusX} * l.mcusY * blocksPerMcu;
     l.progressBlockRows = ceilDiv(ceilDiv(size_t{f.height} * first.v, f.vMax), 8);
     return l;
@@ -87,9 +91,76 @@ Outcome makePicture(const Frame& f, document::Picture& p) {
     return Outcome::done();
 }
 
-// Phase one: entropy decoding and inverse DCT into the planes.
+// Repeats each of the first ceil(width / factor) samples factor times.
+void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
+    if (factor == 2) {
+        for (size_t x = 0; x + 1 < width; x += 2) out[x] = out[x + 1] = in[x / 2];
+        if (width & 1) out[width - 1] = in[width / 2];
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) out[x] = in[x / static_cast<size_t>(factor)];
+}
+
+// The picture rows of one row of MCUs, from its bands (top-down rows into the bottom-up
+// block).
+class BandConverter {
+public:
+    BandConverter(const Frame& f, const Layout& l, const uint8_t* const* bands,
+                  document::Picture& p)
+        : f_(f), l_(l), bands_(bands), p_(p) {
+        if (f.componentCount == 3)
+            for (auto& w : wide_) w.resize(f.width);
+        halfChroma_ = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
+                      f.components[1].h == 1 && f.components[2].h == 1;
+    }
+
+    void convert(size_t mcuRow) {
+        const size_t width = f_.width;
+        const size_t first = mcuRow * l_.bandRows;
+        const size_t last = std::min<size_t>(f_.height, first + l_.bandRows);
+        for (size_t i = first; i < last; ++i) {
+            const size_t local = i - first;
+            uint8_t* dst = p_.pictureRow(i);
+            if (f_.componentCount == 1) {
+                std::memcpy(dst, bands_[0] + local * l_.planeWidth[0], width);
+                continue;
+            }
+            const uint8_t* rows[kMaxComponents];
+            if (halfChroma_) {
+                // 4:2:0 and 4:2:2, the usual files: upsampling and conversion in one go.
+                for (int c = 0; c < 3; ++c)
+                    rows[c] =
+                        bands_[c] + (local / (f_.vMax / f_.components[c].v)) * l_.planeWidth[c];
+                convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const int hs = f_.hMax / f_.components[c].h, vs = f_.vMax / f_.components[c].v;
+                const uint8_t* src = bands_[c] + (local / vs) * l_.planeWidth[c];
+                if (hs == 1) {
+                    rows[c] = src;
+                } else {
+                    upsampleRow(src, wide_[c].data(), width, hs);
+                    rows[c] = wide_[c].data();
+                }
+            }
+            convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
+        }
+    }
+
+private:
+    const Frame& f_;
+    const Layout& l_;
+    const uint8_t* const* bands_;
+    document::Picture& p_;
+    std::vector<uint8_t> wide_[kMaxComponents];
+    bool halfChroma_ = false;
+};
+
+// Entropy decoding and inverse DCT into the bands, and the picture rows of each row of MCUs
+// as soon as it is complete.
 Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& l,
-                   uint8_t* const* planes, common::Progress& progress) {
+                   uint8_t* const* bands, BandConverter& rows, common::Progress& progress) {
     DecodeTable dcTables[kMaxTables], acTables[kMaxTables];
     BlockTables tables[kMaxComponents];
     for (int c = 0; c < f.componentCount; ++c) {
@@ -119,7 +190,7 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                 const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
                 const size_t stride = l.planeWidth[c];
                 for (int by = 0; by < bv; ++by) {
-                    uint8_t* rowStart = planes[c] + (my * bv + by) * 8 * stride;
+                    uint8_t* rowStart = bands[c] + size_t(by) * 8 * stride;
                     for (int bx = 0; bx < bh; ++bx) {
                         const int acBits = decodeBlock(in, tables[c], predictors[c], coef);
                         if (acBits < 0) return unreadable(Reason::CorruptData);
@@ -137,55 +208,7 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
             // The data ended before the picture.
             if (in.overrun()) return unreadable(Reason::Truncated);
         }
-    }
-    return Outcome::done();
-}
-
-// Repeats each of the first ceil(width / factor) samples factor times.
-void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
-    if (factor == 2) {
-        for (size_t x = 0; x + 1 < width; x += 2) out[x] = out[x + 1] = in[x / 2];
-        if (width & 1) out[width - 1] = in[width / 2];
-        return;
-    }
-    for (size_t x = 0; x < width; ++x) out[x] = in[x / static_cast<size_t>(factor)];
-}
-
-// Phase two: planes -> picture rows (top-down rows into the bottom-up block).
-Outcome convertPlanes(const Frame& f, const Layout& l, const uint8_t* const* planes,
-                      document::Picture& p, common::Progress& progress) {
-    const size_t width = f.width, height = f.height;
-    std::vector<uint8_t> wide[kMaxComponents];
-    if (f.componentCount == 3)
-        for (auto& w : wide) w.resize(width);
-    const bool halfChroma = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
-                            f.components[1].h == 1 && f.components[2].h == 1;
-    for (size_t i = 0; i < height; ++i) {
-        if (progress.poll(static_cast<int>((i + 1) * 100 / height))) return Outcome::cancelled();
-        uint8_t* dst = p.pictureRow(i);
-        if (f.componentCount == 1) {
-            std::memcpy(dst, planes[0] + i * l.planeWidth[0], width);
-            continue;
-        }
-        const uint8_t* rows[kMaxComponents];
-        if (halfChroma) {
-            // 4:2:0 and 4:2:2, the usual files: upsampling and conversion in one go.
-            for (int c = 0; c < 3; ++c)
-                rows[c] = planes[c] + (i / (f.vMax / f.components[c].v)) * l.planeWidth[c];
-            convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
-            continue;
-        }
-        for (int c = 0; c < 3; ++c) {
-            const int hs = f.hMax / f.components[c].h, vs = f.vMax / f.components[c].v;
-            const uint8_t* src = planes[c] + (i / vs) * l.planeWidth[c];
-            if (hs == 1) {
-                rows[c] = src;
-            } else {
-                upsampleRow(src, wide[c].data(), width, hs);
-                rows[c] = wide[c].data();
-            }
-        }
-        convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
+        rows.convert(my);
     }
     return Outcome::done();
 }
@@ -202,39 +225,27 @@ Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
     if (scanBytes * 4 < layout.totalBlocks) return unreadable(Reason::Truncated);
 
     document::Picture picture;
-    std::vector<uint8_t> ownPlanes;
-    uint8_t* planes[kMaxComponents] = {};
+    std::vector<uint8_t> bandBytes;
+    uint8_t* bands[kMaxComponents] = {};
     try {
         if (auto made = makePicture(frame, picture); !made.isDone()) return made;
         size_t total = 0;
         for (int c = 0; c < frame.componentCount; ++c)
-            total += layout.planeWidth[c] * layout.planeHeight[c];
-        // The new picture's undo block holds nothing yet and is usually large enough; only
-        // tiny pictures or unusual sampling need memory of their own.
-        uint8_t* base = picture.undoPixels.data();
-        if (total > picture.undoPixels.size()) {
-            ownPlanes.resize(total);
-            base = ownPlanes.data();
-        }
+            total += layout.planeWidth[c] * layout.bandHeight[c];
+        bandBytes.resize(total);
+        uint8_t* base = bandBytes.data();
         for (int c = 0; c < frame.componentCount; ++c) {
-            planes[c] = base;
-            base += layout.planeWidth[c] * layout.planeHeight[c];
+            bands[c] = base;
+            base += layout.planeWidth[c] * layout.bandHeight[c];
         }
+        common::ProgressScope scope(progress, msg::kJpegDecompressing);
+        BandConverter rows(frame, layout, bands, picture);
+        if (Outcome outcome = decodeScan(file, frame, layout, bands, rows, progress);
+            !outcome.isDone())
+            return outcome;
     } catch (const std::bad_alloc&) {
         return Outcome::outOfMemory();
     }
-
-    common::ProgressScope scope(progress, msg::kJpegDecompressing);
-    Outcome outcome = decodeScan(file, frame, layout, planes, progress);
-    if (outcome.isDone()) {
-        progress.open(msg::kJpegColourConversion);
-        try {
-            outcome = convertPlanes(frame, layout, planes, picture, progress);
-        } catch (const std::bad_alloc&) {
-            return Outcome::outOfMemory();
-        }
-    }
-    if (!outcome.isDone()) return outcome;
     out.picture = std::move(picture);
     return Outcome::done();
 }

@@ -309,20 +309,19 @@ TEST(JpegReader, ToleratesLeadingBytesCommentsAndZeroRestartInterval) {
     }
 }
 
-TEST(JpegReader, EscapeInEitherPhaseLeavesNoPicture) {
+TEST(JpegReader, EscapeAnywhereLeavesNoPicture) {
+    // One progress window: each row of MCUs is converted as soon as it is decoded.
     const auto f = cjpegFile(40, 300, 3, "");
     ScriptedProgress full;
     PictureFile done;
     ASSERT_TRUE(decode(f, done, &full));
-    EXPECT_EQ(full.titles, (std::vector<std::string>{"JPEG-Dekompression (ESC zum Abbrechen)",
-                                                     "Farb-Konvertierung (ESC zum Abbrechen)"}));
+    EXPECT_EQ(full.titles, (std::vector<std::string>{"JPEG-Dekompression (ESC zum Abbrechen)"}));
     EXPECT_EQ(full.hidden, 1);
-    for (size_t phase : {1u, 2u}) {
-        const auto it = std::find(full.lookPhases.begin(), full.lookPhases.end(), phase);
-        ASSERT_NE(it, full.lookPhases.end());
-        ScriptedProgress backend(static_cast<int>(it - full.lookPhases.begin()) + 2);
+    ASSERT_GT(full.lookPhases.size(), 2u);
+    for (size_t look : {size_t{2}, full.lookPhases.size()}) {
+        ScriptedProgress backend(static_cast<int>(look));
         PictureFile out;
-        EXPECT_EQ(readJpeg(f, out, &backend), Outcome::cancelled()) << phase;
+        EXPECT_EQ(readJpeg(f, out, &backend), Outcome::cancelled()) << look;
         EXPECT_FALSE(out.picture.hasPicture);
         EXPECT_EQ(backend.hidden, 1);
     }
