@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 
+#include "core/common/messages.h"
 #include "core/export/svg.h"
 #include "core/shell/commands.h"
 #include "core/vector/render.h"
@@ -240,4 +243,34 @@ TEST_F(ExportFixture, PdfRenderedByGhostscriptLooksLikeThePreview) {
     ASSERT_EQ(std::fread(pdf.data(), 1, bytes, f), bytes);
     std::fclose(f);
     EXPECT_EQ(pdf.find(dir.string()), std::string::npos);
+}
+
+// Records from files may carry any number: the PDF is still made and Ghostscript reads it;
+// a page beyond what PDF readers show (200 inches) is refused and the old file kept.
+TEST_F(ExportFixture, HostileRecordsGiveAReadablePdfOrARefusal) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    VectorObject broken = pathOf(ObjectKind::Line, {{nan, 10}, {20, 30}}, -1e30f);
+    broken.pointCount = 500;
+    VectorObject odd = frameOf(ObjectKind::Ellipse, 50, 50, nan, 20, nan, 0x00FF0000);
+    odd.arcEnd = std::numeric_limits<float>::infinity();
+    vector::Drawing hostile;
+    hostile.appendObject(broken);
+    hostile.appendObject(odd);
+    hostile.appendObject(pathOf(ObjectKind::Line, {{0, 0}, {50700, 10}}, 35));
+    state.drawing = hostile;
+    save("h.pdf");
+    EXPECT_EQ(run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + file("h.pdf") +
+                  " 2>" + file("gs.log")),
+              0);
+    std::ifstream log(file("gs.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("rror"), std::string::npos) << text;
+
+    const auto before = std::filesystem::file_size(file("h.pdf"));
+    state.drawing.objectAt(2).points[1].x = 50900;  // 5090 mm and the pen
+    ui.files = {QString::fromStdString(file("h.pdf"))};
+    ui.answers = {true};  // overwrite
+    w->dispatch(shell::CommandId::SaveDrawing);
+    EXPECT_EQ(ui.messages.back().text.toStdString(), msg::kSaveFailed);
+    EXPECT_EQ(std::filesystem::file_size(file("h.pdf")), before);
 }

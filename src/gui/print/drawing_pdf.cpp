@@ -23,6 +23,9 @@ constexpr const char* kTitle = "Grafik speichern (ESC zum Abbrechen)";
 constexpr int kDotsPerInch = 1200;
 // Device units (1/100 mm) in an inch.
 constexpr double kDeviceUnitsPerInch = 2540.0;
+// 200 inches: PDF readers are held to pages of at most 14400 points a side. Only coordinates
+// far beyond anything drawn by hand (from a damaged file) reach it.
+constexpr double kMaxPageMm = 5080.0;
 
 // Pens as the SVG export writes them: none thinner than a picture pixel, so that a pen of
 // width 0 stays visible on paper instead of becoming the device's thinnest line.
@@ -52,6 +55,7 @@ common::Outcome saveDrawingPdf(const std::string& path, const vector::Drawing& d
     common::ProgressScope scope(progress, kTitle);
     const exporting::DrawingPage page =
         exporting::drawingPage(drawing, exporting::epsAspect(picture));
+    if (!(page.widthMm() <= kMaxPageMm) || !(page.heightMm() <= kMaxPageMm)) return failed();
     const QPageSize size(QSizeF(page.widthMm(), page.heightMm()), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     if (!size.isValid()) return failed();

@@ -13,8 +13,9 @@
 namespace vistarel::gui {
 
 // Done with the file in place; cancelled when Esc was pressed (nothing written); refused with
-// WriteFailed and the "save failed" text when the page cannot be made or the file written. The
-// old file is kept in every case but the first.
+// WriteFailed and the "save failed" text when the page cannot be made (a side beyond 5080 mm,
+// the largest PDF page readers show) or the file written. The old file is kept in every case
+// but the first.
 common::Outcome saveDrawingPdf(const std::string& path, const vector::Drawing& drawing,
                                const document::Picture& picture, common::Progress& progress);
 
