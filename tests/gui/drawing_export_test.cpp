@@ -245,8 +245,9 @@ TEST_F(ExportFixture, PdfRenderedByGhostscriptLooksLikeThePreview) {
     EXPECT_EQ(pdf.find(dir.string()), std::string::npos);
 }
 
-// Records from files may carry any number: the PDF is still made and Ghostscript reads it;
-// a page beyond what PDF readers show (200 inches) is refused and the old file kept.
+// Records from files may carry any number, or draw nothing: the PDF is still made and
+// Ghostscript reads it; a page beyond what PDF readers show (200 inches) is refused and the
+// old file kept.
 TEST_F(ExportFixture, HostileRecordsGiveAReadablePdfOrARefusal) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     VectorObject broken = pathOf(ObjectKind::Line, {{nan, 10}, {20, 30}}, -1e30f);
@@ -257,6 +258,16 @@ TEST_F(ExportFixture, HostileRecordsGiveAReadablePdfOrARefusal) {
     hostile.appendObject(broken);
     hostile.appendObject(odd);
     hostile.appendObject(pathOf(ObjectKind::Line, {{0, 0}, {50700, 10}}, 35));
+    // Nothing drawn at all: still a page Ghostscript reads.
+    VectorObject invisible = pathOf(ObjectKind::Polyline, {{10, 10}, {20, 20}}, 35);
+    invisible.penStyle = 5;
+    state.drawing.clear();
+    state.drawing.appendObject(invisible);
+    save("n.pdf");
+    EXPECT_EQ(run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + file("n.pdf") +
+                  " 2>/dev/null"),
+              0);
+
     state.drawing = hostile;
     save("h.pdf");
     EXPECT_EQ(run("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + file("h.pdf") +

@@ -26,6 +26,8 @@ constexpr double kDeviceUnitsPerInch = 2540.0;
 // 200 inches: PDF readers are held to pages of at most 14400 points a side. Only coordinates
 // far beyond anything drawn by hand (from a damaged file) reach it.
 constexpr double kMaxPageMm = 5080.0;
+// Qt gives the page whole points: a drawing that draws nothing still gets a page of some.
+constexpr double kMinPageMm = 1.0;
 
 // Pens as the SVG export writes them: none thinner than a picture pixel, so that a pen of
 // width 0 stays visible on paper instead of becoming the device's thinnest line.
@@ -56,8 +58,9 @@ common::Outcome saveDrawingPdf(const std::string& path, const vector::Drawing& d
     const exporting::DrawingPage page =
         exporting::drawingPage(drawing, exporting::epsAspect(picture));
     if (!(page.widthMm() <= kMaxPageMm) || !(page.heightMm() <= kMaxPageMm)) return failed();
-    const QPageSize size(QSizeF(page.widthMm(), page.heightMm()), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
+    const QPageSize size(
+        QSizeF(std::max(page.widthMm(), kMinPageMm), std::max(page.heightMm(), kMinPageMm)),
+        QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     if (!size.isValid()) return failed();
 
     QBuffer buffer;
