@@ -14,6 +14,7 @@
 #include "core/export/drawing_formats.h"
 #include "core/export/dxf.h"
 #include "core/export/eps.h"
+#include "core/export/svg.h"
 #include "core/vector/vmg.h"
 #include "core/vector/wmf.h"
 
@@ -143,6 +144,7 @@ TEST_F(DrawingConvert, VmgToTheOtherExportsByExtension) {
         {"out.DXF", exporting::writeDxf, "POLYLINE"},
         {"out.dxf", exporting::writeDxf, "POLYLINE"},
         {"out.CGM", exporting::writeCgm, std::string("\x40\x3F", 2)},
+        {"out.svg", exporting::writeSvg, "<polyline "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,7 +89,7 @@ TEST_F(DrawingFixture, SaveOpenMergeAndSaveSelected) {
     ui.files = {QString::fromStdString(file("a.vmg"))};
     w->dispatch(CommandId::SaveDrawing);
     ASSERT_EQ(ui.fileRequests.size(), 1u);
-    EXPECT_EQ(ui.fileRequests[0].kinds, 0x081Cu);
+    EXPECT_EQ(ui.fileRequests[0].kinds, 0x3081Cu);
     EXPECT_EQ(ui.fileRequests[0].directory.toStdString(), dir.string());
     EXPECT_EQ(std::filesystem::file_size(file("a.vmg")), 2u + 2 * 208);
     EXPECT_FALSE(state.drawing.drawingModified);
@@ -156,7 +156,9 @@ TEST_F(DrawingFixture, ExportsThroughTheSaveCommand) {
         std::string start;
     } cases[] = {{"a.dxf", "0\r\nSECTION\r\n"},
                  {"a.CGM", std::string("\x00\x20\x10\x22", 4)},
-                 {"a.eps", "\xC5\xD0\xD3\xC6"}};
+                 {"a.eps", "\xC5\xD0\xD3\xC6"},
+                 {"a.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\""},
+                 {"a.Pdf", "%PDF-"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.files = {QString::fromStdString(file(c.name))};

@@ -5,6 +5,7 @@
 #include "core/export/cgm.h"
 #include "core/export/dxf.h"
 #include "core/export/eps.h"
+#include "core/export/svg.h"
 #include "core/vector/vmg.h"
 #include "core/vector/wmf.h"
 
@@ -29,7 +30,7 @@ common::Outcome writeWholeWmf(const vector::Drawing& drawing, const document::Pi
 // Each drawing export adds its line here.
 constexpr DrawingFormat kFormats[] = {
     {".VMG", writeWholeVmg, true}, {".EPS", writeEps, false},      {".DXF", writeDxf, false},
-    {".CGM", writeCgm, false},     {".WMF", writeWholeWmf, false},
+    {".CGM", writeCgm, false},     {".WMF", writeWholeWmf, false}, {".SVG", writeSvg, false},
 };
 
 }  // namespace

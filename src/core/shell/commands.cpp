@@ -212,6 +212,8 @@ const KindEntry kKindEntries[] = {
     {kinds::Cgm, "CGM-Grafik(*.CGM)", "*.CGM"},
     {kinds::Eps, "EPS-Grafik(*.EPS)", "*.EPS"},
     {kinds::Dxf, "DXF-Grafik(*.DXF)", "*.DXF"},
+    {kinds::Svg, "SVG-Grafik(*.SVG)", "*.SVG"},
+    {kinds::Pdf, "PDF-Dokument(*.PDF)", "*.PDF"},
     {0, "Alle Formate", "*.TIF;*.JPG;*.BMP;*.VID;*.GIF;*.PCX;*.P?M;*.IMG;*.MAC"},
     {kinds::Tif, "TIFF-Bild(*.TIF)", "*.TIF"},
     {kinds::Jpg, "JPEG-Bild(*.JPG)", "*.JPG"},

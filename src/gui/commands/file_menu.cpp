@@ -12,6 +12,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/commands/command_support.h"
 #include "gui/commands/menus.h"
+#include "gui/print/drawing_pdf.h"
 #include "gui/print/drawing_print_dialog.h"
 #include "gui/print/print_dialog.h"
 #include "gui/print/print_service.h"
@@ -194,8 +195,8 @@ void cmdSaveDrawing(MainWindow& w) {
     AppState& st = w.state();
     w.setStatusText(msg::kStatusSaveDrawing);
     st.dialogDirectory = st.settings.drawingDirectory;
-    const unsigned kinds =
-        shell::kinds::Vmg | shell::kinds::Eps | shell::kinds::Cgm | shell::kinds::Dxf;
+    const unsigned kinds = shell::kinds::Vmg | shell::kinds::Eps | shell::kinds::Cgm |
+                           shell::kinds::Dxf | shell::kinds::Svg | shell::kinds::Pdf;
     const auto path = chooseFile(w, msg::kStatusSaveDrawing, kinds, shell::DialogMode::Save);
     if (!path) {
         w.setStatusText("");
@@ -209,7 +210,10 @@ void cmdSaveDrawing(MainWindow& w) {
     common::Outcome saved;
     {
         WaitCursor wait;
-        saved = exporting::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
+        // PDF is painted by Qt's PDF writer, which the core has no part of.
+        saved = common::upperExtension(*path) == ".PDF"
+                    ? saveDrawingPdf(*path, st.drawing, st.picture, w.progress())
+                    : exporting::saveDrawingAs(*path, st.drawing, st.picture, w.progress());
         w.progress().close();
     }
     const auto* format = exporting::findDrawingFormat(common::upperExtension(*path));

@@ -19,6 +19,7 @@
 #include "core/common/messages.h"
 #include "core/print/drawing_print.h"
 #include "core/vector/render.h"
+#include "gui/print/drawing_painter.h"
 #include "gui/print/printer_choice.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
@@ -68,53 +69,6 @@ QImage pictureImage(const document::Picture& p) {
     for (int y = 0; y < h; ++y) std::copy_n(p.pictureRow(size_t(y)), rowBytes, img.scanLine(y));
     return img;
 }
-
-// The drawing on a printer's page through the viewport: device units (drawing units x 10) to
-// printer pixels, with the objects' own pens and fills.
-class PrinterBackend : public vector::RenderBackend {
-public:
-    PrinterBackend(QPainter& painter, const print::DrawingViewport& v)
-        : painter_(painter),
-          v_(v),
-          sx_(double(v.vx) / (10.0 * v.areaX)),
-          sy_(double(v.vy) / (10.0 * v.areaY)) {}
-    void setStyle(const vector::RenderStyle& style) override {
-        style_ = style;
-        if (style.noPen) {
-            painter_.setPen(Qt::NoPen);
-        } else {
-            QPen pen(colourOf(style.penColour));
-            pen.setWidthF(std::fabs(double(style.penWidth) * sx_));
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            if (style.dotted) pen.setStyle(Qt::DotLine);
-            painter_.setPen(pen);
-        }
-        painter_.setBrush(style.fill ? QBrush(colourOf(style.fillColour)) : QBrush(Qt::NoBrush));
-    }
-    void polyline(std::span<const vector::DevicePoint> p) override {
-        if (!style_.noPen) painter_.drawPolyline(map(p));
-    }
-    void polygon(std::span<const vector::DevicePoint> p) override {
-        painter_.drawPolygon(map(p), Qt::WindingFill);
-    }
-
-private:
-    static QColor colourOf(uint32_t c) {
-        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-    QPolygonF map(std::span<const vector::DevicePoint> p) const {
-        QPolygonF out;
-        out.reserve(qsizetype(p.size()));
-        for (const auto& d : p)
-            out << QPointF(double(v_.ox) + d.x * sx_, double(v_.oy) + d.y * sy_);
-        return out;
-    }
-    QPainter& painter_;
-    const print::DrawingViewport& v_;
-    double sx_, sy_;
-    vector::RenderStyle style_;
-};
 
 }  // namespace
 
@@ -276,7 +230,7 @@ void PrintService::printDrawing(double factor, int64_t originXmm, int64_t origin
             printer.abort();
             break;
         }
-        PrinterBackend backend(painter, viewport);
+        DrawingPainter backend(painter, paperMappingOf(viewport));
         vector::RenderSettings preview;
         preview.previewMode = true;
         for (const auto& o : state.drawing.objects)

@@ -44,7 +44,7 @@ TEST(DrawingFormats, SaveDrawingAsChoosesTheWriterByExtension) {
 TEST(DrawingFormats, TableListsTheDrawingAndItsExports) {
     ASSERT_NE(findDrawingFormat(".VMG"), nullptr);
     EXPECT_TRUE(findDrawingFormat(".VMG")->savesDrawing);
-    for (const char* ext : {".EPS", ".DXF", ".CGM"}) {
+    for (const char* ext : {".EPS", ".DXF", ".CGM", ".SVG"}) {
         SCOPED_TRACE(ext);
         ASSERT_NE(findDrawingFormat(ext), nullptr);
         EXPECT_FALSE(findDrawingFormat(ext)->savesDrawing);
@@ -71,7 +71,7 @@ TEST(DrawingFormats, CancelledOrFailedExportKeepsTheOldFile) {
     for (const auto& o : many) d.objects.push_back(o);
     const document::Picture picture;
     const std::vector<uint8_t> old{'a', 'l', 't'};
-    for (const char* name : {"x.EPS", "x.DXF"}) {
+    for (const char* name : {"x.EPS", "x.DXF", "x.SVG"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
         ASSERT_TRUE(common::writeFileAtomically(path, old));

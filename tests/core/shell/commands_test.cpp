@@ -213,6 +213,12 @@ TEST(FileKinds, FiltersAndOfferedExtensions) {
     EXPECT_EQ(drawing[0].patterns, "*.VMG");
     EXPECT_EQ(drawing[1].patterns, "*.CGM");
     EXPECT_EQ(drawing[3].patterns, "*.DXF");
+    // "Grafik speichern" also offers SVG and PDF, after the others.
+    const auto exports = fileFilters(0x081C | kinds::Svg | kinds::Pdf, DialogMode::Save);
+    ASSERT_EQ(exports.size(), 6u);
+    EXPECT_EQ(exports[4].description, "SVG-Grafik(*.SVG)");
+    EXPECT_EQ(exports[5].description, "PDF-Dokument(*.PDF)");
+    EXPECT_EQ(defaultExtension(0x081C | kinds::Svg | kinds::Pdf), "VMG");
     EXPECT_EQ(initialFilterIndex(open, ".JPG"), 2u);
     EXPECT_EQ(initialFilterIndex(open, ".PGM"), 0u);
     EXPECT_EQ(defaultExtension(0x0080), "GRA");
