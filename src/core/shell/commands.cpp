@@ -250,6 +250,15 @@ std::string defaultExtension(unsigned k) {
     return "VMG";
 }
 
+std::string filterExtension(const FileFilter& f) {
+    const std::string& p = f.patterns;
+    if (p.size() < 3 || p.compare(0, 2, "*.") != 0) return "";
+    const std::string ext = p.substr(2);
+    for (char c : ext)
+        if (c == ';' || c == '*' || c == '?' || c == '.') return "";
+    return ext;
+}
+
 size_t initialFilterIndex(const std::vector<FileFilter>& filters, const std::string& lastExt) {
     static const char* const kRemembered[] = {".TIF", ".JPG", ".BMP", ".VID",
                                               ".GIF", ".PCX", ".IMG"};

@@ -165,6 +165,9 @@ enum class DialogMode { Open = 1, Save = 2 };
 std::vector<FileFilter> fileFilters(unsigned kinds, DialogMode mode);
 // Default extension without dot: "TIF", "GRA" or "VMG".
 std::string defaultExtension(unsigned kinds);
+// The extension without dot a filter of a single kind stands for ("SVG" for "*.SVG"); "" for a
+// filter of several kinds. A name typed without extension in a save dialog gets it.
+std::string filterExtension(const FileFilter& filter);
 // Index of the filter selected at first for the extension of the last file chosen.
 size_t initialFilterIndex(const std::vector<FileFilter>& filters, const std::string& lastExtension);
 // Upper-case extensions (".TIF") a set of kinds offers.

@@ -22,6 +22,19 @@ QString qtNameFilter(const shell::FileFilter& f) {
     return QString::fromStdString(f.description) + " (" + pats.join(' ') + ")";
 }
 
+void followFilterExtension(QFileDialog& dlg, const std::vector<shell::FileFilter>& filters,
+                           const std::string& fallback) {
+    auto apply = [&dlg, filters, fallback](const QString& chosen) {
+        std::string ext = fallback;
+        for (const auto& f : filters)
+            if (qtNameFilter(f) == chosen && !shell::filterExtension(f).empty())
+                ext = shell::filterExtension(f);
+        dlg.setDefaultSuffix(QString::fromStdString(ext));
+    };
+    apply(dlg.selectedNameFilter());
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, apply);
+}
+
 bool QtUiServices::message(const QString& text, BoxIcon icon, BoxButtons buttons) {
     return captionedMessage(msg::kTitle, text, icon, buttons);
 }
@@ -119,7 +132,7 @@ std::optional<QString> QtUiServices::fileDialog(const FileDialogRequest& r) {
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setDefaultSuffix(QString::fromStdString(shell::defaultExtension(r.kinds)));
+        followFilterExtension(dlg, filters, shell::defaultExtension(r.kinds));
         if (!r.proposedName.isEmpty()) dlg.selectFile(r.proposedName);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -130,5 +131,10 @@ public:
 
 // Qt name filter for one of our filter entries: patterns matched in either case.
 QString qtNameFilter(const shell::FileFilter& f);
+
+// A save dialog's default extension follows the chosen filter: a name typed without one gets
+// the extension of the filter's kind, and the fallback under a filter of several kinds.
+void followFilterExtension(QFileDialog& dialog, const std::vector<shell::FileFilter>& filters,
+                           const std::string& fallback);
 
 }  // namespace vistarel::gui

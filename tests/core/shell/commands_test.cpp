@@ -223,6 +223,9 @@ TEST(FileKinds, FiltersAndOfferedExtensions) {
     EXPECT_EQ(initialFilterIndex(open, ".PGM"), 0u);
     EXPECT_EQ(defaultExtension(0x0080), "GRA");
     EXPECT_EQ(defaultExtension(0x081C), "VMG");
+    EXPECT_EQ(filterExtension(exports[4]), "SVG");
+    EXPECT_EQ(filterExtension(open[0]), "");  // several kinds
+    EXPECT_EQ(filterExtension(FileFilter{"x", "*.P?M"}), "");
 }
 
 TEST(FileKinds, SaveKindsByPicture) {
