@@ -1,7 +1,7 @@
 # Debian packages the build and the tests need; sourced by run.sh and test.sh.
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
-    clang-14 libclang-rt-14-dev)
+    clang-14 libclang-rt-14-dev libspng-dev pkg-config)
 REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf

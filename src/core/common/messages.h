@@ -355,4 +355,11 @@ inline constexpr const char* kPlacePart = "Bildteil positionieren";
 inline constexpr const char* kDistortMemory =
     "Für diese Operation steht nicht genug Speicher zur Verfügung";
 
+// What the PNG reader reduced, said once in the status band after opening: the parts are
+// joined after the prefix with ", ".
+inline constexpr const char* kPngNoticePrefix = "PNG: ";
+inline constexpr const char* kPngReduced16 = "16 Bit pro Kanal auf 8 Bit reduziert";
+inline constexpr const char* kPngAlphaOnWhite = "Transparenz auf Weiß gesetzt";
+inline constexpr const char* kPngPaletteAlphaDropped = "Transparenz der Palette nicht übernommen";
+
 }  // namespace vistarel::msg
