@@ -6,7 +6,7 @@ REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
     libreoffice-draw-nogui libreoffice-impress-nogui
-    libwmf-bin libmagickcore-6.q16-6-extra cups-daemon cups-client fontconfig)
+    libwmf-bin libmagickcore-6.q16-6-extra cups-daemon cups-client fontconfig pngcheck)
 
 ensure_packages() {
     local missing=()
@@ -28,7 +28,7 @@ check_referees() {
     # program; the drawing program alone does not register it.
     for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
         xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man fc-match \
-        /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp; do
+        /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp pngcheck pngtopnm; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
     # ImageMagick reads our metafiles through its extra coders.
