@@ -9,7 +9,7 @@
 #    leave no output.
 #   tests/cli/png_referee.sh path/to/vistarel-convert
 set -euo pipefail
-convert_bin="$1"
+convert_bin="$(readlink -f "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -104,7 +104,7 @@ def hostile(src):
     bad_crc[idat + 9] ^= 0x40
     files = {'cut.png': data[:idat + 12], 'crc.png': bytes(bad_crc),
              'huge.png': ihdr(100000, 100000), 'zero.png': ihdr(0, 5),
-             'bomb.png': ihdr(30000, 30000)}
+             'bomb.png': ihdr(30000, 10000)}
     for name, d in files.items():
         open(name, 'wb').write(d)
 
@@ -143,7 +143,7 @@ py pattern
 "$convert_bin" grey.pgm --convert bw bw.PNG
 for f in colour grey palette bw; do
     /usr/bin/pngcheck -q "$f.PNG" >/dev/null || fail "pngcheck refuses our $f.PNG"
-    /usr/bin/pngcheck -v "$f.PNG" | grep -q "11811 x 11811 pixels/meter" ||
+    /usr/bin/pngcheck -v "$f.PNG" | grep -q "11811x11811 pixels/meter" ||
         fail "our $f.PNG has no pHYs of 300 dpi"
     "$convert_bin" "$f.PNG" "ours-$f.PPM"
     /usr/bin/pngtopnm "$f.PNG" > "netpbm-$f.pnm"
@@ -158,33 +158,43 @@ py compare ours-grey.PPM grey.pgm 0 || fail "grey.PNG does not hold the source's
 /usr/bin/pngcheck -v palette.PNG | grep -q "8-bit palette" || fail "palette.PNG is no palette"
 
 # ---- The referees' files, read by us ------------------------------------------------------------
-# name | how it is made | tolerance | what the batch tool must say on standard error
+# name | how it is made | tolerance against ImageMagick over white | what the batch tool must say
+# on standard error. ImageMagick cuts 16-bit samples to 8 bits where we round, and mixes alpha
+# in its own precision: one step apart there. Files without transparency must also give
+# exactly what pngtopnm reads (16-bit samples rounded here).
+reduced="16 Bit pro Kanal auf 8 Bit reduziert"
+white="Transparenz auf Weiß gesetzt"
 variants=(
     "bw1|/usr/bin/pnmtopng -force bw.pbm|0|"
     "grey2|/usr/bin/pnmtopng -force grey2.pgm|0|"
     "grey4-interlaced|/usr/bin/pnmtopng -force -interlace grey4.pgm|0|"
-    "grey16|/usr/bin/pnmtopng -force grey16.pgm|0|16 Bit pro Kanal"
-    "rgb16-interlaced|/usr/bin/pnmtopng -force -interlace rgb16.ppm|0|16 Bit pro Kanal"
-    "grey-alpha|/usr/bin/pnmtopng -force -alpha=alpha.pgm grey.pgm|1|Transparenz auf Weiß"
-    "rgba|/usr/bin/pnmtopng -force -alpha=alpha.pgm rgb.ppm|1|Transparenz auf Weiß"
-    "rgba16-interlaced|/usr/bin/pnmtopng -force -interlace -alpha=alpha16.pgm rgb16.ppm|1|16 Bit pro Kanal, Transparenz auf Weiß"
-    "rgb-key|/usr/bin/pnmtopng -force -transparent=rgb:00/55/aa rgb.ppm|0|Transparenz auf Weiß"
-    "magick-rgba16|/usr/bin/convert rgb16.ppm alpha16.pgm -alpha off -compose copy-opacity -composite PNG64:-|1|16 Bit pro Kanal"
-    "magick-grey-alpha|/usr/bin/convert grey.pgm alpha.pgm -alpha off -compose copy-opacity -composite -define png:color-type=4 PNG:-|1|Transparenz auf Weiß"
+    "grey16|/usr/bin/pnmtopng -force grey16.pgm|1|$reduced"
+    "rgb16-interlaced|/usr/bin/pnmtopng -force -interlace rgb16.ppm|1|$reduced"
+    "grey-alpha|/usr/bin/pnmtopng -force -alpha=alpha.pgm grey.pgm|1|$white"
+    "rgba|/usr/bin/pnmtopng -force -alpha=alpha.pgm rgb.ppm|1|$white"
+    "rgba16-interlaced|/usr/bin/pnmtopng -force -interlace -alpha=alpha16.pgm rgb16.ppm|1|$reduced, $white"
+    "rgb-key|/usr/bin/pnmtopng -force -transparent=rgb:00/55/aa rgb.ppm|0|$white"
+    "magick-rgba16|/usr/bin/convert rgb16.ppm alpha16.pgm -alpha off -compose copy-opacity -composite PNG64:-|1|$reduced, $white"
+    "magick-grey-alpha|/usr/bin/convert grey.pgm alpha.pgm -alpha off -compose copy-opacity -composite -define png:color-type=4 PNG:-|1|$white"
     "magick-interlaced|/usr/bin/convert rgb.ppm -interlace PNG PNG24:-|0|"
 )
 for v in "${variants[@]}"; do
     IFS='|' read -r name make tolerance says <<< "$v"
     eval "$make" > "$name.png" 2>/dev/null || { fail "$name: the referee could not make it"; continue; }
     /usr/bin/pngcheck -q "$name.png" >/dev/null || fail "$name: pngcheck refuses the referee's file"
+    [ -n "${PNG_REFEREE_VERBOSE:-}" ] && /usr/bin/pngcheck "$name.png"
     /usr/bin/convert "$name.png" -background white -alpha remove -alpha off -depth 8 "ppm:$name-want.ppm"
     if ! "$convert_bin" "$name.png" "$name.PPM" 2> "$name.err"; then
         fail "$name: refused: $(cat "$name.err")"
         continue
     fi
     py compare "$name.PPM" "$name-want.ppm" "$tolerance" || fail "$name: pixels differ"
+    if [[ "$says" != *Transparenz* ]]; then
+        /usr/bin/pngtopnm "$name.png" > "$name-netpbm.pnm"
+        py compare "$name.PPM" "$name-netpbm.pnm" 0 || fail "$name: pixels differ from pngtopnm's"
+    fi
     if [ -n "$says" ]; then
-        grep -qF "PNG: $says" "$name.err" || fail "$name: says '$(cat "$name.err")', not '$says'"
+        [ "$(cat "$name.err")" = "PNG: $says" ] || fail "$name: says '$(cat "$name.err")', not '$says'"
     elif [ -s "$name.err" ]; then
         fail "$name: says '$(cat "$name.err")' about a file it read whole"
     fi
