@@ -556,6 +556,19 @@ TEST_F(PictureFixture, PastedPngIsReadLikeAFile) {
     EXPECT_EQ(state.picture.pictureType, PictureType::Grey);
     EXPECT_EQ(state.picture.width(), 4u);
     EXPECT_EQ(state.picture.pictureRow(1)[3], 0xC1);  // 0xC1C1 rounded to 8 bits
+
+    // Without pHYs (the chunk cut out whole) the picture gets the program's 300 dpi.
+    const qsizetype phys = png.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    png.remove(phys - 4, 4 + 4 + 9 + 4);
+    auto* bare = new QMimeData;
+    bare->setData("image/png", png);
+    QGuiApplication::clipboard()->setMimeData(bare);
+    ui.answers = {true};
+    w->dispatch(CommandId::PastePicture);
+    ASSERT_EQ(state.picture.pictureType, PictureType::Grey);
+    EXPECT_EQ(document::readBitmapHeader(state.picture.bitmapInfo).xPixelsPerMetre,
+              document::kDefaultPixelsPerMetre);
 }
 
 TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {

@@ -126,6 +126,12 @@ bool readPngBytes(const QByteArray& bytes, Picture& out) {
     formats::PictureFile file;
     if (!formats::readPngPicture(spanOf(bytes), file, quiet).isDone() || !file.picture.hasPicture)
         return false;
+    // A PNG without a resolution gets the program's 300 dpi, as a bitmap without one does.
+    auto h = document::readBitmapHeader(file.picture.bitmapInfo);
+    if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+        h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
+        document::writeBitmapHeader(file.picture.bitmapInfo, h);
+    }
     out = std::move(file.picture);
     return true;
 }
