@@ -31,7 +31,8 @@ using document::PictureType;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6;
 // Ancillary chunks libspng keeps (text, ICC profiles, EXIF) are bounded, so a file cannot
-// make it hold more than a few megabytes beside the picture.
+// make it hold more than 64 MiB beside the picture. Image data is not kept, whatever its
+// chunks' sizes.
 constexpr size_t kChunkLimit = size_t{16} << 20;
 constexpr size_t kChunkCacheLimit = size_t{64} << 20;
 // Deflate turns one byte into at most 1032 (a 258-byte match costs two bits at best).
@@ -42,7 +43,8 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
-// Adam7: first column and column step of each pass (pass 0 of a plain file is every pixel).
+// Adam7: first column and column step of each pass; a plain file takes the last pass's,
+// every pixel.
 constexpr uint32_t kPassX[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr uint32_t kPassStepX[7] = {8, 8, 4, 4, 2, 2, 1};
 
@@ -116,10 +118,10 @@ inline uint8_t to8(uint32_t v) { return static_cast<uint8_t>((v * 255u + 32767u)
 // pixels of the picture, pixel by pixel for the columns of one pass.
 struct RowConverter {
     PictureType type;
-    bool rgba = false;              // decoded as RGBA, else as the file's packed samples
-    bool sixteen = false;           // RGBA of 16 bits
-    uint32_t bits = 8;              // packed samples: bits a sample
-    int32_t transparentBlack = -1;  // black-and-white: the sample the file calls transparent
+    bool rgba = false;               // decoded as RGBA, else as the file's packed samples
+    bool sixteen = false;            // RGBA of 16 bits
+    uint32_t bits = 8;               // packed samples: bits a sample
+    int32_t transparentSample = -1;  // black-and-white: the sample the file calls transparent
     bool sawAlpha = false;
 
     void operator()(const uint8_t* in, uint8_t* out, uint32_t first, uint32_t step,
@@ -128,7 +130,7 @@ struct RowConverter {
             if (type == PictureType::BlackWhite) {
                 for (uint32_t x = first; x < width; x += step) {
                     uint32_t s = packedSample(in, x, 1);
-                    if (int32_t(s) == transparentBlack) {
+                    if (int32_t(s) == transparentSample) {
                         s = 1;
                         sawAlpha = true;
                     }
@@ -209,7 +211,7 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits, 
                 convert.bits = 1;
                 spng_trns trns{};
                 if (spng_get_trns(ctx.get(), &trns) == 0 && trns.gray <= 1)
-                    convert.transparentBlack = trns.gray;
+                    convert.transparentSample = trns.gray;
                 break;
             }
             [[fallthrough]];
