@@ -2,11 +2,11 @@
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
     clang-14 libclang-rt-14-dev libspng-dev pkg-config)
-REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
+REFEREE_PACKAGES=(pngcheck xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
     libreoffice-draw-nogui libreoffice-impress-nogui
-    libwmf-bin libmagickcore-6.q16-6-extra cups-daemon cups-client fontconfig pngcheck)
+    libwmf-bin libmagickcore-6.q16-6-extra cups-daemon cups-client fontconfig)
 
 ensure_packages() {
     local missing=()
@@ -26,9 +26,10 @@ check_referees() {
     local tool
     # soffice reads our CGM files through its import filter, which comes with the presentation
     # program; the drawing program alone does not register it.
-    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng pngtopnm pngcheck \
+        python3 sigrok-cli \
         xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man fc-match \
-        /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp pngcheck pngtopnm; do
+        /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }
     done
     # ImageMagick reads our metafiles through its extra coders.
