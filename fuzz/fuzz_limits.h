@@ -36,6 +36,14 @@ inline bool gemTooLarge(const uint8_t* d, size_t n) {
     return n >= 16 && tooLarge(be16(d + 12), be16(d + 14));
 }
 
+// The IHDR follows the signature at a fixed place.
+inline bool pngTooLarge(const uint8_t* d, size_t n) {
+    const auto be32 = [](const uint8_t* p) {
+        return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
+    };
+    return n >= 24 && tooLarge(be32(d + 16), be32(d + 20));
+}
+
 // The first image descriptor, found the way the reader finds it.
 inline bool gifTooLarge(const uint8_t* d, size_t n) {
     size_t pos = 13;

@@ -1,8 +1,8 @@
 # Debian packages the build and the tests need; sourced by run.sh and test.sh.
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
-    clang-14 libclang-rt-14-dev)
-REFEREE_PACKAGES=(xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
+    clang-14 libclang-rt-14-dev libspng-dev pkg-config)
+REFEREE_PACKAGES=(pngcheck xvfb xauth ghostscript imagemagick libtiff-tools libjpeg-turbo-progs
     giflib-tools netpbm python3 python3-pil sigrok-cli xdotool desktop-file-utils appstream
     libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db python3-ezdxf
     libreoffice-draw-nogui libreoffice-impress-nogui
@@ -27,7 +27,8 @@ check_referees() {
     local tool
     # soffice reads our CGM files through its import filter, which comes with the presentation
     # program; the drawing program alone does not register it.
-    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng python3 sigrok-cli \
+    for tool in tiffinfo tiffcp djpeg cjpeg giftext /usr/bin/convert gs pnmtopng pngtopnm pngcheck \
+        python3 sigrok-cli \
         xdotool desktop-file-validate appstreamcli xmllint update-mime-database xdg-mime mimetype man fc-match \
         /usr/bin/soffice wmf2svg /usr/sbin/cupsd /usr/sbin/lpadmin lp rsvg-convert; do
         command -v "$tool" >/dev/null || { echo "Referee fehlt: $tool" >&2; exit 1; }

@@ -146,9 +146,10 @@ int runConvert(const std::vector<std::string>& args) {
         return convertDrawing(files[0], files.size() > 1 ? files[1] : "", !steps.empty());
 
     try {
-        std::string notice;
-        const common::Outcome opened = formats::openPictureFile(
-            files[0], job.picture, job.drawing, job.progress, notice, job.readLimits);
+        std::string notice, statusNotice;
+        const common::Outcome opened =
+            formats::openPictureFile(files[0], job.picture, job.drawing, job.progress, notice,
+                                     job.readLimits, nullptr, nullptr, &statusNotice);
         if (!opened.isDone()) {
             const int status = refuse(opened, msg::kCannotRead);
             if (opened.reason() == common::Reason::DataTooShort)
@@ -160,6 +161,8 @@ int runConvert(const std::vector<std::string>& args) {
         }
         // A picture that read with a notice (a damaged fax code) is still converted.
         if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+        // So is one the reader had to reduce (16-bit samples, transparency).
+        if (!statusNotice.empty()) std::fprintf(stderr, "%s\n", statusNotice.c_str());
 
         for (const auto& [op, arg] : steps) {
             const std::string err = op->run(job, arg);

@@ -180,7 +180,7 @@ TEST_F(Fixture, OpenFailureKeepsCurrentPictureAndReports) {
               QString(msg::kCannotRead) + '\n' + QString::fromUtf8(msg::kRefusedUnknownFormat));
     EXPECT_TRUE(state.picture.hasPicture);
     EXPECT_EQ(state.picture.width(), 8u);
-    EXPECT_EQ(ui.fileRequests.back().kinds, 0x3763u);
+    EXPECT_EQ(ui.fileRequests.back().kinds, 0x7763u);
 
     // A readable file: asked once it has been read; "no" keeps the current picture.
     const std::string good = (dir / "y.PGM").string();
@@ -243,6 +243,38 @@ TEST_F(Fixture, OpeningAShortLargePictureFollowsTheSettingsLimit) {
     std::filesystem::remove_all(dir);
 }
 
+// A PNG that had to be reduced says so in the status band, once, without a box; the picture
+// saved as PNG again reads back without a word.
+TEST_F(Fixture, OpeningAReducedPngSaysSoInTheStatusBand) {
+    const auto dir = std::filesystem::temp_directory_path() / "vistarel-gui-png";
+    std::filesystem::create_directories(dir);
+    QImage rgba(6, 4, QImage::Format_RGBA64);
+    rgba.fill(QColor::fromRgba64(40000, 20000, 1000, 30000));
+    const std::string path = (dir / "halb.png").string();
+    ASSERT_TRUE(rgba.save(QString::fromStdString(path), "PNG"));
+
+    ui.files = {QString::fromStdString(path)};
+    ui.messages.clear();
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(state.picture.width(), 6u);
+    EXPECT_EQ(state.picture.pictureType, PictureType::TrueColour);
+    EXPECT_EQ(w->operationText(), QString::fromUtf8(msg::kPngNoticePrefix) +
+                                      QString::fromUtf8(msg::kPngReduced16) + ", " +
+                                      QString::fromUtf8(msg::kPngAlphaOnWhite));
+
+    const std::string saved = (dir / "weiss.PNG").string();
+    ui.files = {QString::fromStdString(saved)};
+    w->dispatch(CommandId::SavePicture);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    ui.files = {QString::fromStdString(saved)};
+    ui.answers = {true};
+    w->dispatch(CommandId::OpenPicture);
+    EXPECT_EQ(state.picture.width(), 6u);
+    EXPECT_EQ(w->operationText(), QString());
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Fixture, SaveRefusesExtensionsNotOfferedBeforeCreatingAnything) {
     answerNewPicture("8", "8", "14005");
     w->dispatch(CommandId::NewPicture);
@@ -257,7 +289,7 @@ TEST_F(Fixture, SaveRefusesExtensionsNotOfferedBeforeCreatingAnything) {
         EXPECT_FALSE(std::filesystem::exists(path)) << name;
         EXPECT_TRUE(state.picture.pictureModified);
     }
-    EXPECT_EQ(ui.fileRequests.back().kinds, 0x0101u);
+    EXPECT_EQ(ui.fileRequests.back().kinds, 0x4101u);
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -473,13 +474,15 @@ TEST_F(PictureFixture, CopyThenPasteGivesThePictureBackFromEveryForm) {
         ASSERT_NE(copied, nullptr);
         ASSERT_TRUE(copied->hasFormat(kPictureMimeType));
         ASSERT_TRUE(copied->hasFormat("image/bmp"));
+        ASSERT_TRUE(copied->hasFormat("image/png"));
         ASSERT_TRUE(copied->hasImage());
         QMimeData saved;
-        for (const QString& f : {QString(kPictureMimeType), QString("image/bmp")})
+        for (const QString& f :
+             {QString(kPictureMimeType), QString("image/bmp"), QString("image/png")})
             saved.setData(f, copied->data(f));
         saved.setImageData(copied->imageData());
-        for (const QString& form :
-             {QString(kPictureMimeType), QString("image/bmp"), QString("image")}) {
+        for (const QString& form : {QString(kPictureMimeType), QString("image/bmp"),
+                                    QString("image/png"), QString("image")}) {
             SCOPED_TRACE(form.toStdString() + " type " + std::to_string(int(type)));
             offerOnly(saved, form);
             makePicture(PictureType::Grey, 2, 2);
@@ -532,6 +535,40 @@ TEST_F(PictureFixture, ForeignImagesPasteAsTheNearestPictureType) {
     }
     EXPECT_EQ(state.picture.pictureRow(0)[0], 0xDF);  // pixel 2 black, the others white
     EXPECT_EQ(state.picture.pictureRow(0)[1] & 0xC0, 0xC0);
+}
+
+// A PNG on the clipboard is read by our own reader: 16-bit grey stays a grey picture.
+TEST_F(PictureFixture, PastedPngIsReadLikeAFile) {
+    QImage grey(4, 2, QImage::Format_Grayscale16);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            reinterpret_cast<uint16_t*>(grey.scanLine(y))[x] = uint16_t(x * 0x4040 + y * 0x0101);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(grey.save(&buffer, "PNG"));
+    auto* data = new QMimeData;
+    data->setData("image/png", png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    EXPECT_TRUE(w->action(CommandId::PastePicture)->isEnabled());
+    w->dispatch(CommandId::PastePicture);
+    ASSERT_TRUE(state.picture.hasPicture);
+    EXPECT_EQ(state.picture.pictureType, PictureType::Grey);
+    EXPECT_EQ(state.picture.width(), 4u);
+    EXPECT_EQ(state.picture.pictureRow(1)[3], 0xC1);  // 0xC1C1 rounded to 8 bits
+
+    // Without pHYs (the chunk cut out whole) the picture gets the program's 300 dpi.
+    const qsizetype phys = png.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    png.remove(phys - 4, 4 + 4 + 9 + 4);
+    auto* bare = new QMimeData;
+    bare->setData("image/png", png);
+    QGuiApplication::clipboard()->setMimeData(bare);
+    ui.answers = {true};
+    w->dispatch(CommandId::PastePicture);
+    ASSERT_EQ(state.picture.pictureType, PictureType::Grey);
+    EXPECT_EQ(document::readBitmapHeader(state.picture.bitmapInfo).xPixelsPerMetre,
+              document::kDefaultPixelsPerMetre);
 }
 
 TEST_F(PictureFixture, DamagedBlockIsRefusedAndThePictureStays) {

@@ -328,9 +328,9 @@ inline constexpr const char* kProgramHelp =
     "Aufruf: vistarel [OPTIONEN] [DATEI ...]\n"
     "Bilder bearbeiten und darüber zeichnen.\n"
     "\n"
-    "Dateien .TIF .JPG .GIF .BMP .PCX .PGM .PPM .IMG .MAC .VID öffnet das Programm als Bild,\n"
-    ".VMG-Dateien als Grafik. Läuft das Programm schon, übernimmt es die Dateien und kommt nach\n"
-    "vorn.\n"
+    "Dateien .TIF .JPG .PNG .GIF .BMP .PCX .PGM .PPM .IMG .MAC .VID öffnet das Programm als\n"
+    "Bild, .VMG-Dateien als Grafik. Läuft das Programm schon, übernimmt es die Dateien und\n"
+    "kommt nach vorn.\n"
     "\n"
     "Optionen:\n"
     "  -h, --help     diese Hilfe zeigen\n"
@@ -354,5 +354,12 @@ inline constexpr const char* kOpenPart = "Bildteil öffnen";
 inline constexpr const char* kPlacePart = "Bildteil positionieren";
 inline constexpr const char* kDistortMemory =
     "Für diese Operation steht nicht genug Speicher zur Verfügung";
+
+// What the PNG reader reduced, said once in the status band after opening: the parts are
+// joined after the prefix with ", ".
+inline constexpr const char* kPngNoticePrefix = "PNG: ";
+inline constexpr const char* kPngReduced16 = "16 Bit pro Kanal auf 8 Bit reduziert";
+inline constexpr const char* kPngAlphaOnWhite = "Transparenz auf Weiß gesetzt";
+inline constexpr const char* kPngPaletteAlphaDropped = "Transparenz der Palette nicht übernommen";
 
 }  // namespace vistarel::msg

@@ -42,7 +42,8 @@ Outcome openPictureFile(const std::string& path, document::Picture& picture,
                         vector::Drawing& drawing, common::Progress& progress, std::string& notice,
                         const common::ReadLimits& limits,
                         const std::function<bool()>& confirmReplace,
-                        const std::function<StoredDrawing()>& chooseStoredDrawing) {
+                        const std::function<StoredDrawing()>& chooseStoredDrawing,
+                        std::string* statusNotice) {
     PictureFile in;
     in.limits = limits;
     bool drawingModified = picture.drawingModified;
@@ -76,6 +77,7 @@ Outcome openPictureFile(const std::string& path, document::Picture& picture,
     applyDefaultResolution(picture);
     document::discardUndo(picture);
     notice = std::move(in.notice);
+    if (statusNotice) *statusNotice = std::move(in.statusNotice);
     return Outcome::done();
 }
 

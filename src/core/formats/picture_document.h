@@ -31,16 +31,19 @@ namespace vistarel::formats {
 // confirmReplace, when given, is asked once the file has been read and before anything is
 // committed ("replace the current picture?"), so that nobody is asked about a file that then
 // cannot be read; false gives cancelled.
+// statusNotice, when given, receives what the reader reduced to hold the file (see
+// PictureFile::statusNotice), for the status band.
 // chooseStoredDrawing, when given, is asked after that when the file carries objects and the
 // drawing already has some (the same file opened twice would otherwise draw everything twice):
 // Replace empties the drawing first and leaves it unmodified, Add puts the file's objects
 // behind the drawing's, Cancel gives cancelled with nothing changed. Without it they are added.
 enum class StoredDrawing { Add, Replace, Cancel };
-common::Outcome openPictureFile(
-    const std::string& path, document::Picture& picture, vector::Drawing& drawing,
-    common::Progress& progress, std::string& notice, const common::ReadLimits& limits = {},
-    const std::function<bool()>& confirmReplace = nullptr,
-    const std::function<StoredDrawing()>& chooseStoredDrawing = nullptr);
+common::Outcome openPictureFile(const std::string& path, document::Picture& picture,
+                                vector::Drawing& drawing, common::Progress& progress,
+                                std::string& notice, const common::ReadLimits& limits = {},
+                                const std::function<bool()>& confirmReplace = nullptr,
+                                const std::function<StoredDrawing()>& chooseStoredDrawing = nullptr,
+                                std::string* statusNotice = nullptr);
 
 // Writes the picture with the writer of the path's upper-cased extension (a TIFF file also
 // carries the drawing's objects) and puts the bytes in place through a temporary file renamed

@@ -8,6 +8,7 @@
 #include "core/formats/macpaint_reader.h"
 #include "core/formats/netpbm_writer.h"
 #include "core/formats/pcx_reader.h"
+#include "core/formats/png.h"
 #include "core/formats/pnm_reader.h"
 #include "core/formats/tiff_reader.h"
 #include "core/formats/tiff_writer.h"
@@ -30,6 +31,7 @@ const FormatEntry kFormats[] = {
     {".IMG", readGemPicture, nullptr},
     {".MAC", readMacPaintPicture, nullptr},
     {".JPG", readJpegPicture, writeJpegPicture},
+    {".PNG", readPngPicture, writePngPicture},
 };
 
 const FormatEntry* find(const std::string& ext) {

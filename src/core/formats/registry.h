@@ -29,6 +29,9 @@ struct PictureFile {
     // A notice about a file that was still read (a damaged fax code ended the picture early),
     // shown once the picture is in place.
     std::string notice;
+    // What the reader had to reduce to hold the file (16-bit samples, transparency), said
+    // once in the status band rather than in a box.
+    std::string statusNotice;
 };
 
 // TIFF compressions we read; all but CCITT modified Huffman we also write.

@@ -214,9 +214,10 @@ const KindEntry kKindEntries[] = {
     {kinds::Dxf, "DXF-Grafik(*.DXF)", "*.DXF"},
     {kinds::Svg, "SVG-Grafik(*.SVG)", "*.SVG"},
     {kinds::Pdf, "PDF-Dokument(*.PDF)", "*.PDF"},
-    {0, "Alle Formate", "*.TIF;*.JPG;*.BMP;*.VID;*.GIF;*.PCX;*.P?M;*.IMG;*.MAC"},
+    {0, "Alle Formate", "*.TIF;*.JPG;*.PNG;*.BMP;*.VID;*.GIF;*.PCX;*.P?M;*.IMG;*.MAC"},
     {kinds::Tif, "TIFF-Bild(*.TIF)", "*.TIF"},
     {kinds::Jpg, "JPEG-Bild(*.JPG)", "*.JPG"},
+    {kinds::Png, "PNG-Bild(*.PNG)", "*.PNG"},
     {kinds::Bmp, "Windows-Bild(*.BMP)", "*.BMP"},
     {kinds::Vid, "Vidolux-Bild(*.VID)", "*.VID"},
     {kinds::Gif, "GIF-Bild(*.GIF)", "*.GIF"},
@@ -261,7 +262,7 @@ std::string filterExtension(const FileFilter& f) {
 
 size_t initialFilterIndex(const std::vector<FileFilter>& filters, const std::string& lastExt) {
     static const char* const kRemembered[] = {".TIF", ".JPG", ".BMP", ".VID",
-                                              ".GIF", ".PCX", ".IMG"};
+                                              ".GIF", ".PCX", ".IMG", ".PNG"};
     if (std::find(std::begin(kRemembered), std::end(kRemembered), lastExt) == std::end(kRemembered))
         return 0;
     const std::string pattern = "*" + lastExt;
@@ -285,11 +286,11 @@ bool extensionOffered(unsigned k, const std::string& ext) {
 unsigned pictureSaveKinds(PictureType type, int width, int height) {
     switch (type) {
         case PictureType::Grey:
-            return (width >= 640 && height >= 576) ? 0x0303u : 0x0301u;
+            return ((width >= 640 && height >= 576) ? 0x0303u : 0x0301u) | kinds::Png;
         case PictureType::TrueColour:
-            return 0x0301u;
+            return 0x0301u | kinds::Png;
         default:
-            return 0x0101u;
+            return 0x0101u | kinds::Png;
     }
 }
 

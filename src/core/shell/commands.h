@@ -151,10 +151,10 @@ std::string viewText(int zoom, bool maskActive, bool previewMode);
 namespace kinds {
 inline constexpr unsigned Tif = 0x0001, Vid = 0x0002, Vmg = 0x0004, Eps = 0x0008, Cgm = 0x0010,
                           Img = 0x0020, Mac = 0x0040, Gra = 0x0080, Bmp = 0x0100, Jpg = 0x0200,
-                          Pnm = 0x0400, Dxf = 0x0800, Gif = 0x1000, Pcx = 0x2000;
+                          Pnm = 0x0400, Dxf = 0x0800, Gif = 0x1000, Pcx = 0x2000, Png = 0x4000;
 // SVG, and PDF, which only the program writes (it paints through Qt).
 inline constexpr unsigned Svg = 0x10000, Pdf = 0x20000;
-inline constexpr unsigned OpenPicture = 0x3763;
+inline constexpr unsigned OpenPicture = 0x7763;
 }  // namespace kinds
 
 struct FileFilter {

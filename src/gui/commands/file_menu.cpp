@@ -64,11 +64,13 @@ void cmdOpenPicture(MainWindow& w) {
                                         shell::DialogMode::Open);
     // The question about the current picture comes once the file has been read. The folder is
     // where the next dialog starts, whether or not this file could be read.
+    // Opening leaves the status band to what it says about the file read.
     if (path) {
         openPictureFile(w, *path);
         st.settings.pictureDirectory = st.dialogDirectory;
+    } else {
+        w.setStatusText("");
     }
-    w.setStatusText("");
 }
 
 void cmdSavePicture(MainWindow& w) {
@@ -239,7 +241,7 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     w.setBusy(true);
     w.canvas()->setBusy(true);
     // The current picture stays until the new one is completely read.
-    std::string notice;
+    std::string notice, statusNotice;
     const auto confirmReplace = [&w, had = state.picture.hasPicture] {
         if (!had) return true;
         QApplication::restoreOverrideCursor();
@@ -262,9 +264,10 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
                : choice == 1 ? formats::StoredDrawing::Add
                              : formats::StoredDrawing::Cancel;
     };
-    const common::Outcome opened = formats::openPictureFile(
-        path, state.picture, state.drawing, w.progress(), notice,
-        common::ReadLimits{state.settings.maxPaddedPixels}, confirmReplace, chooseStored);
+    const common::Outcome opened =
+        formats::openPictureFile(path, state.picture, state.drawing, w.progress(), notice,
+                                 common::ReadLimits{state.settings.maxPaddedPixels}, confirmReplace,
+                                 chooseStored, &statusNotice);
     w.setBusy(false);
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();
@@ -281,6 +284,8 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     } else if (!opened.isCancelled()) {
         w.ui().message(openRefusalText(opened, msg::kCannotRead), BoxIcon::Error, BoxButtons::Ok);
     }
+    // What the reader reduced (16-bit samples, transparency) is said once, in the status band.
+    w.setStatusText(opened.isDone() ? QString::fromStdString(statusNotice) : QString());
     w.canvas()->requestFullRepaint();
     w.updateMenuState();
     return opened.isDone();

@@ -13,6 +13,7 @@
 #include "core/common/progress.h"
 #include "core/document/clipboard_dib.h"
 #include "core/formats/bmp.h"
+#include "core/formats/png.h"
 #include "core/formats/registry.h"
 
 namespace vistarel::gui {
@@ -23,6 +24,7 @@ using document::PictureType;
 namespace {
 
 constexpr const char* kBmpMimeType = "image/bmp";
+constexpr const char* kPngMimeType = "image/png";
 constexpr size_t kFileHeaderSize = 14;
 
 QByteArray bytesOf(std::span<const uint8_t> v) {
@@ -116,6 +118,35 @@ bool readBmpBytes(const QByteArray& bytes, Picture& out) {
     // Some programs offer the bitmap without its file header.
     return document::decodeDib(spanOf(bytes), document::kPixelsBehindPalette, out, nullptr)
         .isDone();
+}
+
+// A PNG file through our own reader, as "Bild öffnen" reads it.
+bool readPngBytes(const QByteArray& bytes, Picture& out) {
+    common::Progress quiet;
+    formats::PictureFile file;
+    if (!formats::readPngPicture(spanOf(bytes), file, quiet).isDone() || !file.picture.hasPicture)
+        return false;
+    // A PNG without a resolution gets the program's 300 dpi, as a bitmap without one does.
+    auto h = document::readBitmapHeader(file.picture.bitmapInfo);
+    if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+        h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
+        document::writeBitmapHeader(file.picture.bitmapInfo, h);
+    }
+    out = std::move(file.picture);
+    return true;
+}
+
+// The picture as a PNG file by our own writer; empty when it cannot be written.
+QByteArray pngFileOf(const Picture& pic) {
+    common::Progress quiet;
+    common::ByteBlock file;
+    vector::Drawing none;
+    try {
+        if (!formats::writePngPicture(pic, none, {}, file, quiet).isDone()) return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return bytesOf(file);
 }
 
 }  // namespace
@@ -215,6 +246,7 @@ bool pictureOfMimeData(const QMimeData& data, Picture& out) {
         document::unpackPicture(spanOf(data.data(kPictureMimeType)), out))
         return true;
     if (data.hasFormat(kBmpMimeType) && readBmpBytes(data.data(kBmpMimeType), out)) return true;
+    if (data.hasFormat(kPngMimeType) && readPngBytes(data.data(kPngMimeType), out)) return true;
     if (data.hasImage() && pictureOfImage(qvariant_cast<QImage>(data.imageData()), out))
         return true;
     document::freePicture(out);
@@ -223,8 +255,8 @@ bool pictureOfMimeData(const QMimeData& data, Picture& out) {
 
 bool clipboardOffersPicture() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data &&
-           (data->hasFormat(kPictureMimeType) || data->hasFormat(kBmpMimeType) || data->hasImage());
+    return data && (data->hasFormat(kPictureMimeType) || data->hasFormat(kBmpMimeType) ||
+                    data->hasFormat(kPngMimeType) || data->hasImage());
 }
 
 bool copyPictureToClipboard(const Picture& pic) {
@@ -234,6 +266,9 @@ bool copyPictureToClipboard(const Picture& pic) {
     data->setData(kPictureMimeType, bytesOf(block));
     data->setData(kBmpMimeType, bmpFileOf(block, pic.pictureType));
     common::ByteBlock().swap(block);
+    // Our own PNG beside the image, so that the four types arrive as they are (1-bit grey,
+    // grey, palette, colour) with their resolution.
+    if (const QByteArray png = pngFileOf(pic); !png.isEmpty()) data->setData(kPngMimeType, png);
     const QImage img = imageOfPicture(pic);
     if (!img.isNull()) data->setImageData(img);
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -1,6 +1,7 @@
-// The picture on the system clipboard. Copy offers three forms: our packed block under a
-// private type (exact, read back first), a BMP file and an image (other programs take PNG).
-// Paste takes our block, else a BMP, else any image the clipboard can give. Every form is
+// The picture on the system clipboard. Copy offers four forms: our packed block under a
+// private type (exact, read back first), a BMP file, a PNG file by our own writer and an
+// image (for whatever else other programs ask). Paste takes our block, else a BMP, else a PNG
+// through our own reader, else any image the clipboard can give. Every form is
 // decoded into a fresh picture, which replaces the current one only when complete.
 #pragma once
 

@@ -18,9 +18,9 @@ struct Corpus {
 TEST(FuzzCorpus, EverySeedDecodesOrIsRefusedSafely) {
     const std::filesystem::path root =
         std::filesystem::path(VISTAREL_TEST_DATA) / ".." / ".." / "fuzz" / "corpus";
-    const Corpus corpora[] = {{"gif", ".GIF"},           {"bmp", ".BMP"},     {"pcx", ".PCX"},
-                              {"pnm", ".PGM"},           {"gem_img", ".IMG"}, {"macpaint", ".MAC"},
-                              {"clipboard_dib", nullptr}};
+    const Corpus corpora[] = {{"gif", ".GIF"}, {"bmp", ".BMP"},           {"pcx", ".PCX"},
+                              {"pnm", ".PGM"}, {"gem_img", ".IMG"},       {"macpaint", ".MAC"},
+                              {"png", ".PNG"}, {"clipboard_dib", nullptr}};
     for (const auto& c : corpora) {
         SCOPED_TRACE(c.folder);
         ASSERT_TRUE(std::filesystem::is_directory(root / c.folder));

@@ -201,11 +201,12 @@ TEST(CommandTable, EachCommandOnceAndOnlyTheSettingsCarryCheckMarks) {
 
 TEST(FileKinds, FiltersAndOfferedExtensions) {
     const auto open = fileFilters(kinds::OpenPicture, DialogMode::Open);
-    ASSERT_EQ(open.size(), 11u);
+    ASSERT_EQ(open.size(), 12u);
     EXPECT_EQ(open[0].description, "Alle Formate");
     EXPECT_EQ(open[1].description, "TIFF-Bild(*.TIF)");
-    EXPECT_EQ(open[7].patterns, "*.PGM");
-    EXPECT_EQ(open[8].patterns, "*.PPM");
+    EXPECT_EQ(open[3].description, "PNG-Bild(*.PNG)");
+    EXPECT_EQ(open[8].patterns, "*.PGM");
+    EXPECT_EQ(open[9].patterns, "*.PPM");
     EXPECT_EQ(fileFilters(kinds::Tif, DialogMode::Open).size(), 1u);  // no "Alle Formate"
     EXPECT_EQ(fileFilters(0x0303, DialogMode::Save).size(), 4u);
     const auto drawing = fileFilters(0x081C, DialogMode::Save);
@@ -220,6 +221,7 @@ TEST(FileKinds, FiltersAndOfferedExtensions) {
     EXPECT_EQ(exports[5].description, "PDF-Dokument(*.PDF)");
     EXPECT_EQ(defaultExtension(0x081C | kinds::Svg | kinds::Pdf), "VMG");
     EXPECT_EQ(initialFilterIndex(open, ".JPG"), 2u);
+    EXPECT_EQ(initialFilterIndex(open, ".PNG"), 3u);
     EXPECT_EQ(initialFilterIndex(open, ".PGM"), 0u);
     EXPECT_EQ(defaultExtension(0x0080), "GRA");
     EXPECT_EQ(defaultExtension(0x081C), "VMG");
@@ -236,4 +238,7 @@ TEST(FileKinds, SaveKindsByPicture) {
     EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::BlackWhite, 10, 10), ".JPG"));
     EXPECT_TRUE(extensionOffered(pictureSaveKinds(PictureType::Palette, 10, 10), ".BMP"));
     EXPECT_FALSE(extensionOffered(pictureSaveKinds(PictureType::Palette, 10, 10), ".XYZ"));
+    for (auto t : {PictureType::BlackWhite, PictureType::Grey, PictureType::Palette,
+                   PictureType::TrueColour})
+        EXPECT_TRUE(extensionOffered(pictureSaveKinds(t, 10, 10), ".PNG")) << int(t);
 }
