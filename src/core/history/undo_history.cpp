@@ -283,6 +283,18 @@ bool EditTracker::keepWholePicture(const Picture& p, const std::string& title, u
     return true;
 }
 
+void EditTracker::commitDrawing(const Drawing& d, UndoHistory& h, const std::string& label) {
+    if (sameObjects(d.objects, objects_)) {
+        objects_.assign(d.objects.begin(), d.objects.end());  // the marks follow
+        return;
+    }
+    Step step;
+    step.label = label;
+    step.drawing = DrawingState{std::move(objects_)};
+    h.push(std::move(step));
+    objects_.assign(d.objects.begin(), d.objects.end());
+}
+
 void EditTracker::commit(Picture& p, Drawing& d, UndoHistory& h, const std::string& label) {
     Step step;
     step.label = label;

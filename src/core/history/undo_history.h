@@ -135,6 +135,9 @@ public:
     // state (nothing when nothing changed), then rebases. A picture replaced without a copy
     // cannot be taken back: the history starts afresh.
     void commit(document::Picture& p, vector::Drawing& d, UndoHistory& h, const std::string& label);
+    // While a drawing tool runs on: each finished object or move becomes a step of its own.
+    // The picture's part stays open until the session's commit.
+    void commitDrawing(const vector::Drawing& d, UndoHistory& h, const std::string& label);
 
 private:
     bool hasPicture_ = false;

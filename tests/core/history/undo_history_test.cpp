@@ -342,3 +342,28 @@ TEST(UndoHistory, DefaultBudgetIsAShareOfTheMachine) {
     EXPECT_GE(b, 64 * kMiB);
     EXPECT_LE(b, 4096 * kMiB);
 }
+
+// A drawing tool that runs on: each finished object is a step of its own, the pixels the
+// session changed are one step at its end.
+TEST(UndoHistory, ToolSessionStepsPerObject) {
+    World w;
+    ASSERT_TRUE(document::newPicture(w.p, PictureType::Grey, 8, 8));
+    w.t.rebase(w.p, w.d);
+    paintRows(w.p, 1, 1, 5);
+    w.d.appendObject(line(0, 0, 1, 1));
+    w.t.commitDrawing(w.d, w.h, "Linie zeichnen");
+    w.d.objectAt(0).selected = 1;  // marking alone is no step
+    w.t.commitDrawing(w.d, w.h, "Linie zeichnen");
+    w.d.appendObject(line(2, 2, 3, 3));
+    w.t.commitDrawing(w.d, w.h, "Linie zeichnen");
+    w.t.commit(w.p, w.d, w.h, "Linie zeichnen");
+    EXPECT_EQ(w.h.undoCount(), 3u);
+    EXPECT_TRUE(w.h.undo(w.p, w.d, w.title).picture);
+    EXPECT_EQ(w.p.pictureRow(1)[0], 0xFF);
+    EXPECT_EQ(w.d.objectCount(), 2);
+    EXPECT_TRUE(w.h.undo(w.p, w.d, w.title).drawing);
+    EXPECT_EQ(w.d.objectCount(), 1);
+    EXPECT_EQ(w.d.selectedCount, 1);
+    EXPECT_TRUE(w.h.undo(w.p, w.d, w.title).drawing);
+    EXPECT_EQ(w.d.objectCount(), 0);
+}
