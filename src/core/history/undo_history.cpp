@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -255,13 +256,12 @@ void EditTracker::rebase(const Picture& p, const Drawing& d) {
     undoSerial_ = p.undoSerial;
     objects_.assign(d.objects.begin(), d.objects.end());
     whole_.reset();
+    wholeRefused_ = false;
 }
 
-bool EditTracker::keepWholePicture(const Picture& p, const std::string& title, uint64_t budget) {
-    if (whole_) return true;
-    const uint64_t bytes =
-        p.hasPicture ? uint64_t{p.pixels.size()} + p.maskBits.size() + kStepOverhead : 0;
-    if (bytes > budget) return false;
+namespace {
+
+PictureState copyPicture(const Picture& p, const std::string& title) {
     PictureState s;
     s.hasPicture = p.hasPicture;
     s.type = p.pictureType;
@@ -279,8 +279,22 @@ bool EditTracker::keepWholePicture(const Picture& p, const std::string& title, u
     s.maskInfo = p.maskInfo;
     s.currentPath = p.currentPath;
     s.title = title;
-    whole_ = std::move(s);
-    return true;
+    return s;
+}
+
+}  // namespace
+
+bool EditTracker::keepWholePicture(const Picture& p, const std::string& title, uint64_t budget) {
+    if (whole_) return true;
+    const uint64_t bytes =
+        p.hasPicture ? uint64_t{p.pixels.size()} + p.maskBits.size() + kStepOverhead : 0;
+    try {
+        if (bytes <= budget) whole_ = copyPicture(p, title);
+    } catch (const std::bad_alloc&) {
+    }
+    // Without the copy the edit still runs; the history starts afresh after it.
+    wholeRefused_ = !whole_;
+    return !wholeRefused_;
 }
 
 void EditTracker::commitDrawing(const Drawing& d, UndoHistory& h, const std::string& label) {
@@ -288,56 +302,69 @@ void EditTracker::commitDrawing(const Drawing& d, UndoHistory& h, const std::str
         objects_.assign(d.objects.begin(), d.objects.end());  // the marks follow
         return;
     }
-    Step step;
-    step.label = label;
-    step.drawing = DrawingState{std::move(objects_)};
-    h.push(std::move(step));
+    try {
+        Step step;
+        step.label = label;
+        step.drawing = DrawingState{std::move(objects_)};
+        h.push(std::move(step));
+    } catch (const std::bad_alloc&) {
+        h.clear();
+    }
     objects_.assign(d.objects.begin(), d.objects.end());
 }
 
 void EditTracker::commit(Picture& p, Drawing& d, UndoHistory& h, const std::string& label) {
-    Step step;
-    step.label = label;
-    bool lost = false;
-    const bool sameShape =
-        p.hasPicture == hasPicture_ &&
-        (!p.hasPicture || (p.pictureType == type_ && p.width() == width_ && p.height() == height_ &&
-                           p.descriptor.imageBytes == imageBytes_));
-    if (whole_) {
-        if (pictureDiffers(*whole_, p)) step.picture = std::move(*whole_);
-    } else if (!sameShape) {
-        lost = true;  // replaced, and the old picture is gone
-    } else if (p.hasPicture) {
-        const size_t n = p.descriptor.imageBytes;
-        bool pixelsChanged = false;
-        if (p.undoSerial != undoSerial_ && p.undoValid) {
-            // A copy larger than the budget is not taken at all.
-            if (p.undoPixels.size() < n || p.pixels.size() < n ||
-                uint64_t{n} + kStepOverhead > h.budget())
-                lost = true;
-            else
-                pixelsChanged = std::memcmp(p.pixels.data(), p.undoPixels.data(), n) != 0;
-        }
-        const bool paletteChanged = !samePalette(p.bitmapInfo, bitmapInfo_);
-        if (!lost && (pixelsChanged || paletteChanged)) {
-            PixelState s;
-            s.type = p.pictureType;
-            s.width = p.width();
-            s.height = p.height();
-            s.imageBytes = p.descriptor.imageBytes;
-            if (pixelsChanged) {
-                s.pixels = std::make_unique_for_overwrite<uint8_t[]>(n);
-                std::memcpy(s.pixels.get(), p.undoPixels.data(), n);
+    const auto record = [&] {
+        Step step;
+        step.label = label;
+        bool lost = false;
+        const bool sameShape =
+            p.hasPicture == hasPicture_ &&
+            (!p.hasPicture || (p.pictureType == type_ && p.width() == width_ &&
+                               p.height() == height_ && p.descriptor.imageBytes == imageBytes_));
+        if (whole_) {
+            if (pictureDiffers(*whole_, p)) step.picture = std::move(*whole_);
+        } else if (!sameShape || wholeRefused_) {
+            lost = true;  // replaced, and the old picture is gone
+        } else if (p.hasPicture) {
+            const size_t n = p.descriptor.imageBytes;
+            bool pixelsChanged = false;
+            if (p.undoSerial != undoSerial_ && p.undoValid) {
+                // A copy larger than the budget is not taken at all.
+                if (p.undoPixels.size() < n || p.pixels.size() < n ||
+                    uint64_t{n} + kStepOverhead > h.budget())
+                    lost = true;
+                else
+                    pixelsChanged = std::memcmp(p.pixels.data(), p.undoPixels.data(), n) != 0;
             }
-            s.bitmapInfo = bitmapInfo_;
-            step.pixels = std::move(s);
+            const bool paletteChanged = !samePalette(p.bitmapInfo, bitmapInfo_);
+            if (!lost && (pixelsChanged || paletteChanged)) {
+                PixelState s;
+                s.type = p.pictureType;
+                s.width = p.width();
+                s.height = p.height();
+                s.imageBytes = p.descriptor.imageBytes;
+                if (pixelsChanged) {
+                    s.pixels = std::make_unique_for_overwrite<uint8_t[]>(n);
+                    std::memcpy(s.pixels.get(), p.undoPixels.data(), n);
+                }
+                s.bitmapInfo = bitmapInfo_;
+                step.pixels = std::move(s);
+            }
         }
-    }
-    if (!sameObjects(d.objects, objects_)) step.drawing = DrawingState{std::move(objects_)};
-    if (lost)
+        if (!sameObjects(d.objects, objects_)) step.drawing = DrawingState{std::move(objects_)};
+        if (lost)
+            h.clear();
+        else if (step.pixels || step.picture || step.drawing)
+            h.push(std::move(step));
+    };
+    try {
+        record();
+    } catch (const std::bad_alloc&) {
+        // No memory for the step: the edit stays, and the steps before it cannot be reached
+        // in order any more.
         h.clear();
-    else if (step.pixels || step.picture || step.drawing)
-        h.push(std::move(step));
+    }
     rebase(p, d);
 }
 

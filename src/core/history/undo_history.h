@@ -147,6 +147,9 @@ private:
     uint64_t undoSerial_ = 0;
     std::vector<vector::VectorObject> objects_;
     std::optional<PictureState> whole_;
+    // A copy was wanted but could not be had: whatever the edit does to the picture cannot be
+    // taken back, and the steps before it must not be applied to what it leaves.
+    bool wholeRefused_ = false;
 };
 
 }  // namespace vistarel::history
