@@ -14,6 +14,7 @@ RANKS="common=0
 document=1 settings=1
 processing=2 vector=2
 formats=3
+history=3
 tools=4 export=4 print=4 display=4 video=4
 shell=5"
 

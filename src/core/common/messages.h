@@ -158,6 +158,8 @@ inline constexpr const char* kStatusEqualise = "Histogrammausgleich";
 inline constexpr const char* kStatusMirrorHorizontal = "Horizontal spiegeln";
 inline constexpr const char* kStatusMirrorVertical = "Vertikal spiegeln";
 inline constexpr const char* kStatusRotate = "90 Grad drehen";
+// The undo button's tip names the step it takes back: "Rückgängig: Schärfen".
+inline constexpr const char* kUndoVerb = "Rückgängig";
 inline constexpr const char* kStatusMakeMask = "Maskierung erzeugen";
 inline constexpr const char* kStatusBrushSettings = "Einstellen der Pinselparamter";
 inline constexpr const char* kStatusApplyParameters = "Parameter übernehmen";

@@ -198,6 +198,7 @@ void saveUndo(Picture& p) {
     const size_t n = std::min<size_t>(p.descriptor.imageBytes, p.pixels.size());
     std::memcpy(p.undoPixels.data(), p.pixels.data(), n);
     p.undoValid = true;
+    ++p.undoSerial;
 }
 
 void restoreUndo(Picture& p) {

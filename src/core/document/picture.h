@@ -96,6 +96,7 @@ struct Picture {
     PixelBytes pixels;
     UndoBytes undoPixels;
     bool undoValid = false;
+    uint64_t undoSerial = 0;  // counts saveUndo calls: the undo history sees pixel edits by it
     std::array<uint8_t, kBitmapInfoSize> bitmapInfo{};
     uint16_t maskState = 0;  // 0 none, 1 mask in maskBits, >1 also held as a display bitmap
     PixelBytes maskBits;

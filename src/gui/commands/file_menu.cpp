@@ -20,6 +20,7 @@
 #include "gui/shell/new_picture_dialog.h"
 #include "gui/shell/save_dialogs.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 
 namespace vistarel::gui {
 
@@ -50,6 +51,7 @@ void cmdNewPicture(MainWindow& w) {
         return;
     }
     pic.pictureModified = false;
+    w.undoKeeper().startNewHistory();
     w.setWindowTitle(msg::kTitle);
     w.fitZoom();
     w.canvas()->requestFullRepaint();
@@ -272,6 +274,7 @@ bool openPictureFile(MainWindow& w, const std::string& path) {
     w.canvas()->setBusy(false);
     QApplication::restoreOverrideCursor();
     if (opened.isDone()) {
+        w.undoKeeper().startNewHistory();
         w.fitZoom();
         state.fileTitle = common::fileTitleOf(path);
         rememberRecentFile(w, path);

@@ -16,6 +16,7 @@
 #include "gui/commands/menus.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 
 namespace vistarel::gui {
 
@@ -82,7 +83,10 @@ void fillRecentMenu(MainWindow& w, QMenu* menu) {
 bool openDocumentFile(MainWindow& w, const std::string& given) {
     const std::string path =
         QFileInfo(QString::fromStdString(given)).absoluteFilePath().toStdString();
-    if (common::upperExtension(path) == ".VMG") return openDrawingFile(w, path);
+    if (common::upperExtension(path) == ".VMG") {
+        w.undoKeeper().setLabel(UndoKeeper::commandLabel(shell::CommandId::OpenDrawing));
+        return openDrawingFile(w, path);
+    }
     if (!openPictureFile(w, path)) return false;
     // The next picture dialog starts where this file came from.
     w.state().settings.pictureDirectory = common::directoryOf(path);

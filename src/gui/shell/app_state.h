@@ -7,6 +7,7 @@
 #include "core/display/display_tables.h"
 #include "core/display/view.h"
 #include "core/document/picture.h"
+#include "core/history/undo_history.h"
 #include "core/settings/settings.h"
 #include "core/tools/brush.h"
 #include "core/tools/text_tool.h"
@@ -40,6 +41,7 @@ inline settings::BrushValues valuesFromBrush(const tools::BrushSettings& b) {
 struct AppState {
     document::Picture picture;
     vector::Drawing drawing;
+    history::UndoHistory undoHistory;  // steps of undo and redo over both
     display::View view;
     display::DisplayTables displayTables;
     settings::Settings settings;

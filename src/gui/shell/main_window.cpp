@@ -26,6 +26,7 @@
 #include "gui/shell/status_band.h"
 #include "gui/shell/title_fit.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 #include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
@@ -112,7 +113,11 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     feedback_ = std::make_unique<CanvasFeedback>(canvas_);
     toolHost_ = std::make_unique<ToolHost>(state_, canvas_, *feedback_);
     toolHost_->uiScale = uiScale_;
+    undo_ = std::make_unique<UndoKeeper>(*this);
+    toolHost_->onStarted = [this] { undo_->toolStarted(); };
+    toolHost_->onStepDone = [this] { undo_->toolStepDone(); };
     toolHost_->onEnded = [this](int button) {
+        undo_->toolEnded();
         palette_->releaseButton(button);
         updateMenuState();
     };
@@ -150,6 +155,26 @@ MainWindow::MainWindow(AppState& state, UiServices& ui) : state_(state), ui_(ui)
     connect(esc, &QShortcut::activated, this, [this] {
         if (state_.helpMode) leaveHelpMode();
     });
+    // Undo and redo: the keys of every Linux editor, as window actions like the accelerators
+    // (no menu item carries them).
+    const std::pair<QList<QKeySequence>, bool> undoKeys[] = {
+        {{QKeySequence("Ctrl+Z")}, false},
+        {{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}, true}};
+    for (const auto& [keys, forward] : undoKeys) {
+        auto* a = new QAction(this);
+        a->setObjectName(forward ? "redo" : "undo");
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        const bool redo = forward;
+        connect(a, &QAction::triggered, this, [this, redo] {
+            if (state_.helpMode) return;
+            if (redo)
+                undo_->redo();
+            else
+                undo_->undo();
+        });
+        addAction(a);
+    }
     // Arrow keys scroll the canvas by half a page.
     const std::tuple<Qt::Key, display::Axis, int> arrows[] = {
         {Qt::Key_Left, display::Axis::Horizontal, display::kScrollHalfBack},
@@ -274,6 +299,7 @@ void MainWindow::dispatch(shell::CommandId id) {
     const auto it = handlers_.find(id);
     if (it == handlers_.end()) return;
     if (auto* a = action(id); a && !a->isEnabled()) return;
+    undo_->beforeCommand(id);
     runGuarded(it->second);
 }
 
@@ -335,6 +361,9 @@ void MainWindow::runGuarded(const std::function<void()>& fn) {
         progress_.close();
         ui_.message(msg::kOutOfMemory, BoxIcon::None, BoxButtons::Ok);
     }
+    // What the command changed becomes one step of undo (also after running out of memory: the
+    // picture is as the operation left it).
+    if (undo_) undo_->afterCommand();
     updateMenuState();
 }
 
@@ -362,6 +391,7 @@ void MainWindow::updateMenuState() {
         }
         state_.paintColour = c;
     }
+    if (palette_ && undo_) undo_->refreshButton();
     if (palette_) palette_->repaintButton(button::Undo);
     // The Info window stays open beside the work and follows it.
     if (info_ && info_->isVisible()) info_->refresh();

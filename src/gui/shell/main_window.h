@@ -29,6 +29,7 @@ class ToolHost;
 class CanvasFeedback;
 class PictureBar;
 class InfoDialog;
+class UndoKeeper;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -86,6 +87,7 @@ public:
     // The "Info" window, opened or brought to the front; it stays until closed.
     InfoDialog* showInfo();
     ToolHost& toolHost() { return *toolHost_; }
+    UndoKeeper& undoKeeper() { return *undo_; }
     // Shows the help topic of a palette button (help mode).
     void showHelpForButton(int context);
     // The help window at a topic (0: the contents).
@@ -129,6 +131,7 @@ private:
     QString hoverText_;
     std::unique_ptr<CanvasFeedback> feedback_;
     std::unique_ptr<ToolHost> toolHost_;
+    std::unique_ptr<UndoKeeper> undo_;
     common::Progress progress_;
     friend class ShellArea;
 };

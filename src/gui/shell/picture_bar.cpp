@@ -13,6 +13,7 @@
 #include "gui/commands/command_support.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 #include "gui/tools/tool_host.h"
 #include "gui/tools/tool_palette.h"
 
@@ -187,6 +188,8 @@ void PictureBar::clickSlot(int slot) {
             return;
         std::string name;
         BarResult r;
+        window_.undoKeeper().keepWholePicture(
+            UndoKeeper::commandLabel(shell::CommandId::PictureBar));
         {
             WaitCursor wait;
             r = store_.takeOut(n, st.picture, name);

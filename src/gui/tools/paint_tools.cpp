@@ -5,6 +5,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 #include "gui/tools/brush_dialogs.h"
 #include "gui/tools/tool_families.h"
 #include "gui/tools/tool_host.h"
@@ -65,7 +66,7 @@ void installPaintTools(MainWindow& w) {
             start(button::Sponge, s);
     });
     palette.setAction(button::Undo, [&w](bool) {
-        document::restoreUndo(w.state().picture);
+        w.undoKeeper().undo();
         w.palette().releaseButton(button::Undo);
         w.canvas()->requestFullRepaint();
     });

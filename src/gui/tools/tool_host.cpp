@@ -110,6 +110,7 @@ tools::ToolContext ToolHost::context() {
 void ToolHost::start(std::unique_ptr<tools::Tool> tool) {
     endTool();
     tool_ = std::move(tool);
+    if (onStarted) onStarted();
     state_.view.toolActive = tool_->setsToolActive();
     setToolCursor(canvas_, tool_->cursorName());
     auto ctx = context();
@@ -158,6 +159,10 @@ void ToolHost::deliver(const ToolEvent& e) {
     if ((ends && tool_->cancelAllowed()) || tool_->finished() || endRequested_) {
         endRequested_ = false;
         endTool();
+    } else if (onStepDone &&
+               (e.kind == ToolEvent::Kind::Release || e.kind == ToolEvent::Kind::DoubleClick ||
+                e.kind == ToolEvent::Kind::Key)) {
+        onStepDone();
     }
 }
 

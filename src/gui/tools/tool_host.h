@@ -44,6 +44,11 @@ public:
     bool running() const { return tool_ != nullptr; }
     tools::Tool* tool() const { return tool_.get(); }
 
+    // Called when a tool has been taken on, before it starts.
+    std::function<void()> onStarted;
+    // Called after a button release, a double click or a key the running tool took: where a
+    // drawing tool has finished an object or a move.
+    std::function<void()> onStepDone;
     // Called when a tool ends, with its palette button.
     std::function<void(int button)> onEnded;
     // Called after each event with the status and cursor position the tool set.

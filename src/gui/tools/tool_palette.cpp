@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include "gui/shell/main_window.h"
+#include "gui/shell/undo_keeper.h"
 
 namespace vistarel::gui {
 
@@ -81,7 +82,7 @@ void ToolButtonWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const AppState& st = palette_.window().state();
     QString name = kToolButtons[index_].bitmap;
-    if (index_ == button::Undo) name = st.picture.undoValid ? "undo1" : "undo2";
+    if (index_ == button::Undo) name = palette_.window().undoKeeper().canUndo() ? "undo1" : "undo2";
     const QPixmap pm(QString(":/buttons/%1_bm.png").arg(name));
     p.fillRect(rect(), QColor(192, 192, 192));
     if (!pm.isNull()) p.drawPixmap(rect(), pm);
@@ -164,7 +165,9 @@ void ToolPalette::click(int index, bool ctrl) {
     // A running tool ends before a button starts anything else (one tool at a time).
     if (index != button::SnapVertices && index != button::SnapSegments) press(index);
     if (window_.busy()) return;
-    if (actions_[index]) window_.runGuarded([&] { actions_[index](ctrl); });
+    if (!actions_[index]) return;
+    window_.undoKeeper().beforeButton(index);
+    window_.runGuarded([&] { actions_[index](ctrl); });
 }
 
 void ToolPalette::buttonUp(int index) {

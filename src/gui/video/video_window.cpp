@@ -17,6 +17,7 @@
 #include "gui/canvas/canvas_widget.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/ui_services.h"
+#include "gui/shell/undo_keeper.h"
 #include "gui/tools/tool_host.h"
 
 namespace vistarel::gui {
@@ -253,6 +254,7 @@ void VideoController::grabVideoFrame(bool fromVideoWindow) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w_.runGuarded([&] {
         w_.toolHost().endTool();  // a running tool must not outlive the picture it works on
+        w_.undoKeeper().keepWholePicture(msg::kVideoFileTitle);
         auto& state = w_.state();
         document::Picture& p = state.picture;
         const bool colour = video::grabsColour(state.settings.videoType);
