@@ -17,6 +17,9 @@ Peers run one thread each: libjpeg-turbo's tools as Debian builds them (with SIM
 JPEG rows add a column with its SIMD switched off), libtiff's and netpbm's tools, and
 ImageMagick with -limit thread 1.
 
+Peak memory cannot read below the launching Python's own resident size (about 16 MiB: the child
+is counted from before its exec), so the 1-megapixel rows show that floor on both sides.
+
 --only keeps the rows whose label contains one of the words; --results writes the table with
 the machine it ran on as Markdown (bench/RESULTS.md keeps the last one).
 """
