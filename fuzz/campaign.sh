@@ -66,8 +66,9 @@ for t in "${targets[@]}"; do
       last=$round
     fi
   done
-  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last")
-  ft=$(sed -nE 's/.*ft: ([0-9]+).*/\1/p' <<<"$last")
+  # The highest figures of all rounds: a short last round starts with ft equal to cov.
+  cov=$(grep -E '#[0-9]+: +cov: ' "$log" | sed -nE 's/.* cov: ([0-9]+).*/\1/p' | sort -n | tail -n 1)
+  ft=$(grep -E '#[0-9]+: +cov: ' "$log" | sed -nE 's/.* ft: ([0-9]+).*/\1/p' | sort -n | tail -n 1)
   corp=$(find "$work/corpus" -type f | wc -l)
   n=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
        -o -name 'oom-*' \) | wc -l)
