@@ -68,9 +68,13 @@ inline void checkLzw(const uint8_t* data, size_t size) {
         std::vector<uint8_t> a(piece), b(piece);
         for (size_t done = 0; done < out.size() * 2; done += piece) {
             const formats::LzwStatus sa = fast.read(a), sb = slow.read(b);
-            if (sa != sb || fast.reachedEnd() != slow.reachedEnd()) std::abort();
+            if (sa != sb) std::abort();
             if (sa == formats::LzwStatus::Ok && a != b) std::abort();
-            if (sa != formats::LzwStatus::Ok) break;
+            if (sa != formats::LzwStatus::Ok) {
+                // The fast one decodes ahead: End of Information counts once a read stopped.
+                if (fast.reachedEnd() != slow.reachedEnd()) std::abort();
+                break;
+            }
         }
     }
     if (formats::lzwDecode(in, out) == formats::LzwStatus::Ok) {

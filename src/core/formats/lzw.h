@@ -35,7 +35,9 @@ public:
     LzwStatus read(std::span<uint8_t> out);
     // Starts on the next stream (the next strip), keeping the buffers.
     void restart(std::span<const uint8_t> in);
-    // True once the End of Information code was read.
+    // True once the End of Information code was read. The decoder works ahead of the caller,
+    // so this can turn true while decoded bytes still wait to be read; after a read that
+    // returned Truncated it tells a stream that ended from one that was cut short.
     bool reachedEnd() const { return sawEnd_; }
 
 private:

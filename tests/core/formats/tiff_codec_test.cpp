@@ -154,8 +154,10 @@ TEST(Lzw, DecoderMatchesThePrefixWalkingDecoderOnAnyStream) {
             ASSERT_EQ(sa, sb) << "stream " << i << " read " << r;
             if (sa == LzwStatus::Ok) {
                 ASSERT_EQ(a, b) << "stream " << i << " read " << r;
+            } else {
+                // The fast decoder works ahead; End of Information is compared once reads stop.
+                ASSERT_EQ(fast.reachedEnd(), ref.reachedEnd()) << "stream " << i;
             }
-            ASSERT_EQ(fast.reachedEnd(), ref.reachedEnd()) << "stream " << i;
         }
     }
 }
