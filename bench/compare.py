@@ -17,8 +17,8 @@ Peers run one thread each: libjpeg-turbo's tools as Debian builds them (with SIM
 JPEG rows add a column with its SIMD switched off), libtiff's and netpbm's tools, and
 ImageMagick with -limit thread 1.
 
-Peak memory cannot read below the launching Python's own resident size (about 16 MiB: the child
-is counted from before its exec), so the 1-megapixel rows show that floor on both sides.
+Every command runs under /usr/bin/time (Debian's package time), which reports the command's own
+peak resident size; the CPU time includes the launcher's own (about a millisecond, both sides).
 
 --only keeps the rows whose label contains one of the words; --results writes the table with
 the machine it ran on as Markdown (bench/RESULTS.md keeps the last one).
@@ -37,22 +37,36 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 MAGICK = "/usr/bin/convert"
+TIME = "/usr/bin/time"
 
 
 def run_once(argv, stdout_path, env):
-    """One run: (cpu seconds, wall seconds, peak MiB)."""
+    """One run: (cpu seconds, wall seconds, peak MiB).
+
+    The command runs under /usr/bin/time. Its report gives the command's own peak resident
+    size: measured from the small time process, the peak no longer starts at this script's own
+    size, which a child forked straight from Python would inherit. The CPU time comes from
+    wait4 on the time process, in microseconds (time prints hundredths): the command's and the
+    launcher's own, about a millisecond that both sides pay alike.
+    """
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    report = tempfile.NamedTemporaryFile(prefix="vistarel-time-", delete=False)
+    report.close()
     try:
         start = time.monotonic()
-        child = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL, env=env)
+        child = subprocess.Popen([TIME, "-f", "%M", "-o", report.name] + argv, stdout=out,
+                                 stderr=subprocess.DEVNULL, env=env)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.monotonic() - start
+        with open(report.name) as f:
+            peak_kib = int(f.read().split()[-1])
     finally:
         if stdout_path:
             out.close()
+        os.unlink(report.name)
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError("failed: " + " ".join(argv))
-    return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss / 1024.0
+    return usage.ru_utime + usage.ru_stime, wall, peak_kib / 1024.0
 
 
 class Side:

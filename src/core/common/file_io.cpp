@@ -250,14 +250,14 @@ bool placeUnnamed(int fd, int dirFd, const std::string& dir, const std::string& 
 }
 
 bool saveUnnamed(int dirFd, const std::string& dir, const std::string& base,
-                 std::span<const uint8_t> data, const Existing& existing, bool& unsupported) {
+                 const FileContent& content, const Existing& existing, bool& unsupported) {
     const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         // Filesystems (and kernels) without unnamed files answer with one of these.
         unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT;
         return false;
     }
-    bool ok = writeAll(fd, data) && applyOwnership(fd, existing) && ::fsync(fd) == 0;
+    bool ok = content(fd) && applyOwnership(fd, existing) && ::fsync(fd) == 0;
     if (ok) {
         ok = placeUnnamed(fd, dirFd, dir, base, existing.exists);
         // No /proc and no right to link by descriptor: the file cannot get a name this way.
@@ -268,7 +268,7 @@ bool saveUnnamed(int dirFd, const std::string& dir, const std::string& base,
 }
 
 bool saveNamed(int dirFd, const std::string& dir, const std::string& base,
-               std::span<const uint8_t> data, const Existing& existing) {
+               const FileContent& content, const Existing& existing) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName();
         const int slot = armCleanup(dir + "/" + name);
@@ -278,7 +278,7 @@ bool saveNamed(int dirFd, const std::string& dir, const std::string& base,
             if (errno == EEXIST) continue;
             return false;
         }
-        bool ok = writeAll(fd, data) && applyOwnership(fd, existing) && ::fsync(fd) == 0;
+        bool ok = content(fd) && applyOwnership(fd, existing) && ::fsync(fd) == 0;
         if (::close(fd) != 0) ok = false;
         if (ok) ok = ::renameat(dirFd, name.c_str(), dirFd, base.c_str()) == 0;
         if (!ok) ::unlinkat(dirFd, name.c_str(), 0);
@@ -292,6 +292,12 @@ bool saveNamed(int dirFd, const std::string& dir, const std::string& base,
 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data,
                          SaveTemporary temporary) {
+    return writeFileAtomically(
+        path, [data](int fd) { return writeAll(fd, data); }, temporary);
+}
+
+bool writeFileAtomically(const std::string& path, const FileContent& content,
+                         SaveTemporary temporary) {
     std::string target;
     Existing existing;
     if (!resolveSaveTarget(path, target) || !inspectTarget(target, existing)) return false;
@@ -300,8 +306,8 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data,
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
     bool unsupported = temporary == SaveTemporary::Named;
-    bool ok = !unsupported && saveUnnamed(dirFd, dir, base, data, existing, unsupported);
-    if (!ok && unsupported) ok = saveNamed(dirFd, dir, base, data, existing);
+    bool ok = !unsupported && saveUnnamed(dirFd, dir, base, content, existing, unsupported);
+    if (!ok && unsupported) ok = saveNamed(dirFd, dir, base, content, existing);
     // The new name on disk too; a folder that cannot be synced has still been written.
     if (ok) ::fsync(dirFd);
     ::close(dirFd);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ bool readWholeFile(const std::string& path, ByteBlock& out, uint64_t maxBytes = 
 enum class SaveTemporary { Unnamed, Named };
 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data,
+                         SaveTemporary temporary = SaveTemporary::Unnamed);
+
+// Writes a save's content into the temporary file's descriptor (open for writing, at its
+// start); false when the content could not be written whole, which abandons the save and
+// leaves the old file. Where the temporary file has to be made a second way, it is asked
+// again, so it must be able to write the same content twice.
+using FileContent = std::function<bool(int fd)>;
+bool writeFileAtomically(const std::string& path, const FileContent& content,
                          SaveTemporary temporary = SaveTemporary::Unnamed);
 bool fileExists(const std::string& path);
 

@@ -366,7 +366,7 @@ Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& o
     return result;
 }
 
-bool packPicture(const Picture& picture, common::ByteBlock& block) {
+bool packPictureHead(const Picture& picture, common::ByteBlock& head) {
     if (!picture.hasPicture) return false;
     const uint64_t rowsBytes = uint64_t{picture.stride()} * picture.height();
     if (rowsBytes > picture.pixels.size()) return false;
@@ -390,7 +390,7 @@ bool packPicture(const Picture& picture, common::ByteBlock& block) {
     std::array<uint8_t, kBitmapInfoSize> headerBytes{};
     writeBitmapHeader(headerBytes, h);
     common::ByteWriter w;
-    w.buffer().reserve(kBitmapHeaderSize + 4 * entries + rowsBytes);
+    w.buffer().reserve(kBitmapHeaderSize + 4 * entries);
     w.bytes(headerBytes.data(), kBitmapHeaderSize);
     for (uint32_t i = 0; i < entries; ++i) {
         // Black-and-white and grey rows mean fixed colours whatever bitmapInfo holds.
@@ -408,8 +408,17 @@ bool packPicture(const Picture& picture, common::ByteBlock& block) {
         w.u8(r);
         w.u8(0);
     }
-    w.bytes(picture.pixels.data(), static_cast<size_t>(rowsBytes));
-    block = std::move(w.buffer());
+    head = std::move(w.buffer());
+    return true;
+}
+
+bool packPicture(const Picture& picture, common::ByteBlock& block) {
+    common::ByteBlock head;
+    if (!packPictureHead(picture, head)) return false;
+    const size_t rowsBytes = picture.stride() * picture.height();
+    head.reserve(head.size() + rowsBytes);
+    head.insert(head.end(), picture.pixels.begin(), picture.pixels.begin() + rowsBytes);
+    block = std::move(head);
     return true;
 }
 

@@ -23,6 +23,9 @@ namespace vistarel::document {
 // header is written from the picture itself, not copied, so stale or foreign fields in
 // bitmapInfo never reach other programs. False when there is no picture.
 bool packPicture(const Picture& picture, common::ByteBlock& block);
+// packPicture's header and palette alone; its rows are the first stride() * height() bytes of
+// the picture's pixels.
+bool packPictureHead(const Picture& picture, common::ByteBlock& head);
 
 // Replaces `out` by the picture in a packed block (pixel rows right behind the palette).
 // False, with `out` left without a picture, for anything we do not read.

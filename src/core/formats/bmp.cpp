@@ -1,5 +1,7 @@
 #include "core/formats/bmp.h"
 
+#include <algorithm>
+
 #include "core/common/bytes.h"
 #include "core/common/messages.h"
 #include "core/document/clipboard_dib.h"
@@ -27,27 +29,42 @@ common::Outcome readBmpPicture(std::span<const uint8_t> file, PictureFile& out,
 }
 
 common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing&,
-                                const WriteOptions&, common::ByteBlock& out,
+                                const WriteOptions&, common::ByteSink& out,
                                 common::Progress& progress) {
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
-    common::ByteBlock block;
-    if (!document::packPicture(picture, block))
+    common::ByteBlock head;
+    if (!document::packPictureHead(picture, head))
         return unwritable(common::Reason::NotPossibleForPicture);
-    const uint64_t fileSize = kFileHeaderSize + uint64_t{block.size()};
+    const uint64_t rowsBytes = uint64_t{picture.stride()} * picture.height();
+    const uint64_t fileSize = kFileHeaderSize + uint64_t{head.size()} + rowsBytes;
     if (fileSize > 0xFFFFFFFFu) return unwritable(common::Reason::TooLarge);
-    const uint32_t rowsBytes = static_cast<uint32_t>(uint64_t{picture.stride()} * picture.height());
     common::ByteWriter w;
-    w.buffer().reserve(static_cast<size_t>(fileSize));
     w.u8('B');
     w.u8('M');
     w.le32(static_cast<uint32_t>(fileSize));
     w.le16(0);
     w.le16(0);
-    w.le32(static_cast<uint32_t>(fileSize) - rowsBytes);
-    w.bytes(block);
+    w.le32(static_cast<uint32_t>(fileSize - rowsBytes));
+    w.bytes(head);
+    common::ByteBlock& buf = out.buffer();
+    buf.insert(buf.end(), w.buffer().begin(), w.buffer().end());
+    // The rows as they are in memory, a piece at a time.
+    const uint8_t* rows = picture.pixels.data();
+    for (uint64_t done = 0; done < rowsBytes;) {
+        const size_t n = static_cast<size_t>(
+            std::min<uint64_t>(rowsBytes - done, common::ByteSink::kFlushBytes));
+        buf.insert(buf.end(), rows + done, rows + done + n);
+        done += n;
+        if (!out.drain()) return unwritable(common::Reason::WriteFailed);
+    }
     scope.poll(100);
-    out = std::move(w.buffer());
     return common::Outcome::done();
+}
+
+common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteBlock& out,
+                                common::Progress& progress) {
+    return writeToMemory(writeBmpPicture, picture, drawing, options, out, progress);
 }
 
 }  // namespace vistarel::formats

@@ -14,6 +14,9 @@ common::Outcome readBmpPicture(std::span<const uint8_t> file, PictureFile& out,
 // Writes the 14-byte file header and the picture's packed bitmap (40-byte header, palette,
 // bottom-up rows).
 common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteSink& out,
+                                common::Progress& progress);
+common::Outcome writeBmpPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                 const WriteOptions& options, common::ByteBlock& out,
                                 common::Progress& progress);
 

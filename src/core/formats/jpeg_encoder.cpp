@@ -1,14 +1,15 @@
-// The JPEG writer: tables, then two phases under the progress window.
+// The JPEG writer: tables, then the picture MCU row by MCU row under one progress window.
 //
-// Phase one converts the picture's rows (bottom-up B,G,R) into top-down sample planes that
-// cover whole MCUs; the area beyond the picture repeats its last column and row, which
-// keeps the edge blocks cheap to code and invisible after decoding. Chroma is reduced to
-// the means of 2x2 samples as each row pair is complete, so only a quarter of it is kept.
-// Phase two writes the markers and codes the planes MCU by MCU: for colour four luminance
-// blocks, then one Cb and one Cr block.
+// For each MCU row the picture's rows (bottom-up B,G,R) are converted into top-down sample
+// bands that cover whole MCUs; the area beyond the picture repeats its last column and row,
+// which keeps the edge blocks cheap to code and invisible after decoding. Chroma is reduced
+// to the means of 2x2 samples as each row pair is complete, so only a quarter of it is kept.
+// The band is then coded MCU by MCU: for colour four luminance blocks, then one Cb and one Cr
+// block, and the coded bytes go to the output before the next band is filled.
 //
-// The planes are our own scratch memory: the picture, and with it the undo copy, is only
-// read. Esc in either phase leaves out empty, so no partial file is written.
+// The bands are our own scratch memory, a few rows deep: the picture, and with it the undo
+// copy, is only read. Esc ends the writer with a cancelled outcome; a save then discards what
+// was written.
 
 #include "core/formats/jpeg_encoder.h"
 
@@ -78,46 +79,31 @@ void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWi
         out[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4);
 }
 
-// Phase one: Y (or grey) at full size, Cb and Cr already reduced to half size, all padded to
-// whole MCUs by repeating the last column and row. False on Esc.
-bool fillPlanes(const document::Picture& p, const Setup& s, uint8_t* const* planes,
-                common::Progress& progress) {
+// The samples of MCU row `my`: Y (or grey) at full size, Cb and Cr already reduced to half
+// size, padded to whole MCUs by repeating the last column and row.
+void fillBand(const document::Picture& p, const Setup& s, size_t my, uint8_t* const* band,
+              std::vector<uint8_t> (&chroma)[2][2]) {
     const size_t pw = s.planeWidth, hw = pw / 2;
-    // Full-size chroma of the current row pair.
-    std::vector<uint8_t> chroma[2][2];
-    if (s.colour)
-        for (auto& pair : chroma)
-            for (auto& row : pair) row.resize(pw);
     auto pad = [&](uint8_t* row) { std::memset(row + s.width, row[s.width - 1], pw - s.width); };
-    auto emitChroma = [&](size_t halfRow, int a, int b) {
-        for (int c = 0; c < 2; ++c)
-            averageRows(chroma[c][a].data(), chroma[c][b].data(), planes[1 + c] + halfRow * hw, hw);
-    };
-    for (size_t i = 0; i < s.height; ++i) {
-        if (progress.poll(static_cast<int>((i + 1) * 100 / s.height))) return false;
-        const uint8_t* src = p.pictureRow(i);
-        uint8_t* y = planes[0] + i * pw;
+    const size_t first = my * s.mcuSize;
+    for (size_t r = 0; r < s.mcuSize; ++r) {
+        // Rows past the picture repeat its last row.
+        const uint8_t* src = p.pictureRow(std::min(first + r, s.height - 1));
+        uint8_t* y = band[0] + r * pw;
         if (!s.colour) {
             std::memcpy(y, src, s.width);
             pad(y);
             continue;
         }
-        const int slot = static_cast<int>(i & 1);
+        const size_t slot = r & 1;
         convertRowToYCbCr(src, y, chroma[0][slot].data(), chroma[1][slot].data(), s.width);
         pad(y);
         pad(chroma[0][slot].data());
         pad(chroma[1][slot].data());
-        if (slot == 1) emitChroma(i / 2, 0, 1);
+        if (slot == 1)
+            for (int c = 0; c < 2; ++c)
+                averageRows(chroma[c][0].data(), chroma[c][1].data(), band[1 + c] + r / 2 * hw, hw);
     }
-    for (size_t i = s.height; i < s.planeHeight; ++i)
-        std::memcpy(planes[0] + i * pw, planes[0] + (s.height - 1) * pw, pw);
-    if (s.colour) {
-        // Rows past the picture repeat its last row, so every later pair is that row twice.
-        const int last = static_cast<int>((s.height - 1) & 1);
-        for (size_t r = (s.height + 1) / 2 - (last == 0 ? 1 : 0); r < s.planeHeight / 2; ++r)
-            emitChroma(r, last, last);
-    }
-    return true;
 }
 
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
@@ -177,91 +163,112 @@ void writeHeaders(BitWriter& w, const Setup& s) {
     writeMarker(w, kSos, sos);
 }
 
-// Phase two's entropy-coded data. False on Esc.
-bool codePlanes(BitWriter& w, const Setup& s, const uint8_t* const* planes,
-                common::Progress& progress) {
+// The tables of the coding pass.
+struct Coder {
     Quantiser quant[2];
-    makeQuantiser(s.quant[0], quant[0]);
-    makeQuantiser(s.quant[1], quant[1]);
     EncodeTable dc[2], ac[2];
-    buildEncodeTable(kLuminanceDc, dc[0]);
-    buildEncodeTable(kLuminanceAc, ac[0]);
-    buildEncodeTable(kChrominanceDc, dc[1]);
-    buildEncodeTable(kChrominanceAc, ac[1]);
-
-    const size_t pw = s.planeWidth;
-    const size_t blockRows = (s.height + 7) / 8;
-    const size_t v = s.colour ? 2 : 1;
     int32_t predictors[3] = {};
+};
+
+void makeCoder(const Setup& s, Coder& k) {
+    makeQuantiser(s.quant[0], k.quant[0]);
+    makeQuantiser(s.quant[1], k.quant[1]);
+    buildEncodeTable(kLuminanceDc, k.dc[0]);
+    buildEncodeTable(kLuminanceAc, k.ac[0]);
+    buildEncodeTable(kChrominanceDc, k.dc[1]);
+    buildEncodeTable(kChrominanceAc, k.ac[1]);
+}
+
+// The entropy-coded data of one band (one MCU row).
+void codeBand(BitWriter& w, const Setup& s, const uint8_t* const* band, Coder& k) {
+    const size_t pw = s.planeWidth;
+    const size_t v = s.colour ? 2 : 1;
     alignas(16) int32_t block[64];
-    for (size_t my = 0; my < s.mcusY; ++my) {
-        if (progress.poll(static_cast<int>(std::min<size_t>(100, (my * v + 1) * 100 / blockRows))))
-            return false;
-        for (size_t mx = 0; mx < s.mcusX; ++mx) {
-            // Worst case per block: 64 codes of 16 + 10 bits, each byte possibly stuffed.
-            w.reserve(6 * 512);
-            const size_t origin = my * s.mcuSize * pw + mx * s.mcuSize;
-            for (size_t by = 0; by < v; ++by) {
-                for (size_t bx = 0; bx < v; ++bx) {
-                    const uint64_t nonZero = transformBlock(
-                        planes[0] + origin + by * 8 * pw + bx * 8, pw, quant[0], block);
-                    encodeBlock(w, block, nonZero, predictors[0], dc[0], ac[0]);
-                }
-            }
-            if (!s.colour) continue;
-            for (int c = 1; c < 3; ++c) {
+    for (size_t mx = 0; mx < s.mcusX; ++mx) {
+        // Worst case per block: 64 codes of 16 + 10 bits, each byte possibly stuffed.
+        w.reserve(6 * 512);
+        const size_t origin = mx * s.mcuSize;
+        for (size_t by = 0; by < v; ++by) {
+            for (size_t bx = 0; bx < v; ++bx) {
                 const uint64_t nonZero =
-                    transformBlock(planes[c] + my * 8 * (pw / 2) + mx * 8, pw / 2, quant[1], block);
-                encodeBlock(w, block, nonZero, predictors[c], dc[1], ac[1]);
+                    transformBlock(band[0] + origin + by * 8 * pw + bx * 8, pw, k.quant[0], block);
+                encodeBlock(w, block, nonZero, k.predictors[0], k.dc[0], k.ac[0]);
             }
         }
+        if (!s.colour) continue;
+        for (int c = 1; c < 3; ++c) {
+            const uint64_t nonZero = transformBlock(band[c] + mx * 8, pw / 2, k.quant[1], block);
+            encodeBlock(w, block, nonZero, k.predictors[c], k.dc[1], k.ac[1]);
+        }
     }
-    return true;
 }
 
 }  // namespace
 
 common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
-                                  common::ByteBlock& out, common::Progress& progress) {
-    out.clear();
+                                  common::ByteSink& out, common::Progress& progress) {
     if (!picture.hasPicture || picture.width() == 0 || picture.height() == 0 ||
         (picture.pictureType != document::PictureType::Grey &&
          picture.pictureType != document::PictureType::TrueColour) ||
         picture.pixels.size() < picture.stride() * picture.height())
         return unwritable(common::Reason::NotPossibleForPicture);
     const Setup s = setupFor(picture, quality);
-    // Every byte of the planes is written before it is read (the padding included). One
-    // block for all three: a large one is mapped with huge pages, which makes first touches
-    // much cheaper than the small pages of three separate allocations.
-    const size_t lumaBytes = s.planeWidth * s.planeHeight;
+    // Every byte of a band is written before it is read (the padding included).
+    const size_t lumaBytes = s.planeWidth * s.mcuSize;
     const size_t chromaBytes = s.colour ? lumaBytes / 4 : 0;
-    common::UninitialisedByteBlock block(lumaBytes + 2 * chromaBytes);
-    uint8_t* planes[3] = {block.data(), block.data() + lumaBytes,
-                          block.data() + lumaBytes + chromaBytes};
+    common::UninitialisedByteBlock bandBlock(lumaBytes + 2 * chromaBytes);
+    uint8_t* band[3] = {bandBlock.data(), bandBlock.data() + lumaBytes,
+                        bandBlock.data() + lumaBytes + chromaBytes};
+    // Full-size chroma of the current row pair.
+    std::vector<uint8_t> chroma[2][2];
+    if (s.colour)
+        for (auto& pair : chroma)
+            for (auto& row : pair) row.resize(s.planeWidth);
+    Coder coder;
+    makeCoder(s, coder);
 
-    common::ProgressScope scope(progress, msg::kJpegColourConversion);
-    if (!fillPlanes(picture, s, planes, progress)) return common::Outcome::cancelled();
-
-    progress.open(msg::kJpegCompressing);
-    // A first guess at the size; the writer grows the vector as needed.
-    out.resize(4096 + s.planeWidth * s.planeHeight / 8);
-    BitWriter w(out);
+    common::ProgressScope scope(progress, msg::kJpegCompressing);
+    BitWriter w(out.buffer());
+    w.resume();
     writeHeaders(w, s);
-    if (!codePlanes(w, s, planes, progress)) {
-        common::ByteBlock().swap(out);
-        return common::Outcome::cancelled();
+    for (size_t my = 0; my < s.mcusY; ++my) {
+        if (progress.poll(static_cast<int>((my + 1) * 100 / s.mcusY)))
+            return common::Outcome::cancelled();
+        fillBand(picture, s, my, band, chroma);
+        codeBand(w, s, band, coder);
+        // The whole bytes so far go out; the bits of an unfinished byte wait in the writer.
+        w.close();
+        if (!out.drain()) return unwritable(common::Reason::WriteFailed);
+        w.resume();
     }
     w.finish();
     const uint8_t eoi[2] = {0xFF, kEoi};
     w.bytes(eoi, 2);
     w.close();
-    return common::Outcome::done();
+    return out.drain() ? common::Outcome::done() : unwritable(common::Reason::WriteFailed);
+}
+
+common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
+                                  common::ByteBlock& out, common::Progress& progress) {
+    common::ByteSink sink;
+    common::Outcome written = encodeJpegPicture(picture, quality, sink, progress);
+    if (written.isDone())
+        out = sink.take();
+    else
+        common::ByteBlock().swap(out);
+    return written;
 }
 
 common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing&,
-                                 const WriteOptions& options, common::ByteBlock& out,
+                                 const WriteOptions& options, common::ByteSink& out,
                                  common::Progress& progress) {
     return encodeJpegPicture(picture, options.jpegQuality, out, progress);
+}
+
+common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                 const WriteOptions& options, common::ByteBlock& out,
+                                 common::Progress& progress) {
+    return writeToMemory(writeJpegPicture, picture, drawing, options, out, progress);
 }
 
 }  // namespace vistarel::formats

@@ -19,12 +19,17 @@ inline constexpr int kJpegQualityMedium = 75;  // "Mittlere Kompression", the de
 inline constexpr int kJpegQualityLow = 100;    // "Geringe Kompression"
 
 // Encodes the picture into out. Grey and true-colour pictures only (refused as
-// NotPossibleForPicture otherwise). On Esc the outcome is cancelled and out is left empty, so
-// no partial file is ever written.
+// NotPossibleForPicture otherwise). On Esc the outcome is cancelled; what was appended to
+// the sink is then no file (a save discards it), and the ByteBlock form leaves out empty.
+common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
+                                  common::ByteSink& out, common::Progress& progress);
 common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
                                   common::ByteBlock& out, common::Progress& progress);
 
 // The registry's form, with the quality from the options.
+common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                 const WriteOptions& options, common::ByteSink& out,
+                                 common::Progress& progress);
 common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                  const WriteOptions& options, common::ByteBlock& out,
                                  common::Progress& progress);

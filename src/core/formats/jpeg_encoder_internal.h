@@ -65,6 +65,8 @@ public:
     void bytes(const uint8_t* p, size_t n);
     // Cuts the vector to what was written.
     void close() { out_.resize(pos_); }
+    // Goes on writing at the vector's end, after its owner took bytes away or added some.
+    void resume() { pos_ = out_.size(); }
 
 private:
     void drain();

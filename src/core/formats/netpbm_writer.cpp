@@ -73,7 +73,7 @@ void convertRow(const Picture& p, Kind kind, const uint8_t (*rgb)[3], const uint
     }
 }
 
-common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out) {
+common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteSink& out) {
     const PictureType t = p.pictureType;
     if (!usable(p)) return unwritable(common::Reason::NotPossibleForPicture);
     // A bitmap or grey map cannot hold the picture's colours.
@@ -89,9 +89,8 @@ common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out)
     const size_t channels = kind == Kind::Colour ? 3 : 1;
     const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
     // Grown row by row: each row is zeroed while it is in the cache, just before it is
-    // filled, instead of the whole block up front.
-    common::ByteBlock buf;
-    buf.reserve(head.size() + rowBytes * h);
+    // filled; a sink on a file writes the rows out as they pile up and reuses the room.
+    common::ByteBlock& buf = out.buffer();
     buf.insert(buf.end(), head.begin(), head.end());
     uint8_t rgb[256][3];
     for (int i = 0; i < 256; ++i) {
@@ -103,24 +102,36 @@ common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteBlock& out)
     for (uint32_t y = 0; y < h; ++y) {
         buf.resize(buf.size() + rowBytes);
         convertRow(p, kind, rgb, p.pictureRow(y), buf.data() + buf.size() - rowBytes, rowBytes);
+        if (!out.drain()) return unwritable(common::Reason::WriteFailed);
     }
-    out = std::move(buf);
     return common::Outcome::done();
 }
 
 }  // namespace
 
 common::Outcome writePbm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-                         common::ByteBlock& out, common::Progress&) {
+                         common::ByteSink& out, common::Progress&) {
     return writeNetpbm(p, Kind::Bitmap, out);
 }
 common::Outcome writePgm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-                         common::ByteBlock& out, common::Progress&) {
+                         common::ByteSink& out, common::Progress&) {
     return writeNetpbm(p, Kind::Grey, out);
 }
 common::Outcome writePpm(const Picture& p, const vector::Drawing&, const WriteOptions&,
-                         common::ByteBlock& out, common::Progress&) {
+                         common::ByteSink& out, common::Progress&) {
     return writeNetpbm(p, Kind::Colour, out);
+}
+common::Outcome writePbm(const Picture& p, const vector::Drawing& d, const WriteOptions& o,
+                         common::ByteBlock& out, common::Progress& progress) {
+    return writeToMemory(writePbm, p, d, o, out, progress);
+}
+common::Outcome writePgm(const Picture& p, const vector::Drawing& d, const WriteOptions& o,
+                         common::ByteBlock& out, common::Progress& progress) {
+    return writeToMemory(writePgm, p, d, o, out, progress);
+}
+common::Outcome writePpm(const Picture& p, const vector::Drawing& d, const WriteOptions& o,
+                         common::ByteBlock& out, common::Progress& progress) {
+    return writeToMemory(writePpm, p, d, o, out, progress);
 }
 
 }  // namespace vistarel::formats

@@ -18,10 +18,19 @@ bool netpbmAccepts(const std::string& upperExtension, document::PictureType type
 // A picture the kind cannot hold is refused (NotPossibleForPicture) with the text for a
 // format not offered for the picture.
 common::Outcome writePbm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteSink& out,
+                         common::Progress& progress);
+common::Outcome writePbm(const document::Picture& picture, const vector::Drawing& drawing,
                          const WriteOptions& options, common::ByteBlock& out,
                          common::Progress& progress);
 common::Outcome writePgm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteSink& out,
+                         common::Progress& progress);
+common::Outcome writePgm(const document::Picture& picture, const vector::Drawing& drawing,
                          const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress);
+common::Outcome writePpm(const document::Picture& picture, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteSink& out,
                          common::Progress& progress);
 common::Outcome writePpm(const document::Picture& picture, const vector::Drawing& drawing,
                          const WriteOptions& options, common::ByteBlock& out,

@@ -86,17 +86,22 @@ Outcome savePictureAs(const std::string& path, document::Picture& picture,
                       common::Progress& progress) {
     const PictureWriter writer = findWriter(common::upperExtension(path));
     if (!writer) return Outcome::refused(Reason::UnknownFormat);
-    Outcome written;
-    common::ByteBlock out;
-    try {
-        written = writer(picture, drawing, options, out, progress);
-    } catch (const std::bad_alloc&) {
-        written = Outcome::outOfMemory();
-    }
-    progress.close();
+    // The writer codes straight into the temporary file; anything but a complete file is
+    // discarded and the old one stays.
+    Outcome written = Outcome::refused(Reason::WriteFailed);
+    const bool saved = common::writeFileAtomically(path, [&](int fd) {
+        common::ByteSink sink(fd);
+        try {
+            written = writer(picture, drawing, options, sink, progress);
+        } catch (const std::bad_alloc&) {
+            written = Outcome::outOfMemory();
+        }
+        progress.close();
+        if (written.isDone() && !sink.finish()) written = Outcome::refused(Reason::WriteFailed);
+        return written.isDone();
+    });
     if (!written.isDone()) return std::move(written).withDefaultMessage(msg::kSaveFailed);
-    if (!common::writeFileAtomically(path, out))
-        return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
+    if (!saved) return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
     picture.pictureModified = false;
     return Outcome::done();
 }

@@ -311,22 +311,24 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits, 
     return Outcome::done();
 }
 
-// Collects the encoder's output; a failure to grow is told to libspng as a write error.
-struct Sink {
-    common::ByteBlock bytes;
+// Passes the encoder's output on; a failure to grow or to write is told to libspng as a
+// write error.
+struct EncoderOutput {
+    common::ByteSink* out = nullptr;
     bool outOfMemory = false;
 };
 
 int writeToSink(spng_ctx*, void* user, void* data, size_t length) {
-    auto* sink = static_cast<Sink*>(user);
+    auto* output = static_cast<EncoderOutput*>(user);
     try {
         const auto* d = static_cast<const uint8_t*>(data);
-        sink->bytes.insert(sink->bytes.end(), d, d + length);
+        common::ByteBlock& buf = output->out->buffer();
+        buf.insert(buf.end(), d, d + length);
     } catch (const std::bad_alloc&) {
-        sink->outOfMemory = true;
+        output->outOfMemory = true;
         return SPNG_IO_ERROR;
     }
-    return 0;
+    return output->out->drain() ? 0 : SPNG_IO_ERROR;
 }
 
 // The entries a palette picture writes: what the header counts, when that covers every
@@ -354,7 +356,7 @@ common::Outcome readPngPicture(std::span<const uint8_t> file, PictureFile& out,
 }
 
 common::Outcome writePngPicture(const document::Picture& picture, const vector::Drawing&,
-                                const WriteOptions&, common::ByteBlock& out,
+                                const WriteOptions&, common::ByteSink& out,
                                 common::Progress& progress) {
     if (!picture.hasPicture) return unwritable(Reason::NotPossibleForPicture);
     const uint32_t width = picture.width(), height = picture.height();
@@ -385,7 +387,7 @@ common::Outcome writePngPicture(const document::Picture& picture, const vector::
 
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Outcome::outOfMemory();
-    Sink sink;
+    EncoderOutput sink{&out};
     spng_set_png_stream(ctx.get(), writeToSink, &sink);
     if (spng_set_ihdr(ctx.get(), &ihdr)) return unwritable(Reason::NotPossibleForPicture);
     if (picture.pictureType == PictureType::Palette) {
@@ -434,8 +436,13 @@ common::Outcome writePngPicture(const document::Picture& picture, const vector::
     }
     if (e != SPNG_EOI)
         return sink.outOfMemory ? Outcome::outOfMemory() : unwritable(Reason::WriteFailed);
-    out = std::move(sink.bytes);
     return Outcome::done();
+}
+
+common::Outcome writePngPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteBlock& out,
+                                common::Progress& progress) {
+    return writeToMemory(writePngPicture, picture, drawing, options, out, progress);
 }
 
 }  // namespace vistarel::formats

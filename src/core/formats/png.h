@@ -21,6 +21,9 @@ common::Outcome readPngPicture(std::span<const uint8_t> file, PictureFile& out,
 // none or too few for the pixels), true colour as 8-bit RGB; pHYs from the bitmap header's
 // resolution. The mask and the drawing have no place in a PNG file and are not written.
 common::Outcome writePngPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteSink& out,
+                                common::Progress& progress);
+common::Outcome writePngPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                 const WriteOptions& options, common::ByteBlock& out,
                                 common::Progress& progress);
 

@@ -54,6 +54,18 @@ PictureWriter findWriter(const std::string& ext) {
 
 std::span<const FormatEntry> formats() { return kFormats; }
 
+common::Outcome writeToMemory(PictureWriter writer, const document::Picture& picture,
+                              const vector::Drawing& drawing, const WriteOptions& options,
+                              common::ByteBlock& out, common::Progress& progress) {
+    common::ByteSink sink;
+    common::Outcome written = writer(picture, drawing, options, sink, progress);
+    if (written.isDone())
+        out = sink.take();
+    else
+        common::ByteBlock().swap(out);
+    return written;
+}
+
 common::Outcome describeFilePicture(document::ImageDescriptor& d, document::PictureType type,
                                     uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return unreadable(common::Reason::CorruptData);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_sink.h"
 #include "core/common/messages.h"
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
@@ -45,10 +46,17 @@ struct WriteOptions {
 using PictureReader = common::Outcome (*)(std::span<const uint8_t> file, PictureFile& out,
                                           common::Progress& progress);
 // Cancelled when the user pressed Esc: out then holds nothing to write.
+// A writer appends the file to out as it codes it (a sink on the save's temporary file
+// writes it out as it grows) and is done only when every byte is appended.
 using PictureWriter = common::Outcome (*)(const document::Picture& picture,
                                           const vector::Drawing& drawing,
-                                          const WriteOptions& options, common::ByteBlock& out,
+                                          const WriteOptions& options, common::ByteSink& out,
                                           common::Progress& progress);
+
+// Runs a writer into memory: out holds the whole file when it is done, nothing otherwise.
+common::Outcome writeToMemory(PictureWriter writer, const document::Picture& picture,
+                              const vector::Drawing& drawing, const WriteOptions& options,
+                              common::ByteBlock& out, common::Progress& progress);
 
 struct FormatEntry {
     const char* extension;  // ".TIF"

@@ -242,68 +242,89 @@ void writeDataArea(common::ByteWriter& w, const Picture& p, const vector::Drawin
     if (f.several) w.fill(0, 8 * size_t{f.stripCount});
 }
 
+// Where the strips went, filled in once they are written.
+struct StripPlaces {
+    std::vector<uint32_t> offsets, counts;
+};
+
 // PackBits: one strip of every row, each row coded on its own.
-bool writePackBitsStrip(const Picture& p, const FilePlan& f, const LateFields& late,
-                        common::ByteBlock& buf, common::ProgressScope& scope) {
+bool writePackBitsStrip(const Picture& p, const FilePlan& f, common::ByteSink& out,
+                        StripPlaces& places, common::ProgressScope& scope) {
     std::vector<uint8_t> row(f.bytesPerRow);
-    const size_t offset = buf.size();
-    common::putLE32(&buf[late.stripOffsets], static_cast<uint32_t>(offset));
+    const uint64_t offset = out.size();
     for (uint32_t y = 0; y < f.height; ++y) {
         scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / f.height));
         fileRow(p, y, f.bytesPerRow, f.rgb, row.data());
-        packBitsRow(row, buf);
+        packBitsRow(row, out.buffer());
+        if (!out.drain()) return false;
     }
-    if (buf.size() > kMaxFileBytes) return false;
-    common::putLE32(&buf[late.byteCounts], static_cast<uint32_t>(buf.size() - offset));
+    if (out.size() > kMaxFileBytes) return false;
+    places.offsets.push_back(static_cast<uint32_t>(offset));
+    places.counts.push_back(static_cast<uint32_t>(out.size() - offset));
     return true;
 }
 
-// Uncompressed or LZW: strips of rowsPerStrip rows, their offsets and byte counts in the
-// arrays (several strips) or in the entries themselves (one strip).
-bool writeStrips(const Picture& p, const FilePlan& f, const LateFields& late,
-                 common::ByteBlock& buf, common::ProgressScope& scope) {
+// Uncompressed or LZW: strips of rowsPerStrip rows.
+bool writeStrips(const Picture& p, const FilePlan& f, common::ByteSink& out, StripPlaces& places,
+                 common::ProgressScope& scope) {
     std::vector<uint8_t> strip;
     LzwEncoder lzw;
+    places.offsets.reserve(f.stripCount);
+    places.counts.reserve(f.stripCount);
     for (uint32_t j = 0; j < f.stripCount; ++j) {
         const uint32_t first = j * f.rowsPerStrip;
         const uint32_t rows = std::min(f.rowsPerStrip, f.height - first);
         strip.resize(size_t{rows} * f.bytesPerRow);
         for (uint32_t r = 0; r < rows; ++r)
             fileRow(p, first + r, f.bytesPerRow, f.rgb, strip.data() + size_t{r} * f.bytesPerRow);
-        const size_t offset = buf.size();
+        const uint64_t offset = out.size();
         if (f.compression == code(TiffCompression::Lzw))
-            lzw.encode(strip, buf);
+            lzw.encode(strip, out.buffer());
         else
-            buf.insert(buf.end(), strip.begin(), strip.end());
-        if (buf.size() > kMaxFileBytes) return false;
-        const auto length = static_cast<uint32_t>(buf.size() - offset);
-        if (f.several) {
-            common::putLE32(&buf[f.arraysStart + 4 * size_t{j}], static_cast<uint32_t>(offset));
-            common::putLE32(&buf[f.byteCountsStart + 4 * size_t{j}], length);
-        } else {
-            common::putLE32(&buf[late.stripOffsets], static_cast<uint32_t>(offset));
-            common::putLE32(&buf[late.byteCounts], length);
-        }
+            out.buffer().insert(out.buffer().end(), strip.begin(), strip.end());
+        if (out.size() > kMaxFileBytes || !out.drain()) return false;
+        places.offsets.push_back(static_cast<uint32_t>(offset));
+        places.counts.push_back(static_cast<uint32_t>(out.size() - offset));
         if (j + 1 < f.stripCount) scope.poll(static_cast<int>((j + 1) * 100 / (f.stripCount - 1)));
     }
     return true;
 }
 
+// The strips' offsets and byte counts: in the arrays (several strips) or in the entries
+// themselves (one strip).
+void placeStrips(const FilePlan& f, const LateFields& late, const StripPlaces& places,
+                 common::ByteSink& out) {
+    if (!f.several) {
+        out.patchLE32(late.stripOffsets, places.offsets.at(0));
+        out.patchLE32(late.byteCounts, places.counts.at(0));
+        return;
+    }
+    std::vector<uint8_t> array(4 * places.offsets.size());
+    for (size_t j = 0; j < places.offsets.size(); ++j)
+        common::putLE32(&array[4 * j], places.offsets[j]);
+    (void)out.patch(f.arraysStart, array);
+    for (size_t j = 0; j < places.counts.size(); ++j)
+        common::putLE32(&array[4 * j], places.counts[j]);
+    (void)out.patch(f.byteCountsStart, array);
+}
+
 // The mask's rows, top first, unpadded and uncompressed, at the end of the file.
-void appendMaskRows(const Picture& p, const FilePlan& f, const LateFields& late,
-                    common::ByteBlock& buf) {
+bool appendMaskRows(const Picture& p, const FilePlan& f, const LateFields& late,
+                    common::ByteSink& out) {
     const size_t maskBytesPerRow = (size_t{f.width} + 7) / 8;
-    common::putLE32(&buf[late.maskOffset], static_cast<uint32_t>(buf.size()));
+    out.patchLE32(late.maskOffset, static_cast<uint32_t>(out.size()));
     for (uint32_t y = 0; y < f.height; ++y) {
         const uint8_t* m = p.maskRow(y);
-        buf.insert(buf.end(), m, m + maskBytesPerRow);
+        out.buffer().insert(out.buffer().end(), m, m + maskBytesPerRow);
+        if (!out.drain()) return false;
     }
+    return true;
 }
 
 }  // namespace
 
 Outcome writeTiffPicture(const Picture& p, const vector::Drawing& drawing,
-                         const WriteOptions& options, common::ByteBlock& out,
+                         const WriteOptions& options, common::ByteSink& out,
                          common::Progress& progress) {
     FilePlan f;
     if (auto r = planFile(p, drawing, options, f); !r.isDone()) return r;
@@ -316,18 +337,25 @@ Outcome writeTiffPicture(const Picture& p, const vector::Drawing& drawing,
     LateFields late;
     if (auto r = writeDirectories(w, p, f, late); !r.isDone()) return r;
     writeDataArea(w, p, drawing, f);
+    out.buffer().insert(out.buffer().end(), w.buffer().begin(), w.buffer().end());
 
-    common::ByteBlock& buf = w.buffer();
-    buf.reserve(buf.size() + f.bytesPerRow * f.height + f.bytesPerRow * f.height / 8 +
-                ((size_t{f.width} + 7) / 8) * f.height + 4096);
+    StripPlaces places;
     const bool written = f.compression == code(TiffCompression::PackBits)
-                             ? writePackBitsStrip(p, f, late, buf, scope)
-                             : writeStrips(p, f, late, buf, scope);
+                             ? writePackBitsStrip(p, f, out, places, scope)
+                             : writeStrips(p, f, out, places, scope);
+    if (out.failed()) return unwritable(Reason::WriteFailed);
     if (!written) return unwritable(Reason::TooLarge);
-    if (f.mask) appendMaskRows(p, f, late, buf);
-    if (buf.size() > kMaxFileBytes) return unwritable(Reason::TooLarge);
-    out = std::move(buf);
+    placeStrips(f, late, places, out);
+    if (f.mask && !appendMaskRows(p, f, late, out)) return unwritable(Reason::WriteFailed);
+    if (out.size() > kMaxFileBytes) return unwritable(Reason::TooLarge);
+    if (out.failed()) return unwritable(Reason::WriteFailed);
     return Outcome::done();
+}
+
+Outcome writeTiffPicture(const Picture& p, const vector::Drawing& drawing,
+                         const WriteOptions& options, common::ByteBlock& out,
+                         common::Progress& progress) {
+    return writeToMemory(writeTiffPicture, p, drawing, options, out, progress);
 }
 
 }  // namespace vistarel::formats

@@ -18,6 +18,9 @@ TiffCompression defaultTiffCompression(document::PictureType type);
 // picture (NotPossibleForPicture), for a compression we do not write (UnsupportedVariant) and
 // when the file would exceed 4 GiB (TooLarge).
 common::Outcome writeTiffPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                 const WriteOptions& options, common::ByteSink& out,
+                                 common::Progress& progress);
+common::Outcome writeTiffPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                  const WriteOptions& options, common::ByteBlock& out,
                                  common::Progress& progress);
 

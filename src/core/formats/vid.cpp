@@ -52,20 +52,26 @@ common::Outcome readVidPicture(std::span<const uint8_t> file, PictureFile& out,
 }
 
 common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing&,
-                                const WriteOptions&, common::ByteBlock& out,
+                                const WriteOptions&, common::ByteSink& out,
                                 common::Progress& progress) {
     if (!picture.hasPicture || picture.pictureType != document::PictureType::Grey ||
         picture.width() < kWriteWidth || picture.height() < kWriteHeight ||
         uint64_t{picture.stride()} * picture.height() > picture.pixels.size())
         return unwritable(common::Reason::NotPossibleForPicture);
     common::ProgressScope scope(progress, msg::kProgressSavePicture);
-    common::ByteBlock bytes(size_t{kWriteWidth} * kWriteHeight);
+    common::ByteBlock& bytes = out.buffer();
     for (uint32_t y = 0; y < kWriteHeight; ++y) {
-        std::memcpy(bytes.data() + size_t{y} * kWriteWidth, picture.pictureRow(y), kWriteWidth);
+        const uint8_t* row = picture.pictureRow(y);
+        bytes.insert(bytes.end(), row, row + kWriteWidth);
         scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / picture.height()));
     }
-    out = std::move(bytes);
-    return common::Outcome::done();
+    return out.drain() ? common::Outcome::done() : unwritable(common::Reason::WriteFailed);
+}
+
+common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteBlock& out,
+                                common::Progress& progress) {
+    return writeToMemory(writeVidPicture, picture, drawing, options, out, progress);
 }
 
 }  // namespace vistarel::formats

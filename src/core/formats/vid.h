@@ -13,6 +13,9 @@ common::Outcome readVidPicture(std::span<const uint8_t> file, PictureFile& out,
 // Writes exactly 576 rows of 640 bytes: the top-left 640 x 576 pixels of a grey picture at
 // least that large. Any other picture is refused (NotPossibleForPicture).
 common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
+                                const WriteOptions& options, common::ByteSink& out,
+                                common::Progress& progress);
+common::Outcome writeVidPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                 const WriteOptions& options, common::ByteBlock& out,
                                 common::Progress& progress);
 

@@ -229,25 +229,18 @@ TEST(JpegEncoder, QuantiserDividesExactly) {
     }
 }
 
-TEST(JpegEncoder, EscapeInEitherPhaseLeavesNoFile) {
+TEST(JpegEncoder, EscapeAtAnyLookLeavesNoFile) {
     const auto picture = toPicture(photoLike(40, 300, 3));
     ScriptedProgress full;
     common::Progress fullProgress(&full);
     vistarel::common::ByteBlock written;
     EXPECT_EQ(formats::encodeJpegPicture(picture, 75, written, fullProgress), Outcome::done());
-    EXPECT_EQ(full.titles, (std::vector<std::string>{"Farb-Konvertierung (ESC zum Abbrechen)",
-                                                     "JPEG-Kompression (ESC zum Abbrechen)"}));
+    // Conversion and coding go MCU row by MCU row under one window.
+    EXPECT_EQ(full.titles, (std::vector<std::string>{"JPEG-Kompression (ESC zum Abbrechen)"}));
     EXPECT_EQ(full.hidden, 1);
-    // The first and the last look of each phase.
-    std::vector<int> escapes;
-    for (size_t phase : {1u, 2u}) {
-        const auto first = std::find(full.lookPhases.begin(), full.lookPhases.end(), phase);
-        const auto last = std::find(full.lookPhases.rbegin(), full.lookPhases.rend(), phase);
-        ASSERT_NE(first, full.lookPhases.end());
-        escapes.push_back(static_cast<int>(first - full.lookPhases.begin()) + 1);
-        escapes.push_back(static_cast<int>(full.lookPhases.rend() - last));
-    }
-    for (int escapeAt : escapes) {
+    const int looks = static_cast<int>(full.lookPhases.size());
+    ASSERT_GT(looks, 2);
+    for (int escapeAt : {1, looks / 2, looks}) {
         ScriptedProgress backend(escapeAt);
         common::Progress progress(&backend);
         vistarel::common::ByteBlock out{1, 2, 3};

@@ -62,6 +62,19 @@ Outcome open(const std::string& path, Document& doc, std::string* notice = nullp
                                     notice ? *notice : ignored);
 }
 
+// Esc once the progress window has been looked at `polls` times.
+class EscapeLater : public common::ProgressBackend {
+public:
+    explicit EscapeLater(int polls) : left_(polls) {}
+    void show(std::string_view) override {}
+    void repaint(int) override {}
+    bool takeEscape() override { return --left_ < 0; }
+    void hide() override {}
+
+private:
+    int left_;
+};
+
 // Esc at the first look of the progress window.
 class EscapeAtOnce : public common::ProgressBackend {
 public:
@@ -286,4 +299,65 @@ TEST(SavePicture, RefusedFailedOrCancelledKeepsTheOldFileAndTheFlag) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
                             std::filesystem::directory_iterator()),
               4);
+}
+
+TEST(SavePicture, WritesTheFileAsItIsCodedWithTheBytesOfACodingInMemory) {
+    // Large enough that every writer hands its file to the disk in several pieces, and odd
+    // sizes so that strips, MCUs and rows do not come out even.
+    fmt_test::TempDir dir;
+    struct Case {
+        const char* name;
+        PictureType type;
+        uint32_t width, height;
+        formats::TiffCompression compression;
+    } cases[] = {
+        {"a.tif", PictureType::TrueColour, 701, 601, formats::TiffCompression::None},
+        {"b.tif", PictureType::Palette, 1533, 1021, formats::TiffCompression::Lzw},
+        {"c.tif", PictureType::BlackWhite, 4099, 2311, formats::TiffCompression::PackBits},
+        {"d.bmp", PictureType::TrueColour, 701, 601, {}},
+        {"e.ppm", PictureType::Palette, 701, 601, {}},
+        {"f.png", PictureType::TrueColour, 901, 611, {}},
+        {"g.jpg", PictureType::TrueColour, 2101, 1413, {}},
+        {"h.jpg", PictureType::Grey, 2101, 1413, {}},
+        {"i.VID", PictureType::Grey, 1533, 1021, {}},
+    };
+    for (const auto& c : cases) {
+        Picture p = tifftest::testPicture(c.type, c.width, c.height, 5);
+        if (c.type == PictureType::BlackWhite) tifftest::addTestMask(p);
+        formats::WriteOptions options;
+        options.tiffCompression = c.compression;
+        const std::string path = dir.file(c.name);
+        common::Progress progress;
+        ASSERT_EQ(formats::savePictureAs(path, p, {}, options, progress), Outcome::done())
+            << c.name;
+        common::ByteBlock memory;
+        const auto writer = formats::findWriter(common::upperExtension(path));
+        ASSERT_EQ(formats::writeToMemory(writer, p, {}, options, memory, progress),
+                  Outcome::done());
+        const std::vector<uint8_t> file = fmt_test::readFile(path);
+        // A video frame is smaller; the others go out in several pieces.
+        if (c.name[0] != 'i') {
+            EXPECT_GT(file.size(), common::ByteSink::kFlushBytes) << c.name;
+        }
+        EXPECT_TRUE(file.size() == memory.size() &&
+                    std::equal(file.begin(), file.end(), memory.begin()))
+            << c.name;
+    }
+}
+
+TEST(SavePicture, EscAfterMegabytesWereWrittenKeepsTheOldFileAndLeavesNothing) {
+    fmt_test::TempDir dir;
+    const std::vector<uint8_t> old = {'a', 'l', 't'};
+    const std::string path = dir.file("bild.jpg");
+    fmt_test::writeFile(path, old);
+    Picture p = tifftest::testPicture(PictureType::TrueColour, 3001, 2003);
+    p.pictureModified = true;
+    EscapeLater esc(8);  // at 40 %: more than a megabyte went out before it
+    common::Progress progress(&esc);
+    EXPECT_EQ(formats::savePictureAs(path, p, {}, {}, progress), Outcome::cancelled());
+    EXPECT_TRUE(p.pictureModified);
+    EXPECT_EQ(fmt_test::readFile(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
+                            std::filesystem::directory_iterator()),
+              1);
 }
