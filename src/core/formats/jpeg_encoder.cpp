@@ -231,15 +231,20 @@ common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
     BitWriter w(out.buffer());
     w.resume();
     writeHeaders(w, s);
+    size_t handedOver = w.written();
     for (size_t my = 0; my < s.mcusY; ++my) {
         if (progress.poll(static_cast<int>((my + 1) * 100 / s.mcusY)))
             return common::Outcome::cancelled();
         fillBand(picture, s, my, band, chroma);
         codeBand(w, s, band, coder);
-        // The whole bytes so far go out; the bits of an unfinished byte wait in the writer.
-        w.close();
-        if (!out.drain()) return unwritable(common::Reason::WriteFailed);
-        w.resume();
+        if (w.written() - handedOver >= common::ByteSink::kFlushBytes) {
+            // The whole bytes so far go out; the bits of an unfinished byte wait in the
+            // writer. Seldom: the vector grows again (and is cleared) after each cut.
+            w.close();
+            if (!out.drain()) return unwritable(common::Reason::WriteFailed);
+            w.resume();
+            handedOver = w.written();
+        }
     }
     w.finish();
     const uint8_t eoi[2] = {0xFF, kEoi};

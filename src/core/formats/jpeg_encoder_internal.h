@@ -67,6 +67,8 @@ public:
     void close() { out_.resize(pos_); }
     // Goes on writing at the vector's end, after its owner took bytes away or added some.
     void resume() { pos_ = out_.size(); }
+    // Bytes written into the vector so far.
+    size_t written() const { return pos_; }
 
 private:
     void drain();
