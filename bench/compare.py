@@ -201,6 +201,8 @@ def main():
     ap.add_argument("--no-scaling", action="store_true")
     ap.add_argument("--results")
     args = ap.parse_args()
+    if not os.access(TIME, os.X_OK):
+        sys.exit("compare.py: /usr/bin/time fehlt (Debian-Paket time)")
 
     ours = os.path.abspath(build_ours(args.build))
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
