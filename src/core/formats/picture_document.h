@@ -26,9 +26,8 @@ namespace vistarel::formats {
 // text: UnknownFormat (no reader), ReadFailed (also for a file cut short while it was read), a
 // reader's refusal (or its own text), and a file that holds no picture. A reader's notice
 // about a file it could still read (a damaged fax code) lands in notice, for after the picture
-// is shown. A large picture whose file holds
-// far too little data to fill it is refused as DataTooShort with its own text (see
-// common::ReadLimits).
+// is shown. A large picture whose file holds far too little data to fill it is refused as
+// DataTooShort with its own text (see common::ReadLimits).
 // confirmReplace, when given, is asked once the file has been read and before anything is
 // committed ("replace the current picture?"), so that nobody is asked about a file that then
 // cannot be read; false gives cancelled.
