@@ -437,33 +437,17 @@ void writeInfoHeader(std::array<uint8_t, document::kBitmapInfoSize>& info, const
     document::writeBitmapHeader(info, h);
 }
 
-// The mask directory as found before the picture's rows are read, and where its bytes begin
-// (its directory or its first strip), so that the rows' bytes can be let go up to there.
-struct MaskPlan {
-    Directory dir;
-    Layout layout;
-    uint64_t start = 0;
-};
-
 // The mask directory, when it fits the picture: its size, one sample of one bit, a codec we
 // read and strips. Anything else (another page of a multi-page file) is ignored.
-bool planMask(const TiffFile& f, uint32_t offset, const Picture& p, MaskPlan& m) {
-    Directory& d = m.dir;
-    Layout& l = m.layout;
+bool readMask(const TiffFile& f, uint32_t offset, Picture& p) {
+    Directory d;
     uint32_t ignored;
     if (!f.readDirectory(offset, d, ignored)) return false;
+    Layout l;
     if (!readGeometry(f, d, l).isDone() || l.width != p.width() || l.height != p.height() ||
         l.samples != 1 || l.bits != 1 || !supportedCompression(l.compression) ||
         !readStrips(f, d, l).isDone() || !plausibleSize(f, l))
         return false;
-    m.start = offset;
-    for (uint32_t off : l.stripOffsets) m.start = std::min<uint64_t>(m.start, off);
-    return true;
-}
-
-bool readMask(const TiffFile& f, const MaskPlan& m, Picture& p) {
-    const Directory& d = m.dir;
-    const Layout& l = m.layout;
     std::vector<uint8_t> row(l.bytesPerRow);
     document::PixelBytes mask(p.maskBits.size());
     const size_t stride = p.maskStride();
@@ -579,18 +563,12 @@ Outcome preparePicture(const TiffFile& f, const Directory& dir, const Layout& l,
     return Outcome::done();
 }
 
-// What the rows leave for later: the bytes from `keep` on are read after them (mask, objects),
-// the ones below only by the rows, and those are let go as the rows are done.
-struct RowRelease {
-    common::ReleaseHint hint;
-    uint64_t keep = 0;
-};
-
 // The rows, top first, each straight to its place in the bottom-up buffer: predictor undone,
 // red and blue swapped, white-is-zero data turned over. A bad fax code ends the picture with
-// a notice; the rows after it stay empty.
+// a notice; the rows after it stay empty. The file's bytes are let go as the rows are done.
 Outcome readPixels(const TiffFile& f, const Layout& l, const SampleLayout& s, Picture& p,
-                   common::Progress& progress, std::string& notice, const RowRelease& release) {
+                   common::Progress& progress, std::string& notice,
+                   const common::ReleaseHint& release) {
     const bool invert = s.photometric == kPhotometricWhiteIsZero && s.type != PictureType::Palette;
     std::vector<uint8_t> row(l.bytesPerRow);
     common::ProgressScope scope(progress, msg::kOpenPicture);
@@ -619,7 +597,7 @@ Outcome readPixels(const TiffFile& f, const Layout& l, const SampleLayout& s, Pi
             for (auto& b : row) b = static_cast<uint8_t>(~b);
         std::memcpy(p.pictureRow(y), row.data(), row.size());
         scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / l.height));
-        if (release.hint) release.hint(f.data().data() + std::min(strips.position(), release.keep));
+        if (release) release(f.data().data() + strips.position());
     }
     return Outcome::done();
 }
@@ -719,24 +697,19 @@ Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common:
     p.descriptor = d;
     p.pictureType = s.type;
     if (auto r = preparePicture(f, dir, l, s, p); !r.isDone()) return failed(out, r);
-    // What is read after the rows, found now so that the rows' bytes below it can go.
-    MaskPlan mask;
-    const bool hasMask =
-        first.nextOffset != 0 && !conflict && planMask(f, first.nextOffset, p, mask);
-    RowRelease release{out.release, f.size()};
-    if (hasMask) release.keep = std::min(release.keep, mask.start);
-    if (wantObjects) release.keep = std::min<uint64_t>(release.keep, first.objectOffset);
-    if (auto r = readPixels(f, l, s, p, progress, out.notice, release); !r.isDone())
+    // The mask and the objects before the rows, wherever they lie in the file: the rows are
+    // then the last thing read, and their bytes can go as they are done.
+    if (first.nextOffset != 0 && !conflict) readMask(f, first.nextOffset, p);
+    if (wantObjects)
+        readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
+    if (auto r = readPixels(f, l, s, p, progress, out.notice, out.release); !r.isDone())
         return failed(out, r);
     // The rows are black-is-zero now. The descriptor says so with 0, the program's own
     // convention for black-and-white and grey pictures (not TIFF's white-is-zero).
     if (s.type == PictureType::BlackWhite || s.type == PictureType::Grey)
         p.descriptor.photometric = 0;
 
-    if (hasMask) readMask(f, mask, p);
     if (l.bits == 4 && !document::expandFourBit(p)) return failed(out, Outcome::outOfMemory());
-    if (wantObjects)
-        readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
     out.objects = std::move(objects);
     if (conflict) out.notice = msg::kVectorsPresent;
     return Outcome::done();
