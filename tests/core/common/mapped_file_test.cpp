@@ -48,10 +48,12 @@ void put(const std::string& path, const std::vector<uint8_t>& data) {
                static_cast<std::streamsize>(data.size()));
 }
 
-// Every byte read once, as a reader would (the sum keeps the loads).
+// Every byte read once, as a reader would; the sum goes where the optimiser must keep it.
+volatile uint64_t lastSum = 0;
 uint64_t touchAll(std::span<const uint8_t> bytes) {
     uint64_t sum = 0;
     for (uint8_t b : bytes) sum += b;
+    lastSum = sum;
     return sum;
 }
 

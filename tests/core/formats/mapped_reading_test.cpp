@@ -1,7 +1,12 @@
+// Picture files read through a mapping.
+//
 // Readers say, as they go, which of their file's first bytes they are done with, so that a
 // mapped file can give those pages back. A hint must never come too early: here the bytes it
 // covers are overwritten at once, so a reader that looks at them again decodes something
 // else. And the hints must keep up with the reading, or the whole file stays in memory.
+//
+// A file that someone cuts short while it is being read must not end the program, nor give a
+// picture made of the zeros that stand in for its lost end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -275,6 +280,45 @@ TEST(ReleaseHints, OpeningThroughTheMappingGivesThePictureOfTheBytes) {
     EXPECT_TRUE(std::vector<uint8_t>(picture.pixels.begin(), picture.pixels.end()) == plain.pixels);
     EXPECT_EQ(std::vector<uint8_t>(picture.maskBits.begin(), picture.maskBits.end()), plain.mask);
     EXPECT_EQ(drawing.objectCount(), 2);
+}
+
+// Cuts the file short once the reading has come to 40 percent.
+class CutWhileReading : public common::ProgressBackend {
+public:
+    CutWhileReading(std::string path, off_t size) : path_(std::move(path)), size_(size) {}
+    void show(std::string_view) override {}
+    void repaint(int percent) override {
+        if (percent >= 40 && !cut) cut = ::truncate(path_.c_str(), size_) == 0;
+    }
+    bool takeEscape() override { return false; }
+    void hide() override {}
+    bool cut = false;
+
+private:
+    std::string path_;
+    off_t size_;
+};
+
+TEST(MappedReading, FileCutShortWhileReadIsRefusedAndThePictureKept) {
+    const Picture colour = tifftest::testPicture(PictureType::TrueColour, 1200, 900, 8);
+    for (const auto& [name, compression] :
+         {std::pair{"cut.ppm", TiffCompression::None}, std::pair{"cut.bmp", TiffCompression::None},
+          std::pair{"cut.tif", TiffCompression::Lzw}}) {
+        SCOPED_TRACE(name);
+        const auto file = saved(colour, name, compression, 1);
+        Picture picture = tifftest::testPicture(PictureType::Grey, 10, 10);
+        const Picture before = picture;
+        vector::Drawing drawing;
+        CutWhileReading cutter(folder().file(name), static_cast<off_t>(file.size() / 4));
+        common::Progress progress(&cutter);
+        std::string notice;
+        const common::Outcome read =
+            formats::openPictureFile(folder().file(name), picture, drawing, progress, notice);
+        EXPECT_TRUE(cutter.cut);
+        EXPECT_EQ(read, formats::unreadable(common::Reason::ReadFailed));
+        EXPECT_TRUE(picture.pixels == before.pixels);
+        EXPECT_EQ(drawing.objectCount(), 0);
+    }
 }
 
 }  // namespace
