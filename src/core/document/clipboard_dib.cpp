@@ -204,7 +204,7 @@ void convertPackedRow(const DibHeader& h, const uint8_t* src, uint8_t* dst) {
 // Run-length coded 4- and 8-bit rows into the (cleared) storage rows of the picture.
 // Pixels a file never sets stay 0; runs are clipped to the row, rows to the picture.
 void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
-               common::Progress* progress) {
+               common::Progress* progress, const common::ReleaseHint& release) {
     const bool four = h.bitCount == 4;
     size_t pos = 0;
     uint64_t x = 0;
@@ -227,6 +227,7 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
         ++y;
         if (progress)
             progress->poll(static_cast<int>(uint64_t{std::min(y, h.height)} * 100 / h.height));
+        release(data.data() + pos);
     };
     while (y < h.height && data.size() - pos >= 2) {
         const uint8_t n = data[pos], v = data[pos + 1];
@@ -261,19 +262,20 @@ void decodeRle(const DibHeader& h, std::span<const uint8_t> data, Picture& p,
 }
 
 // Uncompressed rows, bottom-up or top-down, into the storage rows; 16- and 32-bit pixels
-// through their channel masks.
+// through their channel masks. The rows are taken in file order, so the bytes behind can go.
 void copyRows(const DibHeader& h, const uint8_t* pixels, uint64_t srcStride, Picture& p,
-              common::Progress* progress) {
+              common::Progress* progress, const common::ReleaseHint& release) {
     const size_t stride = p.stride();
-    for (uint32_t r = 0; r < h.height; ++r) {
-        const uint32_t fileRow = h.topDown ? h.height - 1 - r : r;
+    for (uint32_t fileRow = 0; fileRow < h.height; ++fileRow) {
+        const uint32_t r = h.topDown ? h.height - 1 - fileRow : fileRow;
         const uint8_t* src = pixels + fileRow * srcStride;
         uint8_t* dst = p.storageRow(r);
         if (h.bitCount == 16 || h.bitCount == 32)
             convertPackedRow(h, src, dst);
         else
             std::memcpy(dst, src, std::min<size_t>(stride, srcStride));
-        if (progress) progress->poll(static_cast<int>((uint64_t{r} + 1) * 100 / h.height));
+        if (progress) progress->poll(static_cast<int>((uint64_t{fileRow} + 1) * 100 / h.height));
+        release(src + srcStride);
     }
 }
 
@@ -301,7 +303,8 @@ Outcome settleType(const DibHeader& h, Picture& p) {
 uint64_t mostRlePixels(uint64_t dataBytes) { return dataBytes / 2 * 255; }
 
 Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& p,
-                   common::Progress* progress, const common::ReadLimits& limits) {
+                   common::Progress* progress, const common::ReadLimits& limits,
+                   const common::ReleaseHint& release) {
     DibHeader h;
     if (auto r = parseHeader(dib, pixelOffset, h); !r.isDone()) return r;
     if (pixelOffset == kPixelsBehindPalette) pixelOffset = h.paletteOffset + h.paletteBytes;
@@ -331,15 +334,15 @@ Outcome decodeInto(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& 
     p.pictureType = type;
     if (!allocatePicture(p)) return Outcome::outOfMemory();
 
-    if (rle)
-        decodeRle(h, dib.subspan(static_cast<size_t>(pixelOffset)), p, progress);
-    else
-        copyRows(h, dib.data() + pixelOffset, srcStride, p, progress);
-
+    // The palette before the rows: nothing is read behind them.
     for (uint32_t i = 0; i < h.paletteEntries; ++i) {
         const uint8_t* e = dib.data() + h.paletteOffset + size_t{h.entrySize} * i;
         p.setPaletteEntry(i, e[2], e[1], e[0]);
     }
+    if (rle)
+        decodeRle(h, dib.subspan(static_cast<size_t>(pixelOffset)), p, progress, release);
+    else
+        copyRows(h, dib.data() + pixelOffset, srcStride, p, progress, release);
     writeCanonicalHeader(p, h.xPixelsPerMetre, h.yPixelsPerMetre);
     return settleType(h, p);
 }
@@ -355,10 +358,11 @@ bool isGreyRamp(const Picture& picture) {
 }
 
 Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-                  common::Progress* progress, const common::ReadLimits& limits) {
+                  common::Progress* progress, const common::ReadLimits& limits,
+                  const common::ReleaseHint& release) {
     Outcome result;
     try {
-        result = decodeInto(dib, pixelOffset, out, progress, limits);
+        result = decodeInto(dib, pixelOffset, out, progress, limits, release);
     } catch (const std::bad_alloc&) {
         result = Outcome::outOfMemory();
     }

@@ -14,6 +14,7 @@
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/common/read_limits.h"
+#include "core/common/release_hint.h"
 #include "core/document/picture.h"
 
 namespace vistarel::document {
@@ -39,9 +40,11 @@ inline constexpr uint64_t kPixelsBehindPalette = ~uint64_t{0};
 // 108 and 124 bytes; 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields or run-length coded
 // (4 and 8 bits); bottom-up or top-down. Progress is polled per row when given. A refusal
 // names its reason and leaves the text to the caller (a file or the clipboard); run-length
-// data that could not fill a large picture is refused as DataTooShort.
+// data that could not fill a large picture is refused as DataTooShort. The rows are read in
+// the block's order and `release` is told as they are done.
 common::Outcome decodeDib(std::span<const uint8_t> dib, uint64_t pixelOffset, Picture& out,
-                          common::Progress* progress, const common::ReadLimits& limits = {});
+                          common::Progress* progress, const common::ReadLimits& limits = {},
+                          const common::ReleaseHint& release = {});
 
 // True when the 256 palette entries of the bitmap info are the grey ramp 0..255.
 bool isGreyRamp(const Picture& picture);

@@ -23,7 +23,7 @@ common::Outcome readBmpPicture(std::span<const uint8_t> file, PictureFile& out,
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
     common::Outcome read =
         document::decodeDib(file.subspan(kFileHeaderSize), offBits - kFileHeaderSize, out.picture,
-                            &progress, out.limits);
+                            &progress, out.limits, out.release);
     if (read.reason() == common::Reason::DataTooShort) return dataTooShort();
     return std::move(read).withDefaultMessage(msg::kCannotRead);
 }

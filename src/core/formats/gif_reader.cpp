@@ -225,7 +225,8 @@ void decodeRow(LzwDecoder& lzw, uint8_t* row, uint32_t width) {
 }
 
 common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
-                       document::Picture& p, common::Progress& progress) {
+                       const common::ReleaseHint& release, document::Picture& p,
+                       common::Progress& progress) {
     using common::Reason;
     common::ByteReader r(file);
     uint8_t sig[6];
@@ -269,6 +270,7 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
         for (uint32_t y = 0; y < height; ++y) {
             scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / height));
             decodeRow(*lzw, p.pictureRow(y), width);
+            release(file.data() + r.pos());
         }
     } else {
         static constexpr struct {
@@ -277,8 +279,10 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
         } kPasses[] = {{0, 8, 0}, {4, 8, 25}, {2, 4, 50}, {1, 2, 75}};
         for (const auto& pass : kPasses) {
             if (pass.percent) scope.poll(pass.percent);
-            for (uint32_t y = pass.start; y < height; y += pass.step)
+            for (uint32_t y = pass.start; y < height; y += pass.step) {
                 decodeRow(*lzw, p.pictureRow(y), width);
+                release(file.data() + r.pos());
+            }
         }
     }
     document::fillHeader(p, document::kDefaultPixelsPerMetre, document::kDefaultPixelsPerMetre);
@@ -289,8 +293,9 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
 
 common::Outcome readGifPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out,
-                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
+    return decodeInto(out, [&](document::Picture& p) {
+        return decode(file, out.limits, out.release, p, progress);
+    });
 }
 
 }  // namespace vistarel::formats

@@ -39,6 +39,8 @@ public:
     // so this can turn true while decoded bytes still wait to be read; after a read that
     // returned Truncated it tells a stream that ended from one that was cut short.
     bool reachedEnd() const { return sawEnd_; }
+    // Bytes of the stream taken in so far; the decoder never looks at them again.
+    size_t consumed() const { return ip_; }
 
 private:
     struct Entry {

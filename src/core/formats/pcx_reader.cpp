@@ -45,6 +45,8 @@ public:
         }
         return true;
     }
+    // Where the next line starts: the bytes before it are done with.
+    const uint8_t* position() const { return data_.data() + pos_; }
 
 private:
     std::span<const uint8_t> data_;
@@ -175,7 +177,8 @@ uint64_t mostLineBytes(uint64_t dataBytes, bool encoded) {
 }
 
 Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
-               document::Picture& p, common::Progress& progress) {
+               const common::ReleaseHint& release, document::Picture& p,
+               common::Progress& progress) {
     Header hd;
     if (auto r = readHeader(file, hd); !r.isDone()) return r;
     p.pictureType = hd.type;
@@ -196,6 +199,7 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
         scope.poll(static_cast<int>((uint64_t{y} + 1) * 100 / hd.height));
         if (!runs.line(line)) break;
         buildRow(hd, line, p.pictureRow(y));
+        release(runs.position());
     }
     return Outcome::done();
 }
@@ -204,8 +208,9 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
 
 common::Outcome readPcxPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out,
-                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
+    return decodeInto(out, [&](document::Picture& p) {
+        return decode(file, out.limits, out.release, p, progress);
+    });
 }
 
 }  // namespace vistarel::formats

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/common/file_io.h"
+#include "core/common/mapped_file.h"
 #include "core/common/messages.h"
 #include "core/vector/vmg.h"
 
@@ -13,14 +14,25 @@ using common::Reason;
 
 namespace {
 
-// Reader by extension, the whole file, the decoder: a complete picture in `in`, or why not.
+// Reader by extension, the mapped file, the decoder: a complete picture in `in`, or why not.
 Outcome readPictureFile(const std::string& path, PictureFile& in, common::Progress& progress) {
     const PictureReader reader = findReader(common::upperExtension(path));
     if (!reader) return unreadable(Reason::UnknownFormat);
-    common::ByteBlock bytes;
-    if (!common::readWholeFile(path, bytes)) return unreadable(Reason::ReadFailed);
-    Outcome read = reader(bytes, in, progress);
+    common::MappedFile file;
+    if (!file.open(path)) return unreadable(Reason::ReadFailed);
+    in.release = file.releaseHint();
+    Outcome read = reader(file.bytes(), in, progress);
+    in.release = {};
     progress.close();
+    // A file cut short while it was read gave zeros where its end had been: whatever the
+    // reader made of them is dropped.
+    if (file.damaged()) {
+        document::freePicture(in.picture);
+        in.objects.clear();
+        in.notice.clear();
+        in.statusNotice.clear();
+        return unreadable(Reason::ReadFailed);
+    }
     if (!read.isDone()) return std::move(read).withDefaultMessage(msg::kCannotRead);
     // A TIFF file may carry drawing objects without a picture; it is no picture to open.
     if (!in.picture.hasPicture) return unreadable(Reason::UnsupportedVariant);

@@ -14,8 +14,8 @@
 
 namespace vistarel::formats {
 
-// Opens a picture file. The file is read whole and decoded by the reader of its upper-cased
-// extension into a local result; only a complete picture is committed:
+// Opens a picture file. The file is mapped (see common::MappedFile) and decoded by the reader
+// of its upper-cased extension into a local result; only a complete picture is committed:
 //  - objects stored with the picture go behind the drawing's own through
 //    vector::appendStoredObjects (room, validity, links moved to their new places); objects
 //    that do not fit or do not pass are left out without a word;
@@ -23,11 +23,11 @@ namespace vistarel::formats {
 //  - a resolution of 0 pixels per metre either way becomes kDefaultPixelsPerMetre both ways;
 //  - the undo copy is discarded.
 // Anything but done leaves picture and drawing as they were. Refused with the "cannot read"
-// text: UnknownFormat (no reader), ReadFailed, a reader's refusal (or its own text), and a
-// file that holds no picture. A reader's notice about a file it could still read (a damaged
-// fax code) lands in notice, for after the picture is shown. A large picture whose file holds
-// far too little data to fill it is refused as DataTooShort with its own text (see
-// common::ReadLimits).
+// text: UnknownFormat (no reader), ReadFailed (also for a file cut short while it was read), a
+// reader's refusal (or its own text), and a file that holds no picture. A reader's notice
+// about a file it could still read (a damaged fax code) lands in notice, for after the picture
+// is shown. A large picture whose file holds far too little data to fill it is refused as
+// DataTooShort with its own text (see common::ReadLimits).
 // confirmReplace, when given, is asked once the file has been read and before anything is
 // committed ("replace the current picture?"), so that nobody is asked about a file that then
 // cannot be read; false gives cancelled.

@@ -183,8 +183,26 @@ struct RowConverter {
     }
 };
 
-Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits, Picture& p,
-               common::Progress& progress, std::string& notice) {
+// libspng takes the file through this callback, front to back, so the reader knows how far
+// it has come and can let the bytes behind go.
+struct Input {
+    std::span<const uint8_t> file;
+    size_t pos = 0;
+    common::ReleaseHint release;
+};
+
+int readFromInput(spng_ctx*, void* user, void* dest, size_t length) {
+    auto* in = static_cast<Input*>(user);
+    if (length > in->file.size() - in->pos) return SPNG_IO_EOF;
+    std::memcpy(dest, in->file.data() + in->pos, length);
+    in->pos += length;
+    in->release(in->file.data() + in->pos);
+    return 0;
+}
+
+Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+               const common::ReleaseHint& release, Picture& p, common::Progress& progress,
+               std::string& notice) {
     if (file.size() < sizeof kSignature ||
         std::memcmp(file.data(), kSignature, sizeof kSignature) != 0)
         return unreadable(file.size() < sizeof kSignature ? Reason::Truncated
@@ -193,7 +211,8 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits, 
     if (!ctx) return Outcome::outOfMemory();
     spng_set_image_limits(ctx.get(), 0xFFFF, 0xFFFF);  // the picture's sizes are 16-bit
     spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkCacheLimit);
-    if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) return refusalFor(e);
+    Input input{file, 0, release};
+    if (int e = spng_set_png_stream(ctx.get(), readFromInput, &input)) return refusalFor(e);
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return refusalFor(e);
 
@@ -245,8 +264,11 @@ Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits, 
                                                               : 1;
     const uint64_t needed =
         uint64_t{ihdr.height} * (1 + (uint64_t{ihdr.width} * channels * ihdr.bit_depth + 7) / 8);
-    if (!common::fillable(limits, uint64_t{ihdr.width} * ihdr.height, needed,
-                          idatBytes(file) * kMostInflation))
+    // Only a picture above the padding limit has its data counted: the count walks the whole
+    // file, which a picture within the limit is spared.
+    const uint64_t pixels = uint64_t{ihdr.width} * ihdr.height;
+    if (pixels > limits.maxPaddedPixels &&
+        !common::fillable(limits, pixels, needed, idatBytes(file) * kMostInflation))
         return dataTooShort();
 
     std::vector<spng_plte_entry> palette;
@@ -349,8 +371,9 @@ uint32_t paletteEntriesToWrite(const Picture& p) {
 common::Outcome readPngPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
     std::string notice;
-    Outcome result = decodeInto(
-        out, [&](document::Picture& p) { return decode(file, out.limits, p, progress, notice); });
+    Outcome result = decodeInto(out, [&](document::Picture& p) {
+        return decode(file, out.limits, out.release, p, progress, notice);
+    });
     out.statusNotice = result.isDone() ? std::move(notice) : std::string();
     return result;
 }

@@ -47,7 +47,8 @@ long readNumber(common::ByteReader& r) {
 }
 
 common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
-                       document::Picture& p, common::Progress& progress) {
+                       const common::ReleaseHint& release, document::Picture& p,
+                       common::Progress& progress) {
     using common::Reason;
     common::ByteReader r(file);
     if (!r.has(2)) return unreadable(Reason::Truncated);
@@ -96,6 +97,7 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
         data += n;
         left -= n;
         scope.poll(static_cast<int>((y + 1) * 100 / height));
+        release(data);
     }
     document::fillHeaderAndPalette(p);
     return common::Outcome::done();
@@ -105,8 +107,9 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
 
 common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress) {
-    return decodeInto(out,
-                      [&](document::Picture& p) { return decode(file, out.limits, p, progress); });
+    return decodeInto(out, [&](document::Picture& p) {
+        return decode(file, out.limits, out.release, p, progress);
+    });
 }
 
 }  // namespace vistarel::formats

@@ -17,6 +17,7 @@
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/common/read_limits.h"
+#include "core/common/release_hint.h"
 #include "core/document/picture.h"
 #include "core/vector/vector_object.h"
 
@@ -25,6 +26,9 @@ namespace vistarel::formats {
 struct PictureFile {
     // Set by the caller before reading: how far a short file is padded.
     common::ReadLimits limits;
+    // Set by the caller before reading a mapped file: where the reader says which of the
+    // file's first bytes it is done with. Readers of large pictures call it as they go.
+    common::ReleaseHint release;
     document::Picture picture;
     std::vector<vector::VectorObject> objects;
     // A notice about a file that was still read (a damaged fax code ended the picture early),

@@ -290,6 +290,25 @@ class StripReader {
 public:
     StripReader(const TiffFile& f, const Layout& l) : f_(f), l_(l) {}
 
+    // The file offset below which the rows still to come need nothing: the decoder's place in
+    // the current strip or the start of a later strip, whichever is lower (strips need not lie
+    // in file order).
+    uint64_t position() {
+        if (laterStart_.empty()) {
+            // The lowest start of strips j and after, for every j; the end for none.
+            const size_t n = l_.stripOffsets.size();
+            laterStart_.assign(n + 1, f_.size());
+            for (size_t j = n; j-- > 0;)
+                laterStart_[j] = std::min<uint64_t>(laterStart_[j + 1], l_.stripOffsets[j]);
+        }
+        uint64_t at = laterStart_[strip_];
+        if (strip_ > 0) {
+            const size_t inside = l_.compression == kLzw ? lzw_.consumed() : pos_;
+            at = std::min<uint64_t>(at, l_.stripOffsets[strip_ - 1] + uint64_t{inside});
+        }
+        return at;
+    }
+
     enum class Result { Row, BadCcitt, Truncated, Corrupt };
 
     Result next(uint8_t* row) {
@@ -347,6 +366,7 @@ private:
     size_t pos_ = 0;
     LzwDecoder lzw_{{}};
     int ccittCode_ = 0;
+    std::vector<uint64_t> laterStart_;
 };
 
 void undoPredictor(uint8_t* row, size_t bytes, size_t samples) {
@@ -545,9 +565,10 @@ Outcome preparePicture(const TiffFile& f, const Directory& dir, const Layout& l,
 
 // The rows, top first, each straight to its place in the bottom-up buffer: predictor undone,
 // red and blue swapped, white-is-zero data turned over. A bad fax code ends the picture with
-// a notice; the rows after it stay empty.
+// a notice; the rows after it stay empty. The file's bytes are let go as the rows are done.
 Outcome readPixels(const TiffFile& f, const Layout& l, const SampleLayout& s, Picture& p,
-                   common::Progress& progress, std::string& notice) {
+                   common::Progress& progress, std::string& notice,
+                   const common::ReleaseHint& release) {
     const bool invert = s.photometric == kPhotometricWhiteIsZero && s.type != PictureType::Palette;
     std::vector<uint8_t> row(l.bytesPerRow);
     common::ProgressScope scope(progress, msg::kOpenPicture);
@@ -576,6 +597,7 @@ Outcome readPixels(const TiffFile& f, const Layout& l, const SampleLayout& s, Pi
             for (auto& b : row) b = static_cast<uint8_t>(~b);
         std::memcpy(p.pictureRow(y), row.data(), row.size());
         scope.poll(static_cast<int>(uint64_t{y + 1} * 100 / l.height));
+        if (release) release(f.data().data() + strips.position());
     }
     return Outcome::done();
 }
@@ -675,16 +697,19 @@ Outcome readTiffPicture(std::span<const uint8_t> file, PictureFile& out, common:
     p.descriptor = d;
     p.pictureType = s.type;
     if (auto r = preparePicture(f, dir, l, s, p); !r.isDone()) return failed(out, r);
-    if (auto r = readPixels(f, l, s, p, progress, out.notice); !r.isDone()) return failed(out, r);
+    // The mask and the objects before the rows, wherever they lie in the file: the rows are
+    // then the last thing read, and their bytes can go as they are done.
+    if (first.nextOffset != 0 && !conflict) readMask(f, first.nextOffset, p);
+    if (wantObjects)
+        readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
+    if (auto r = readPixels(f, l, s, p, progress, out.notice, out.release); !r.isDone())
+        return failed(out, r);
     // The rows are black-is-zero now. The descriptor says so with 0, the program's own
     // convention for black-and-white and grey pictures (not TIFF's white-is-zero).
     if (s.type == PictureType::BlackWhite || s.type == PictureType::Grey)
         p.descriptor.photometric = 0;
 
-    if (first.nextOffset != 0 && !conflict) readMask(f, first.nextOffset, p);
     if (l.bits == 4 && !document::expandFourBit(p)) return failed(out, Outcome::outOfMemory());
-    if (wantObjects)
-        readStoredObjects(file, first.objectOffset, first.objectCount, 0, 0, 0, objects);
     out.objects = std::move(objects);
     if (conflict) out.notice = msg::kVectorsPresent;
     return Outcome::done();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/common/mapped_file.h"
 #include "core/print/gradation.h"
 #include "core/settings/settings.h"
 #include "core/vector/vmg.h"
@@ -82,7 +83,8 @@ TEST(FileInput, OnlyRegularFilesAreReadAndNothingBlocks) {
             return (readWholeFile(path, bytes) ? 1 : 0) |
                    (vistarel::vector::loadVmgFile(path, drawing).isDone() ? 2 : 0) |
                    (how != vistarel::settings::IniLoad::Unreadable ? 4 : 0) |
-                   (vistarel::common::openRegularFile(path) >= 0 ? 8 : 0);
+                   (vistarel::common::openRegularFile(path) >= 0 ? 8 : 0) |
+                   (vistarel::common::MappedFile().open(path) ? 16 : 0);
         });
         EXPECT_EQ(code, 0) << "-1: hung; otherwise the loaders that accepted it (bit mask)";
     }
