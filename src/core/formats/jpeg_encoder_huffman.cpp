@@ -44,38 +44,72 @@ void BitWriter::bytes(const uint8_t* p, size_t n) {
 
 namespace {
 
-inline int bitSize(int32_t v) { return std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v)); }
-
-// The low bits of a value: as they are for positive ones, of value - 1 for negative ones.
-inline uint32_t valueBits(int32_t v, int size) {
-    return static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1);
+// Bits of a value: the magnitude's, with value - 1 in place of a negative value (its low bits
+// as the format stores them).
+struct Magnitude {
+    uint32_t bits;
+    int size;
+};
+inline Magnitude magnitudeOf(int32_t v) {
+    const int32_t sign = v >> 31;
+    const int size = std::bit_width(static_cast<uint32_t>((v ^ sign) - sign));
+    return {static_cast<uint32_t>(v + sign) & ((1u << size) - 1), size};
 }
 
 }  // namespace
 
 void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac) {
-    // The mask lets the coding loop jump from one non-zero value to the next.
+    // The writer's state in locals, so that it stays in registers; every 32 bits go out as
+    // four bytes, with a zero after each 0xFF among them. The caller reserved the room.
+    uint64_t acc = w.acc_;
+    int count = w.count_;
+    size_t pos = w.pos_;
+    uint8_t* const out = w.out_.data();
+    auto put = [&](uint32_t bits, int n) {
+        acc = (acc << n) | bits;
+        count += n;
+        if (count < 32) return;
+        count -= 32;
+        const auto word = static_cast<uint32_t>(acc >> count);
+        const uint32_t inverted = ~word;
+        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+            out[pos] = static_cast<uint8_t>(word >> 24);
+            out[pos + 1] = static_cast<uint8_t>(word >> 16);
+            out[pos + 2] = static_cast<uint8_t>(word >> 8);
+            out[pos + 3] = static_cast<uint8_t>(word);
+            pos += 4;
+            return;
+        }
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const auto byte = static_cast<uint8_t>(word >> shift);
+            out[pos++] = byte;
+            if (byte == 0xFF) out[pos++] = 0;
+        }
+    };
+
+    // Each code goes out together with its value bits (at most 16 + 11 bits); the mask lets
+    // the coding loop jump from one non-zero value to the next.
     const int32_t diff = values[0] - predictor;
     predictor = values[0];
-    int size = bitSize(diff);
-    w.put(dc.code[size], dc.length[size]);
-    if (size) w.put(valueBits(diff, size), size);
+    const Magnitude d = magnitudeOf(diff);
+    put((uint32_t{dc.code[d.size]} << d.size) | d.bits, dc.length[d.size] + d.size);
 
     int previous = 0;
     for (uint64_t rest = nonZero & ~uint64_t{1}; rest; rest &= rest - 1) {
         const int k = std::countr_zero(rest);
         int run = k - previous - 1;
         previous = k;
-        for (; run > 15; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
+        for (; run > 15; run -= 16) put(ac.code[0xF0], ac.length[0xF0]);
         // 8-bit samples give AC values of at most 10 bits; keep to the tables' symbols.
-        const int32_t v = std::clamp(values[k], -1023, 1023);
-        size = bitSize(v);
-        const int symbol = (run << 4) | size;
-        w.put(ac.code[symbol], ac.length[symbol]);
-        w.put(valueBits(v, size), size);
+        const Magnitude m = magnitudeOf(std::clamp(values[k], -1023, 1023));
+        const int symbol = (run << 4) | m.size;
+        put((uint32_t{ac.code[symbol]} << m.size) | m.bits, ac.length[symbol] + m.size);
     }
-    if (previous < 63) w.put(ac.code[0x00], ac.length[0x00]);
+    if (previous < 63) put(ac.code[0x00], ac.length[0x00]);
+    w.acc_ = acc;
+    w.count_ = count;
+    w.pos_ = pos;
 }
 
 }  // namespace vistarel::formats::jpeg
