@@ -175,34 +175,48 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
         tables[c] = {&dcTables[comp.dcTable], &acTables[comp.acTable], q.values};
     }
 
+    // The blocks of an MCU in coding order and where each goes in its band.
+    McuBlocks blocks;
+    size_t blockOffset[kMaxBlocksPerMcu] = {};  // from the MCU's corner in the band
+    size_t blockStride[kMaxBlocksPerMcu] = {};
+    size_t mcuStep[kMaxBlocksPerMcu] = {};  // band columns per MCU
+    for (int j = 0; j < f.componentCount; ++j) {
+        const int c = f.scanComponents[j];
+        const Component& comp = f.components[c];
+        const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
+        for (int by = 0; by < bv; ++by) {
+            for (int bx = 0; bx < bh; ++bx) {
+                const int i = blocks.count++;
+                blocks.tables[i] = tables[c];
+                blocks.component[i] = c;
+                blockStride[i] = l.planeWidth[c];
+                blockOffset[i] = size_t(by) * 8 * l.planeWidth[c] + size_t(bx) * 8;
+                mcuStep[i] = size_t(bh) * 8;
+            }
+        }
+    }
+
     BitReader in(file.data() + f.scanDataOffset, file.size() - f.scanDataOffset);
     int32_t predictors[kMaxComponents] = {};
-    alignas(16) int16_t coef[64];
+    alignas(32) int16_t coef[kMaxBlocksPerMcu][64];
+    int32_t magnitudes[kMaxBlocksPerMcu];
     for (size_t my = 0; my < l.mcusY; ++my) {
         const size_t firstRow = l.interleaved ? my * f.components[0].v : my;
         const auto percent =
             static_cast<int>(std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
         if (progress.poll(percent)) return Outcome::cancelled();
         for (size_t mx = 0; mx < l.mcusX; ++mx) {
-            for (int j = 0; j < f.componentCount; ++j) {
-                const int c = f.scanComponents[j];
-                const Component& comp = f.components[c];
-                const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
-                const size_t stride = l.planeWidth[c];
-                for (int by = 0; by < bv; ++by) {
-                    uint8_t* rowStart = bands[c] + size_t(by) * 8 * stride;
-                    for (int bx = 0; bx < bh; ++bx) {
-                        const int acBits = decodeBlock(in, tables[c], predictors[c], coef);
-                        if (acBits < 0) return unreadable(Reason::CorruptData);
-                        uint8_t* out = rowStart + (mx * bh + bx) * 8;
-                        if (acBits == 0) {
-                            fillDcOnly(coef[0], out, stride);
-                        } else {
-                            const int32_t dc = coef[0];
-                            const auto bits = static_cast<uint32_t>(acBits | (dc < 0 ? -dc : dc));
-                            inverseDctTransposed(coef, out, stride, bits);
-                        }
-                    }
+            if (!decodeMcu(in, blocks, predictors, coef, magnitudes))
+                return unreadable(Reason::CorruptData);
+            for (int i = 0; i < blocks.count; ++i) {
+                const int c = blocks.component[i];
+                uint8_t* out = bands[c] + blockOffset[i] + mx * mcuStep[i];
+                if (magnitudes[i] == 0) {
+                    fillDcOnly(coef[i][0], out, blockStride[i]);
+                } else {
+                    const int32_t dc = coef[i][0];
+                    const auto bits = static_cast<uint32_t>(magnitudes[i] | (dc < 0 ? -dc : dc));
+                    inverseDctTransposed(coef[i], out, blockStride[i], bits);
                 }
             }
             // The data ended before the picture.
