@@ -112,6 +112,8 @@ public:
             for (auto& w : wide_) w.resize(f.width);
         halfChroma_ = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
                       f.components[1].h == 1 && f.components[2].h == 1;
+        pairedChroma_ = halfChroma_ && f.vMax == 2 && f.components[0].v == 2 &&
+                        f.components[1].v == 1 && f.components[2].v == 1;
     }
 
     void convert(size_t mcuRow) {
@@ -131,6 +133,13 @@ public:
                 for (int c = 0; c < 3; ++c)
                     rows[c] =
                         bands_[c] + (local / (f_.vMax / f_.components[c].v)) * l_.planeWidth[c];
+                if (pairedChroma_ && local % 2 == 0 && i + 1 < last) {
+                    // 4:2:0: the next row has the same chroma row.
+                    convertRowPairYCbCrHalf(rows[0], rows[0] + l_.planeWidth[0], rows[1], rows[2],
+                                            dst, p_.pictureRow(i + 1), width);
+                    ++i;
+                    continue;
+                }
                 convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
                 continue;
             }
@@ -155,6 +164,7 @@ private:
     document::Picture& p_;
     std::vector<uint8_t> wide_[kMaxComponents];
     bool halfChroma_ = false;
+    bool pairedChroma_ = false;
 };
 
 // Entropy decoding and inverse DCT into the bands, and the picture rows of each row of MCUs

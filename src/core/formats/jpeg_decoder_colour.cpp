@@ -83,4 +83,23 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t*
     }
 }
 
+VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+                                                    const uint8_t* cb, const uint8_t* cr,
+                                                    uint8_t* bgr0, uint8_t* bgr1, size_t width) {
+    // As convertRowYCbCrHalf for two rows that share their chroma: the terms serve both.
+    Terms half, wide;
+    for (size_t x = 0; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        const size_t pairs = (n + 1) / 2;
+        chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
+        for (size_t j = 0; j < pairs; ++j) {
+            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
+            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
+            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
+        }
+        sumRun(y0 + x, wide, bgr0 + 3 * x, n);
+        sumRun(y1 + x, wide, bgr1 + 3 * x, n);
+    }
+}
+
 }  // namespace vistarel::formats::jpeg

@@ -179,5 +179,8 @@ void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uin
 // The same with Cb and Cr at half the width, each sample standing for two pixels.
 void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
                          size_t width);
+// Two such rows with the same chroma row (4:2:0), each exactly as convertRowYCbCrHalf gives it.
+void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                             const uint8_t* cr, uint8_t* bgr0, uint8_t* bgr1, size_t width);
 
 }  // namespace vistarel::formats::jpeg

@@ -66,7 +66,9 @@ using Shorts = int16_t __attribute__((vector_size(16)));
 using Words = uint64_t __attribute__((vector_size(16)));
 
 // transform() on eight lanes at once: x[j] holds input j of every lane.
-[[gnu::always_inline]] inline void transformLanes(Lanes x[8]) {
+// offset is added to the sum of the eight inputs (the level shift of the samples, which every
+// other output cancels).
+[[gnu::always_inline]] inline void transformLanes(Lanes x[8], int32_t offset = 0) {
     const Lanes s07 = x[0] + x[7], s34 = x[3] + x[4], s16 = x[1] + x[6], s25 = x[2] + x[5];
     const Lanes outer = s07 + s34;
     const Lanes e = s16 - s25, dd = s07 - s34;
@@ -74,7 +76,7 @@ using Words = uint64_t __attribute__((vector_size(16)));
     const Lanes p = (46341 * ((x[1] - x[6]) - (x[2] - x[5])) + 8192) >> 14;
     const Lanes q = (46341 * ((x[1] - x[6]) + (x[2] - x[5])) + 8192) >> 14;
     const Lanes L = l + p, Q = c + q, c2 = c - q, l2 = l - p;
-    x[0] = (((46341 * (outer + s16 + s25)) >> 16) + 1) >> 1;
+    x[0] = (((46341 * (outer + s16 + s25 + offset)) >> 16) + 1) >> 1;
     x[4] = (((46341 * (outer - s16 - s25)) >> 16) + 1) >> 1;
     x[2] = (((25080 * e + 60547 * dd) >> 16) + 1) >> 1;
     x[6] = (((25080 * dd - 60547 * e) >> 16) + 1) >> 1;
@@ -124,6 +126,49 @@ constexpr MaskBits kMaskBits = makeMaskBits();
     return v[0];
 }
 
+// Natural order (q[i]: row i) into zigzag order: each run of eight zigzag positions is
+// gathered from the rows it touches, one lane permutation and blend per row. The lanes marked
+// -1 are filled by a later row.
+[[gnu::always_inline]] inline void storeZigzag(const Lanes q[8], int32_t values[64]) {
+    Lanes z;
+    z = __builtin_shufflevector(q[0], q[1], 0, 1, 8, -1, 9, 2, 3, 10);
+    z = __builtin_shufflevector(z, q[2], 0, 1, 2, 8, 4, 5, 6, 7);
+    std::memcpy(values + 0, &z, sizeof z);
+    z = __builtin_shufflevector(q[2], q[3], 1, 8, -1, 9, 2, -1, -1, -1);
+    z = __builtin_shufflevector(z, q[4], 0, 1, 8, 3, 4, 5, 6, 7);
+    z = __builtin_shufflevector(z, q[1], 0, 1, 2, 3, 4, 11, 6, 7);
+    z = __builtin_shufflevector(z, q[0], 0, 1, 2, 3, 4, 5, 12, 13);
+    std::memcpy(values + 8, &z, sizeof z);
+    z = __builtin_shufflevector(q[1], q[2], 4, 11, -1, -1, -1, -1, -1, -1);
+    z = __builtin_shufflevector(z, q[3], 0, 1, 10, 3, 4, 5, 6, 7);
+    z = __builtin_shufflevector(z, q[4], 0, 1, 2, 9, 4, 5, 6, 10);
+    z = __builtin_shufflevector(z, q[5], 0, 1, 2, 3, 8, 5, 9, 7);
+    z = __builtin_shufflevector(z, q[6], 0, 1, 2, 3, 4, 8, 6, 7);
+    std::memcpy(values + 16, &z, sizeof z);
+    z = __builtin_shufflevector(q[3], q[2], 3, 12, -1, -1, -1, -1, 13, 4);
+    z = __builtin_shufflevector(z, q[1], 0, 1, 13, 3, 4, 14, 6, 7);
+    z = __builtin_shufflevector(z, q[0], 0, 1, 2, 14, 15, 5, 6, 7);
+    std::memcpy(values + 24, &z, sizeof z);
+    z = __builtin_shufflevector(q[4], q[5], 3, 10, -1, -1, -1, -1, 11, 4);
+    z = __builtin_shufflevector(z, q[6], 0, 1, 9, 3, 4, 10, 6, 7);
+    z = __builtin_shufflevector(z, q[7], 0, 1, 2, 8, 9, 5, 6, 7);
+    std::memcpy(values + 32, &z, sizeof z);
+    z = __builtin_shufflevector(q[3], q[2], 5, 14, -1, 15, 6, -1, -1, -1);
+    z = __builtin_shufflevector(z, q[1], 0, 1, 15, 3, 4, 5, 6, 7);
+    z = __builtin_shufflevector(z, q[4], 0, 1, 2, 3, 4, 13, 6, 7);
+    z = __builtin_shufflevector(z, q[5], 0, 1, 2, 3, 4, 5, 12, 7);
+    z = __builtin_shufflevector(z, q[6], 0, 1, 2, 3, 4, 5, 6, 11);
+    std::memcpy(values + 40, &z, sizeof z);
+    z = __builtin_shufflevector(q[7], q[6], 2, 3, 12, -1, -1, -1, -1, -1);
+    z = __builtin_shufflevector(z, q[5], 0, 1, 2, 13, 4, 5, 6, 14);
+    z = __builtin_shufflevector(z, q[4], 0, 1, 2, 3, 14, 5, 15, 7);
+    z = __builtin_shufflevector(z, q[3], 0, 1, 2, 3, 4, 15, 6, 7);
+    std::memcpy(values + 48, &z, sizeof z);
+    z = __builtin_shufflevector(q[6], q[7], 5, 12, 13, 6, -1, 7, 14, 15);
+    z = __builtin_shufflevector(z, q[5], 0, 1, 2, 3, 15, 5, 6, 7);
+    std::memcpy(values + 56, &z, sizeof z);
+}
+
 }  // namespace
 
 // The fast form of forwardDct + quantise + zigzag order. Both passes run on eight lanes: the
@@ -131,20 +176,17 @@ constexpr MaskBits kMaskBits = makeMaskBits();
 // back and transformed again with lane c on column c. The quantiser works in natural order:
 // with n = |c| + half below 4096 (coefficients stay below 1100) and m = ceil(2^20 / d),
 // n * m fits 32 bits and (n * m) >> 20 is exactly n / d rounded down, as the error
-// n * (m * d - 2^20) < 4096 * 255 stays below 2^20. One pass over the zigzag order then
-// gathers the values; the mask comes from the natural order, each position adding its bit.
+// n * (m * d - 2^20) < 4096 * 255 stays below 2^20. Lane permutations then put the values in
+// zigzag order; the mask comes from the natural order, each position adding its bit.
 VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
                                                const Quantiser& q, int32_t values[64]) {
     Lanes m[8];
-    for (int r = 0; r < 8; ++r) {
-        loadRow(plane + r * stride, m[r]);
-        m[r] -= 128;
-    }
+    for (int r = 0; r < 8; ++r) loadRow(plane + r * stride, m[r]);
+    transpose(m);
+    transformLanes(m, -8 * 128);
     transpose(m);
     transformLanes(m);
-    transpose(m);
-    transformLanes(m);
-    alignas(32) int32_t natural[64];
+    Lanes quantised[8];
     UnsignedLanes low = {}, high = {};
     for (int i = 0; i < 8; ++i) {
         UnsignedLanes multiplier, half, lowBits, highBits;
@@ -154,17 +196,16 @@ VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stri
         std::memcpy(&highBits, kMaskBits.high + 8 * i, sizeof highBits);
         const Lanes c = m[i];
         const Lanes sign = c >> 31;
-        const auto n = reinterpret_cast<UnsignedLanes>((c ^ sign) - sign) + half;
+        const auto n = reinterpret_cast<UnsignedLanes>(c < 0 ? -c : c) + half;
         const auto v = reinterpret_cast<Lanes>((n * multiplier) >> 20);
-        const Lanes signedValue = (v ^ sign) - sign;
-        std::memcpy(natural + 8 * i, &signedValue, sizeof signedValue);
-        const auto nonZero = reinterpret_cast<UnsignedLanes>(v != 0);
-        low |= nonZero & lowBits;
-        high |= nonZero & highBits;
+        quantised[i] = (v ^ sign) - sign;
+        // The bits of the zero values, inverted at the end.
+        const auto zero = reinterpret_cast<UnsignedLanes>(v == 0);
+        low |= zero & lowBits;
+        high |= zero & highBits;
     }
-#pragma GCC unroll 64
-    for (int k = 0; k < 64; ++k) values[k] = natural[kZigzag[k]];
-    return orOfLanes(low) | uint64_t{orOfLanes(high)} << 32;
+    storeZigzag(quantised, values);
+    return ~(orOfLanes(low) | uint64_t{orOfLanes(high)} << 32);
 }
 
 }  // namespace vistarel::formats::jpeg
