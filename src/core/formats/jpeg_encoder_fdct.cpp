@@ -181,7 +181,12 @@ constexpr MaskBits kMaskBits = makeMaskBits();
 VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
                                                const Quantiser& q, int32_t values[64]) {
     Lanes m[8];
-    for (int r = 0; r < 8; ++r) loadRow(plane + r * stride, m[r]);
+    for (int r = 0; r < 8; ++r) {
+        loadRow(plane + r * stride, m[r]);
+        // The blocks to the right are coded next: their rows are asked for in time, as eight
+        // or more rows a few kilobytes apart are more streams than the hardware follows.
+        __builtin_prefetch(plane + r * stride + 64);
+    }
     transpose(m);
     transformLanes(m, -8 * 128);
     transpose(m);
