@@ -40,7 +40,10 @@ using UnsignedShorts = uint16_t __attribute__((vector_size(32)));
     const auto b = __builtin_convertvector(b8, Shorts);
     const auto g = __builtin_convertvector(g8, Shorts);
     const auto r = __builtin_convertvector(r8, Shorts);
-    const auto rest = reinterpret_cast<UnsignedShorts>(50 * r + 89 * g + 117 * b) >> 8;
+    // Up to 65280: unsigned lanes.
+    const auto ub = reinterpret_cast<UnsignedShorts>(b), ug = reinterpret_cast<UnsignedShorts>(g);
+    const auto ur = reinterpret_cast<UnsignedShorts>(r);
+    const UnsignedShorts rest = (50 * ur + 89 * ug + 117 * ub) >> 8;
     const Shorts luma = (r + 2 * g + reinterpret_cast<Shorts>(rest) + 2) >> 2;
     const Shorts blueDifference = ((2 * b - r - g + ((83 * (r - g)) >> 8)) >> 2) + 128;
     const Shorts redDifference = ((2 * (r - g) + ((83 * (g - b)) >> 8)) >> 2) + 128;
