@@ -60,32 +60,38 @@ inline Magnitude magnitudeOf(int32_t v) {
 
 void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac) {
-    // The writer's state in locals, so that it stays in registers; every 32 bits go out as
-    // four bytes, with a zero after each 0xFF among them. The caller reserved the room.
+    // The writer's state in locals, so that it stays in registers. The bits collect in all 64
+    // bits of acc; when the next code does not fit, its head completes the word, which goes
+    // out as eight bytes (with a zero after each 0xFF among them), and its tail starts the
+    // next one (the bits above it are shifted out before that word is written). The caller
+    // reserved the room.
     uint64_t acc = w.acc_;
-    int count = w.count_;
+    int free = 64 - w.count_;
     size_t pos = w.pos_;
     uint8_t* const out = w.out_.data();
-    auto put = [&](uint32_t bits, int n) {
-        acc = (acc << n) | bits;
-        count += n;
-        if (count < 32) return;
-        count -= 32;
-        const auto word = static_cast<uint32_t>(acc >> count);
-        const uint32_t inverted = ~word;
-        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-            out[pos] = static_cast<uint8_t>(word >> 24);
-            out[pos + 1] = static_cast<uint8_t>(word >> 16);
-            out[pos + 2] = static_cast<uint8_t>(word >> 8);
-            out[pos + 3] = static_cast<uint8_t>(word);
-            pos += 4;
+    auto writeWord = [&](uint64_t word) {
+        const uint64_t inverted = ~word;
+        if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+            for (int i = 0; i < 8; ++i) out[pos + i] = static_cast<uint8_t>(word >> (56 - 8 * i));
+            pos += 8;
             return;
         }
-        for (int shift = 24; shift >= 0; shift -= 8) {
+        for (int shift = 56; shift >= 0; shift -= 8) {
             const auto byte = static_cast<uint8_t>(word >> shift);
             out[pos++] = byte;
             if (byte == 0xFF) out[pos++] = 0;
         }
+    };
+    auto put = [&](uint32_t bits, int n) {
+        if (n < free) {
+            acc = (acc << n) | bits;
+            free -= n;
+            return;
+        }
+        const int rest = n - free;  // 0..n-1
+        writeWord((acc << (free - 1) << 1) | (bits >> rest));
+        acc = bits;
+        free = 64 - rest;
     };
 
     // Each code goes out together with its value bits (at most 16 + 11 bits); the mask lets
@@ -107,6 +113,17 @@ void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32
         put((uint32_t{ac.code[symbol]} << m.size) | m.bits, ac.length[symbol] + m.size);
     }
     if (previous < 63) put(ac.code[0x00], ac.length[0x00]);
+    // Back to the writer's own form: fewer than 32 bits waiting.
+    int count = 64 - free;
+    if (count >= 32) {
+        count -= 32;
+        const auto word = static_cast<uint32_t>(acc >> count);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const auto byte = static_cast<uint8_t>(word >> shift);
+            out[pos++] = byte;
+            if (byte == 0xFF) out[pos++] = 0;
+        }
+    }
     w.acc_ = acc;
     w.count_ = count;
     w.pos_ = pos;
