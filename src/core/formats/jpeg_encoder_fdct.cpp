@@ -180,6 +180,26 @@ constexpr MaskBits kMaskBits = makeMaskBits();
 // zigzag order; the mask comes from the natural order, each position adding its bit.
 VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
                                                const Quantiser& q, int32_t values[64]) {
+    // A block of one sample value, common in drawings and flat areas: every coefficient but
+    // the DC one is zero, and the DC one is the constant row's through the column pass.
+    uint64_t first;
+    std::memcpy(&first, plane, sizeof first);
+    if (first == (first & 0xFF) * 0x0101010101010101u) {
+        bool flat = true;
+        for (int r = 1; r < 8; ++r) {
+            uint64_t row;
+            std::memcpy(&row, plane + r * stride, sizeof row);
+            flat &= row == first;
+        }
+        if (flat) {
+            const int32_t sample = static_cast<int32_t>(first & 0xFF) - 128;
+            const int32_t rowDc = (((46341 * (8 * sample)) >> 16) + 1) >> 1;
+            const int32_t dc = (((46341 * (8 * rowDc)) >> 16) + 1) >> 1;
+            std::memset(values, 0, 64 * sizeof values[0]);
+            values[0] = quantise(dc, q, 0);
+            return values[0] != 0 ? 1 : 0;
+        }
+    }
     Lanes m[8];
     for (int r = 0; r < 8; ++r) {
         loadRow(plane + r * stride, m[r]);
