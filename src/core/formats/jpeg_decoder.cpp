@@ -112,6 +112,8 @@ public:
             for (auto& w : wide_) w.resize(f.width);
         halfChroma_ = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
                       f.components[1].h == 1 && f.components[2].h == 1;
+        pairedChroma_ = halfChroma_ && f.vMax == 2 && f.components[0].v == 2 &&
+                        f.components[1].v == 1 && f.components[2].v == 1;
     }
 
     void convert(size_t mcuRow) {
@@ -131,6 +133,13 @@ public:
                 for (int c = 0; c < 3; ++c)
                     rows[c] =
                         bands_[c] + (local / (f_.vMax / f_.components[c].v)) * l_.planeWidth[c];
+                if (pairedChroma_ && local % 2 == 0 && i + 1 < last) {
+                    // 4:2:0: the next row has the same chroma row.
+                    convertRowPairYCbCrHalf(rows[0], rows[0] + l_.planeWidth[0], rows[1], rows[2],
+                                            dst, p_.pictureRow(i + 1), width);
+                    ++i;
+                    continue;
+                }
                 convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
                 continue;
             }
@@ -155,6 +164,7 @@ private:
     document::Picture& p_;
     std::vector<uint8_t> wide_[kMaxComponents];
     bool halfChroma_ = false;
+    bool pairedChroma_ = false;
 };
 
 // Entropy decoding and inverse DCT into the bands, and the picture rows of each row of MCUs
@@ -175,34 +185,48 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
         tables[c] = {&dcTables[comp.dcTable], &acTables[comp.acTable], q.values};
     }
 
+    // The blocks of an MCU in coding order and where each goes in its band.
+    McuBlocks blocks;
+    size_t blockOffset[kMaxBlocksPerMcu] = {};  // from the MCU's corner in the band
+    size_t blockStride[kMaxBlocksPerMcu] = {};
+    size_t mcuStep[kMaxBlocksPerMcu] = {};  // band columns per MCU
+    for (int j = 0; j < f.componentCount; ++j) {
+        const int c = f.scanComponents[j];
+        const Component& comp = f.components[c];
+        const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
+        for (int by = 0; by < bv; ++by) {
+            for (int bx = 0; bx < bh; ++bx) {
+                const int i = blocks.count++;
+                blocks.tables[i] = tables[c];
+                blocks.component[i] = c;
+                blockStride[i] = l.planeWidth[c];
+                blockOffset[i] = size_t(by) * 8 * l.planeWidth[c] + size_t(bx) * 8;
+                mcuStep[i] = size_t(bh) * 8;
+            }
+        }
+    }
+
     BitReader in(file.data() + f.scanDataOffset, file.size() - f.scanDataOffset);
     int32_t predictors[kMaxComponents] = {};
-    alignas(16) int16_t coef[64];
+    alignas(32) int16_t coef[kMaxBlocksPerMcu][64];
+    int32_t magnitudes[kMaxBlocksPerMcu];
     for (size_t my = 0; my < l.mcusY; ++my) {
         const size_t firstRow = l.interleaved ? my * f.components[0].v : my;
         const auto percent =
             static_cast<int>(std::min<size_t>(100, (firstRow + 1) * 100 / l.progressBlockRows));
         if (progress.poll(percent)) return Outcome::cancelled();
         for (size_t mx = 0; mx < l.mcusX; ++mx) {
-            for (int j = 0; j < f.componentCount; ++j) {
-                const int c = f.scanComponents[j];
-                const Component& comp = f.components[c];
-                const int bh = l.interleaved ? comp.h : 1, bv = l.interleaved ? comp.v : 1;
-                const size_t stride = l.planeWidth[c];
-                for (int by = 0; by < bv; ++by) {
-                    uint8_t* rowStart = bands[c] + size_t(by) * 8 * stride;
-                    for (int bx = 0; bx < bh; ++bx) {
-                        const int acBits = decodeBlock(in, tables[c], predictors[c], coef);
-                        if (acBits < 0) return unreadable(Reason::CorruptData);
-                        uint8_t* out = rowStart + (mx * bh + bx) * 8;
-                        if (acBits == 0) {
-                            fillDcOnly(coef[0], out, stride);
-                        } else {
-                            const int32_t dc = coef[0];
-                            const auto bits = static_cast<uint32_t>(acBits | (dc < 0 ? -dc : dc));
-                            inverseDctTransposed(coef, out, stride, bits);
-                        }
-                    }
+            if (!decodeMcu(in, blocks, predictors, coef, magnitudes))
+                return unreadable(Reason::CorruptData);
+            for (int i = 0; i < blocks.count; ++i) {
+                const int c = blocks.component[i];
+                uint8_t* out = bands[c] + blockOffset[i] + mx * mcuStep[i];
+                if (magnitudes[i] == 0) {
+                    fillDcOnly(coef[i][0], out, blockStride[i]);
+                } else {
+                    const int32_t dc = coef[i][0];
+                    const auto bits = static_cast<uint32_t>(magnitudes[i] | (dc < 0 ? -dc : dc));
+                    inverseDctTransposed(coef[i], out, blockStride[i], bits);
                 }
             }
             // The data ended before the picture.

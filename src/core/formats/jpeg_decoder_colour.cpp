@@ -4,10 +4,18 @@
 //   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
 // each clamped to 0..255. As 1024 Y is a whole multiple of 1024, each equals Y plus the
 // shifted chroma term alone, so the terms are worked out once per chroma sample and each
-// pixel costs one 16-bit addition and a clamp per channel. Pixels go through in runs: terms,
-// sums and the interleaving are separate loops the compiler turns into vector code.
+// pixel costs one 16-bit addition and a clamp per channel. Whole groups of sixteen pixels go
+// through in 16-bit lanes, the terms split into a multiple of 256 and a rest so that no lane
+// overflows (floor((256 S + T) / 1024) is (S + (T >> 8)) >> 2 for whole S; u = Cb - 128,
+// v = Cr - 128):
+//   blue  (1815 u + 512) >> 10        = (7 u + ((23 u + 512) >> 8)) >> 2
+//   green (-352 u - 731 v + 512) >> 10 = ((37 v - 96 u + 512) >> 8) - (u + 3 v)) >> 2
+//   red   (1436 v + 512) >> 10        = (6 v + ((512 - 100 v) >> 8)) >> 2
+// The pixels left over at the end of a row go through in runs: terms, sums and the
+// interleaving are separate loops the compiler turns into vector code.
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/common/target_clones.h"
 #include "core/formats/jpeg_decoder_internal.h"
@@ -54,12 +62,84 @@ struct Terms {
     }
 }
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Shorts = int16_t __attribute__((vector_size(32)));
+constexpr size_t kLanes = 16;
+
+struct LaneTerms {
+    Shorts blue, green, red;
+};
+
+// The terms of sixteen chroma samples.
+[[gnu::always_inline]] inline void laneTerms(const uint8_t* cb, const uint8_t* cr, LaneTerms& t) {
+    Bytes16 cb8, cr8;
+    std::memcpy(&cb8, cb, sizeof cb8);
+    std::memcpy(&cr8, cr, sizeof cr8);
+    const Shorts u = __builtin_convertvector(cb8, Shorts) - 128;
+    const Shorts v = __builtin_convertvector(cr8, Shorts) - 128;
+    t.blue = (7 * u + ((23 * u + 512) >> 8)) >> 2;
+    t.green = (((37 * v - 96 * u + 512) >> 8) - (u + 3 * v)) >> 2;
+    t.red = (6 * v + ((512 - 100 * v) >> 8)) >> 2;
+}
+
+// Each of sixteen terms for two neighbouring pixels: the terms of the first sixteen pixels in
+// first, of the next sixteen in second.
+[[gnu::always_inline]] inline void widenTerms(const LaneTerms& t, LaneTerms& first,
+                                              LaneTerms& second) {
+    first.blue =
+        __builtin_shufflevector(t.blue, t.blue, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    first.green =
+        __builtin_shufflevector(t.green, t.green, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    first.red =
+        __builtin_shufflevector(t.red, t.red, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    second.blue = __builtin_shufflevector(t.blue, t.blue, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+                                          13, 14, 14, 15, 15);
+    second.green = __builtin_shufflevector(t.green, t.green, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+                                           13, 14, 14, 15, 15);
+    second.red = __builtin_shufflevector(t.red, t.red, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
+                                         14, 14, 15, 15);
+}
+
+[[gnu::always_inline]] inline Bytes16 clampLanes(Shorts s) {
+    s = s < 0 ? 0 : s;
+    s = s > 255 ? 255 : s;
+    return __builtin_convertvector(s, Bytes16);
+}
+
+// Sixteen pixels of luma plus their terms, interleaved into B,G,R: each run of sixteen output
+// bytes is gathered from the blue and green lanes, then the red ones are blended in.
+[[gnu::always_inline]] inline void sumLanes(const uint8_t* y, const LaneTerms& t, uint8_t* bgr) {
+    Bytes16 y8;
+    std::memcpy(&y8, y, sizeof y8);
+    const Shorts luma = __builtin_convertvector(y8, Shorts);
+    const Bytes16 b = clampLanes(luma + t.blue);
+    const Bytes16 g = clampLanes(luma + t.green);
+    const Bytes16 r = clampLanes(luma + t.red);
+    Bytes16 out;
+    out = __builtin_shufflevector(b, g, 0, 16, -1, 1, 17, -1, 2, 18, -1, 3, 19, -1, 4, 20, -1, 5);
+    out = __builtin_shufflevector(out, r, 0, 1, 16, 3, 4, 17, 6, 7, 18, 9, 10, 19, 12, 13, 20, 15);
+    std::memcpy(bgr, &out, sizeof out);
+    out = __builtin_shufflevector(b, g, 21, -1, 6, 22, -1, 7, 23, -1, 8, 24, -1, 9, 25, -1, 10, 26);
+    out = __builtin_shufflevector(out, r, 0, 21, 2, 3, 22, 5, 6, 23, 8, 9, 24, 11, 12, 25, 14, 15);
+    std::memcpy(bgr + 16, &out, sizeof out);
+    out = __builtin_shufflevector(b, g, -1, 11, 27, -1, 12, 28, -1, 13, 29, -1, 14, 30, -1, 15, 31,
+                                  -1);
+    out = __builtin_shufflevector(out, r, 26, 1, 2, 27, 4, 5, 28, 7, 8, 29, 10, 11, 30, 13, 14, 31);
+    std::memcpy(bgr + 32, &out, sizeof out);
+}
+
 }  // namespace
 
 VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                             uint8_t* bgr, size_t width) {
+    size_t x = 0;
+    for (; x + kLanes <= width; x += kLanes) {
+        LaneTerms lanes;
+        laneTerms(cb + x, cr + x, lanes);
+        sumLanes(y + x, lanes, bgr + 3 * x);
+    }
     Terms t;
-    for (size_t x = 0; x < width; x += kRun) {
+    for (; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
         chromaTerms(cb + x, cr + x, t, n);
         sumRun(y + x, t, bgr + 3 * x, n);
@@ -69,8 +149,16 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb,
 VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
                                                 const uint8_t* cr, uint8_t* bgr, size_t width) {
     // Each chroma sample serves two pixels: its terms are worked out once, then widened.
+    size_t x = 0;
+    for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
+        LaneTerms lanes, first, second;
+        laneTerms(cb + x / 2, cr + x / 2, lanes);
+        widenTerms(lanes, first, second);
+        sumLanes(y + x, first, bgr + 3 * x);
+        sumLanes(y + x + kLanes, second, bgr + 3 * (x + kLanes));
+    }
     Terms half, wide;
-    for (size_t x = 0; x < width; x += kRun) {
+    for (; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
         const size_t pairs = (n + 1) / 2;  // only ceil(width / 2) chroma samples exist
         chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
@@ -80,6 +168,35 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t*
             wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
         sumRun(y + x, wide, bgr + 3 * x, n);
+    }
+}
+
+VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+                                                    const uint8_t* cb, const uint8_t* cr,
+                                                    uint8_t* bgr0, uint8_t* bgr1, size_t width) {
+    // As convertRowYCbCrHalf for two rows that share their chroma: the terms serve both.
+    size_t x = 0;
+    for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
+        LaneTerms lanes, first, second;
+        laneTerms(cb + x / 2, cr + x / 2, lanes);
+        widenTerms(lanes, first, second);
+        sumLanes(y0 + x, first, bgr0 + 3 * x);
+        sumLanes(y0 + x + kLanes, second, bgr0 + 3 * (x + kLanes));
+        sumLanes(y1 + x, first, bgr1 + 3 * x);
+        sumLanes(y1 + x + kLanes, second, bgr1 + 3 * (x + kLanes));
+    }
+    Terms half, wide;
+    for (; x < width; x += kRun) {
+        const size_t n = std::min(kRun, width - x);
+        const size_t pairs = (n + 1) / 2;
+        chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
+        for (size_t j = 0; j < pairs; ++j) {
+            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
+            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
+            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
+        }
+        sumRun(y0 + x, wide, bgr0 + 3 * x, n);
+        sumRun(y1 + x, wide, bgr1 + 3 * x, n);
     }
 }
 

@@ -124,7 +124,6 @@ namespace {
 // The block decoder proper, on the caller's local copy of the reader.
 [[gnu::always_inline]] inline int decodeBlockWith(BitReader& in, const BlockTables& t,
                                                   int32_t& predictor, int16_t coef[64]) {
-    std::memset(coef, 0, 64 * sizeof coef[0]);
     const int s = decodeSymbol(in, *t.dc);
     if (s < 0 || s > 15) return -1;
     // 16 bits at most went to the code, so s more are in the buffer.
@@ -171,11 +170,22 @@ namespace {
 
 }  // namespace
 
-int decodeBlock(BitReader& reader, const BlockTables& t, int32_t& predictor, int16_t coef[64]) {
+bool decodeMcu(BitReader& reader, const McuBlocks& blocks, int32_t predictors[kMaxComponents],
+               int16_t (*coef)[64], int32_t magnitudes[]) {
+    // The reader in a local copy for the whole MCU, which keeps it in registers.
     BitReader in = reader;
-    const int magnitudes = decodeBlockWith(in, t, predictor, coef);
+    std::memset(coef, 0, sizeof coef[0] * static_cast<size_t>(blocks.count));
+    bool ok = true;
+    for (int i = 0; i < blocks.count; ++i) {
+        magnitudes[i] =
+            decodeBlockWith(in, blocks.tables[i], predictors[blocks.component[i]], coef[i]);
+        if (magnitudes[i] < 0) {
+            ok = false;
+            break;
+        }
+    }
     reader = in;
-    return magnitudes;
+    return ok;
 }
 
 }  // namespace vistarel::formats::jpeg

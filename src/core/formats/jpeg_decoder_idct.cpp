@@ -19,6 +19,7 @@
 
 #include "core/common/target_clones.h"
 #include "core/formats/jpeg_decoder_internal.h"
+#include "core/formats/jpeg_lanes.h"
 
 namespace vistarel::formats::jpeg {
 
@@ -194,6 +195,68 @@ template <class T>
     }
 }
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Shorts = int16_t __attribute__((vector_size(16)));
+using Words = uint64_t __attribute__((vector_size(16)));
+
+// narrowLane on eight lanes at once: x[j] holds input j of every lane, y[i] gets output i.
+[[gnu::always_inline]] inline void narrowLanes(const Lanes x[8], Lanes y[8]) {
+    const Lanes A = 25080 * x[6] + 60547 * x[2];
+    const Lanes C = 46341 * (x[0] + x[4]);
+    const Lanes B = 25080 * x[2] - 60547 * x[6];
+    const Lanes D = 46341 * (x[0] - x[4]);
+    const Lanes a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const Lanes p = (46341 * (x[3] - x[5]) + 8192) >> 14;
+    const Lanes q = (46341 * (x[3] + x[5]) + 8192) >> 14;
+    const Lanes u0 = 4 * x[7] + p, w0 = 4 * x[7] - p;
+    const Lanes u1 = 4 * x[1] + q, w1 = 4 * x[1] - q;
+    const Lanes b0 = 16069 * u1 + 3196 * u0;
+    const Lanes b3 = 3196 * u1 - 16069 * u0;
+    const Lanes b1 = 9102 * w1 + 13623 * w0;
+    const Lanes b2 = 13623 * w1 - 9102 * w0;
+    y[0] = (a0 + b0 + 65536) >> 17;
+    y[1] = (a1 + b2 + 65536) >> 17;
+    y[2] = (a2 + b1 + 65536) >> 17;
+    y[3] = (a3 + b3 + 65536) >> 17;
+    y[4] = (a3 - b3 + 65536) >> 17;
+    y[5] = (a2 - b1 + 65536) >> 17;
+    y[6] = (a1 - b2 + 65536) >> 17;
+    y[7] = (a0 - b0 + 65536) >> 17;
+}
+
+// Both passes in 32 bits on eight lanes, for transposed coefficients whose row results stay
+// within kNarrowLimit (every input below kSmallLimit). Lane r first works on row r, whose
+// inputs lie in one contiguous column of the transposed block; one in-register transpose
+// then gives lane c column c.
+[[gnu::always_inline]] inline void smallTransposed(const int16_t* coefT, uint8_t* out,
+                                                   size_t stride) {
+    Lanes x[8], y[8];
+    for (int j = 0; j < 8; ++j) {
+        Shorts s;
+        std::memcpy(&s, coefT + 8 * j, sizeof s);
+        const Shorts sign = s >> 15;
+        x[j] = reinterpret_cast<Lanes>(
+            __builtin_shufflevector(s, sign, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    narrowLanes(x, y);
+    transpose(y);
+    narrowLanes(y, x);
+    for (int i = 0; i < 8; i += 2) {
+        Lanes a = x[i] + 128, b = x[i + 1] + 128;
+        a = a < 0 ? 0 : a;
+        a = a > 255 ? 255 : a;
+        b = b < 0 ? 0 : b;
+        b = b > 255 ? 255 : b;
+        const auto bytes = reinterpret_cast<Words>(
+            __builtin_shufflevector(reinterpret_cast<Bytes32>(a), reinterpret_cast<Bytes32>(b), 0,
+                                    4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60));
+        const uint64_t first = bytes[0], second = bytes[1];
+        std::memcpy(out + i * stride, &first, sizeof first);
+        std::memcpy(out + (i + 1) * stride, &second, sizeof second);
+    }
+}
+
 }  // namespace
 
 VISTAREL_VECTOR_CLONES void inverseDct(int16_t coef[64], uint8_t* out, size_t stride) {
@@ -212,15 +275,13 @@ VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out,
     constexpr uint32_t kSmallBits = 1024;
     static_assert(kSmallBits <= kSmallLimit);
     if (magnitudeBits < kSmallBits) {
-        rowsNarrowTransposed(coef, natural);
-        columnsNarrow(natural, out, stride);
+        smallTransposed(coef, out, stride);
         return;
     }
     const uint32_t largest = largestMagnitude(coef);
     if (largest < kSmallLimit) {
         // The usual case: the row results stay within kNarrowLimit, no second check needed.
-        rowsNarrowTransposed(coef, natural);
-        columnsNarrow(natural, out, stride);
+        smallTransposed(coef, out, stride);
         return;
     }
     if (largest < static_cast<uint32_t>(kNarrowLimit)) {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "core/common/outcome.h"
@@ -100,8 +102,10 @@ public:
         if (!ended_ && end_ - p_ >= 8) {
             // Eight bytes at once when none of them is 0xFF (no stuffing, no marker): as many
             // whole bytes as the buffer takes.
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
+            uint64_t word;
+            std::memcpy(&word, p_, sizeof word);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
             const uint64_t inverted = ~word;
             if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
                 const int bytes = (64 - count_) >> 3;
@@ -144,11 +148,19 @@ struct BlockTables {
     const uint16_t* quant;  // zigzag order
 };
 
-// Decodes one block into coef (transposed: column * 8 + row, dequantised, 16-bit as the
-// transform takes them). Returns the OR of the magnitudes of the AC values stored (0: the
-// block is DC only), or -1 for a code that is in no table or a run past the last
-// coefficient.
-int decodeBlock(BitReader& in, const BlockTables& t, int32_t& predictor, int16_t coef[64]);
+// The blocks of one MCU in coding order: the tables and the component (predictor) of each.
+struct McuBlocks {
+    int count = 0;
+    BlockTables tables[kMaxBlocksPerMcu] = {};
+    int component[kMaxBlocksPerMcu] = {};
+};
+
+// Decodes the blocks of one MCU, block i into coef[i] (transposed: column * 8 + row,
+// dequantised, 16-bit as the transform takes them), and sets magnitudes[i] to the OR of the
+// magnitudes of its AC values (0: the block is DC only). False for a code that is in no table
+// or a run past the last coefficient.
+bool decodeMcu(BitReader& in, const McuBlocks& blocks, int32_t predictors[kMaxComponents],
+               int16_t (*coef)[64], int32_t magnitudes[]);
 
 // Inverse DCT of coef (natural order, destroyed) to 8x8 samples with +128 and clamping.
 void inverseDct(int16_t coef[64], uint8_t* out, size_t stride);
@@ -167,5 +179,8 @@ void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uin
 // The same with Cb and Cr at half the width, each sample standing for two pixels.
 void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
                          size_t width);
+// Two such rows with the same chroma row (4:2:0), each exactly as convertRowYCbCrHalf gives it.
+void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                             const uint8_t* cr, uint8_t* bgr0, uint8_t* bgr1, size_t width);
 
 }  // namespace vistarel::formats::jpeg

@@ -27,9 +27,10 @@ struct Quantiser {
     uint16_t divisor[64];  // zigzag order
     uint64_t reciprocal[64];
     uint16_t half[64];
-    // The reciprocal in two 16-bit halves (the high one is 65536 for divisor 1), so that the
-    // division also works on 32-bit lanes; see transformBlock.
-    uint32_t reciprocalHigh[64], reciprocalLow[64], half32[64];
+    // The same divisions in natural order for 32-bit lanes: ceil(2^20 / divisor) and the half,
+    // exact for every |value| below 4096; see transformBlock.
+    alignas(32) uint32_t multiplier[64];
+    alignas(32) uint32_t halfNatural[64];
 };
 void makeQuantiser(const uint8_t zigzagTable[64], Quantiser& q);
 inline int32_t quantise(int32_t c, const Quantiser& q, int k) {
@@ -54,10 +55,11 @@ public:
     void reserve(size_t n) {
         if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n));
     }
+    // n up to 32 bits at once (a code and its value bits together).
     inline void put(uint32_t bits, int n) {
         acc_ = (acc_ << n) | bits;
         count_ += n;
-        if (count_ >= 32) drain();
+        if (count_ >= 32) drainWord();
     }
     // Pads the last byte with 1 bits and writes out what is left.
     void finish();
@@ -71,6 +73,26 @@ public:
     size_t written() const { return pos_; }
 
 private:
+    // Works on a copy of the state in registers.
+    friend void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero,
+                            int32_t& predictor, const EncodeTable& dc, const EncodeTable& ac);
+    // The oldest 32 bits: four bytes at once unless one of them is 0xFF.
+    inline void drainWord() {
+        const auto word = static_cast<uint32_t>(acc_ >> (count_ - 32));
+        const uint32_t inverted = ~word;
+        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) {
+            drain();
+            return;
+        }
+        uint8_t* d = out_.data() + pos_;
+        d[0] = static_cast<uint8_t>(word >> 24);
+        d[1] = static_cast<uint8_t>(word >> 16);
+        d[2] = static_cast<uint8_t>(word >> 8);
+        d[3] = static_cast<uint8_t>(word);
+        pos_ += 4;
+        count_ -= 32;
+    }
+    // Every whole byte, one at a time.
     void drain();
     common::ByteBlock& out_;
     size_t pos_ = 0;

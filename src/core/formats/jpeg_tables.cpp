@@ -4,23 +4,6 @@ namespace vistarel::formats::jpeg {
 
 namespace {
 
-// Walks the anti-diagonals of the 8x8 block alternately up and down.
-constexpr std::array<uint8_t, 80> makeNaturalOrder() {
-    std::array<uint8_t, 80> order{};
-    int k = 0;
-    for (int s = 0; s < 15; ++s) {
-        if (s % 2 == 0) {
-            for (int row = s < 8 ? s : 7; row >= 0 && s - row < 8; --row)
-                order[k++] = static_cast<uint8_t>(row * 8 + (s - row));
-        } else {
-            for (int col = s < 8 ? s : 7; col >= 0 && s - col < 8; --col)
-                order[k++] = static_cast<uint8_t>((s - col) * 8 + col);
-        }
-    }
-    for (; k < 80; ++k) order[k] = 63;
-    return order;
-}
-
 constexpr uint8_t kLuminanceDcSymbols[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 constexpr uint8_t kChrominanceDcSymbols[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 

@@ -26,6 +26,24 @@ enum Marker : uint8_t {
     kTem = 0x01,
 };
 
+// Walks the anti-diagonals of the 8x8 block alternately up and down: the natural (row-major)
+// position of each zigzag index, then 16 entries of 63.
+constexpr std::array<uint8_t, 80> makeNaturalOrder() {
+    std::array<uint8_t, 80> order{};
+    int k = 0;
+    for (int s = 0; s < 15; ++s) {
+        if (s % 2 == 0) {
+            for (int row = s < 8 ? s : 7; row >= 0 && s - row < 8; --row)
+                order[k++] = static_cast<uint8_t>(row * 8 + (s - row));
+        } else {
+            for (int col = s < 8 ? s : 7; col >= 0 && s - col < 8; --col)
+                order[k++] = static_cast<uint8_t>((s - col) * 8 + col);
+        }
+    }
+    for (; k < 80; ++k) order[k] = 63;
+    return order;
+}
+
 // Natural (row-major) position of each zigzag index; 16 extra entries point at 63 so that a
 // run that overshoots during decoding still lands inside the block.
 extern const std::array<uint8_t, 64 + 16> kNaturalOrder;

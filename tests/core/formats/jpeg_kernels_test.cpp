@@ -143,6 +143,23 @@ TEST(JpegKernels, DecoderColourConversionMatchesTheFormulaForEverySample) {
     }
 }
 
+TEST(JpegKernels, RowPairConversionGivesEachRowAsAlone) {
+    // Two rows sharing one half-width chroma row, against one row at a time.
+    std::mt19937 rng(23);
+    for (size_t width : {size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, size_t{257}}) {
+        std::vector<uint8_t> y0(width), y1(width), cb((width + 1) / 2), cr((width + 1) / 2);
+        for (auto* v : {&y0, &y1, &cb, &cr})
+            for (auto& s : *v) s = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> want0(3 * width), want1(3 * width), got0(3 * width), got1(3 * width);
+        formats::jpeg::convertRowYCbCrHalf(y0.data(), cb.data(), cr.data(), want0.data(), width);
+        formats::jpeg::convertRowYCbCrHalf(y1.data(), cb.data(), cr.data(), want1.data(), width);
+        formats::jpeg::convertRowPairYCbCrHalf(y0.data(), y1.data(), cb.data(), cr.data(),
+                                               got0.data(), got1.data(), width);
+        EXPECT_EQ(got0, want0) << width;
+        EXPECT_EQ(got1, want1) << width;
+    }
+}
+
 TEST(JpegKernels, EncoderColourConversionMatchesTheFormulaForEveryColour) {
     std::vector<uint8_t> bgr(3 * 256), y(256), cb(256), cr(256);
     for (int b = 0; b < 256; ++b) {
