@@ -32,8 +32,17 @@ public:
     // Bytes appended so far, written out or not: the file offset of the next byte.
     uint64_t size() const { return base_ + buf_.size(); }
 
+    // A sink that takes nothing: the first drain fails. A writer run into it checks the
+    // picture and stops at once where it would write.
+    static ByteSink refusing() {
+        ByteSink s;
+        s.failed_ = true;
+        return s;
+    }
+    ByteSink(ByteSink&&) = default;
+
     // Writes out what is buffered once it is large. False once a write has failed.
-    bool drain() { return buf_.size() < kFlushBytes || flush(); }
+    bool drain() { return !failed_ && (buf_.size() < kFlushBytes || flush()); }
     // Overwrites bytes appended before. False when they cannot be written.
     bool patch(uint64_t offset, std::span<const uint8_t> bytes);
     void patchLE32(uint64_t offset, uint32_t v);

@@ -101,7 +101,9 @@ Outcome savePictureAs(const std::string& path, document::Picture& picture,
     // The writer codes straight into the temporary file; anything but a complete file is
     // discarded and the old one stays.
     Outcome written = Outcome::refused(Reason::WriteFailed);
+    bool begun = false;
     const bool saved = common::writeFileAtomically(path, [&](int fd) {
+        begun = true;
         common::ByteSink sink(fd);
         try {
             written = writer(picture, drawing, options, sink, progress);
@@ -112,6 +114,19 @@ Outcome savePictureAs(const std::string& path, document::Picture& picture,
         if (written.isDone() && !sink.finish()) written = Outcome::refused(Reason::WriteFailed);
         return written.isDone();
     });
+    if (!begun && !saved) {
+        // No file could be begun. A picture the format cannot take says so rather than that
+        // the disk failed: the writer looks at the picture before it would write a byte.
+        common::ByteSink probe = common::ByteSink::refusing();
+        common::Progress quiet;
+        try {
+            written = writer(picture, drawing, options, probe, quiet);
+        } catch (const std::bad_alloc&) {
+            written = Outcome::refused(Reason::WriteFailed);
+        }
+        if (written.isDone() || written.reason() == Reason::WriteFailed)
+            written = Outcome::refused(Reason::WriteFailed);
+    }
     if (!written.isDone()) return std::move(written).withDefaultMessage(msg::kSaveFailed);
     if (!saved) return Outcome::refused(Reason::WriteFailed, msg::kSaveFailed);
     picture.pictureModified = false;

@@ -76,6 +76,10 @@ TEST(ByteSink, AFailedWriteIsToldAndStaysTold) {
     EXPECT_TRUE(sink.failed());
     EXPECT_FALSE(sink.finish());
     ::close(fd);
+    // A refusing sink fails at the first drain, however little it holds.
+    ByteSink refusing = ByteSink::refusing();
+    refusing.buffer().push_back(1);
+    EXPECT_FALSE(refusing.drain());
     // Bytes that were never appended cannot be patched.
     ByteSink memory;
     memory.buffer().resize(4);

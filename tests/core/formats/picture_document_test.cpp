@@ -296,6 +296,12 @@ TEST(SavePicture, RefusedFailedOrCancelledKeepsTheOldFileAndTheFlag) {
     EXPECT_EQ(formats::savePictureAs(dir.file("fehlt/bild.tif"), p, {}, {}, progress),
               Outcome::refused(Reason::WriteFailed, msg::kSaveFailed));
     EXPECT_TRUE(p.pictureModified);
+    // There too, a format the picture cannot take is what is said.
+    Picture colour = tifftest::testPicture(PictureType::TrueColour, 13, 7);
+    EXPECT_EQ(formats::savePictureAs(dir.file("fehlt/farbe.pgm"), colour, {}, {}, progress),
+              Outcome::refused(Reason::NotPossibleForPicture, msg::kFormatNotOffered));
+    EXPECT_EQ(formats::savePictureAs(dir.file("fehlt/klein.VID"), p, {}, {}, progress),
+              formats::unwritable(Reason::NotPossibleForPicture));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
                             std::filesystem::directory_iterator()),
               4);
