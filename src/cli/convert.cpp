@@ -12,6 +12,7 @@
 #include "core/common/messages.h"
 #include "core/export/drawing_formats.h"
 #include "core/formats/picture_document.h"
+#include "core/formats/row_stream.h"
 
 namespace vistarel::cli {
 
@@ -87,6 +88,24 @@ int writeOutput(Job& job, const std::string& path) {
     return saved.isDone() ? 0 : refuse(saved, msg::kSaveFailed);
 }
 
+// An input that could not be read.
+int refuseInput(const Job& job, const common::Outcome& opened) {
+    const int status = refuse(opened, msg::kCannotRead);
+    if (opened.reason() == common::Reason::DataTooShort)
+        std::fprintf(stderr,
+                     "vistarel-convert: über %llu Bildpunkten nur mit vollständigen "
+                     "Daten (--max-pixels N hebt die Grenze an)\n",
+                     static_cast<unsigned long long>(job.readLimits.maxPaddedPixels));
+    return status;
+}
+
+// A picture that read with a notice (a damaged fax code) is still converted, and so is one
+// the reader had to reduce (16-bit samples, transparency).
+void sayNotices(const std::string& notice, const std::string& statusNotice) {
+    if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+    if (!statusNotice.empty()) std::fprintf(stderr, "%s\n", statusNotice.c_str());
+}
+
 const Operation* findOperation(const std::string& name) {
     for (const auto& op : operations())
         if (name == op.name) return &op;
@@ -147,22 +166,21 @@ int runConvert(const std::vector<std::string>& args) {
 
     try {
         std::string notice, statusNotice;
+        // A plain conversion between formats that stream never holds the whole picture.
+        if (steps.empty() && files.size() == 2) {
+            if (const auto streamed =
+                    formats::streamPictureFile(files[0], files[1], job.writeOptions, job.readLimits,
+                                               job.progress, notice, statusNotice)) {
+                if (!streamed->isDone()) return refuseInput(job, *streamed);
+                sayNotices(notice, statusNotice);
+                return 0;
+            }
+        }
         const common::Outcome opened =
             formats::openPictureFile(files[0], job.picture, job.drawing, job.progress, notice,
                                      job.readLimits, nullptr, nullptr, &statusNotice);
-        if (!opened.isDone()) {
-            const int status = refuse(opened, msg::kCannotRead);
-            if (opened.reason() == common::Reason::DataTooShort)
-                std::fprintf(stderr,
-                             "vistarel-convert: über %llu Bildpunkten nur mit vollständigen "
-                             "Daten (--max-pixels N hebt die Grenze an)\n",
-                             static_cast<unsigned long long>(job.readLimits.maxPaddedPixels));
-            return status;
-        }
-        // A picture that read with a notice (a damaged fax code) is still converted.
-        if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
-        // So is one the reader had to reduce (16-bit samples, transparency).
-        if (!statusNotice.empty()) std::fprintf(stderr, "%s\n", statusNotice.c_str());
+        if (!opened.isDone()) return refuseInput(job, opened);
+        sayNotices(notice, statusNotice);
 
         for (const auto& [op, arg] : steps) {
             const std::string err = op->run(job, arg);

@@ -157,6 +157,14 @@ void fillHeaderAndPalette(Picture& p, int32_t pixelsPerMetre) {
     fillDefaultPalette(p);
 }
 
+void applyDefaultResolution(Picture& p) {
+    auto h = readBitmapHeader(p.bitmapInfo);
+    if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
+        h.xPixelsPerMetre = h.yPixelsPerMetre = kDefaultPixelsPerMetre;
+        writeBitmapHeader(p.bitmapInfo, h);
+    }
+}
+
 bool allocatePicture(Picture& p) {
     freePicture(p);
     uint64_t bytes = 0;

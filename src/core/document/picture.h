@@ -156,6 +156,8 @@ bool describePicture(ImageDescriptor& d, PictureType t, uint32_t width, uint32_t
 void fillHeaderAndPalette(Picture& p, int32_t pixelsPerMetre = kDefaultPixelsPerMetre);
 void fillHeader(Picture& p, int32_t xPixelsPerMetre, int32_t yPixelsPerMetre);
 void fillDefaultPalette(Picture& p);
+// A picture opened without a resolution gets the program's 300 dpi, in both directions.
+void applyDefaultResolution(Picture& p);
 
 // Allocates all buffers from descriptor width/height/samples/bits. Refuses zero sizes and
 // blocks above kMaxPixelBytes. On failure nothing is kept and hasPicture is clear.

@@ -78,17 +78,30 @@ int32_t pixelsPerMetre(uint8_t units, uint16_t density) {
     return static_cast<int32_t>(static_cast<double>(39.37f) * density);
 }
 
-Outcome makePicture(const Frame& f, document::Picture& p) {
+// The picture's type, size, header and palette, without pixels.
+Outcome describeHead(const Frame& f, document::Picture& p) {
     const auto type =
         f.componentCount == 1 ? document::PictureType::Grey : document::PictureType::TrueColour;
     p.pictureType = type;
     if (auto d = describeFilePicture(p.descriptor, type, f.width, f.height); !d.isDone()) return d;
     p.descriptor.bitsPerSample = 8;
-    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
     document::fillHeader(p, pixelsPerMetre(f.densityUnits, f.xDensity),
                          pixelsPerMetre(f.densityUnits, f.yDensity));
     if (type == document::PictureType::Grey) document::fillDefaultPalette(p);
     return Outcome::done();
+}
+
+// Where converted rows go: picture row i at top + (i - firstRow) * step.
+struct RowTarget {
+    uint8_t* top = nullptr;
+    ptrdiff_t step = 0;
+    size_t firstRow = 0;
+    uint8_t* row(size_t i) const { return top + static_cast<ptrdiff_t>(i - firstRow) * step; }
+};
+
+// B,G,R <-> R,G,B in place.
+void swapRedBlue(uint8_t* row, size_t width) {
+    for (size_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
 }
 
 // Repeats each of the first ceil(width / factor) samples factor times.
@@ -105,9 +118,8 @@ void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
 // block).
 class BandConverter {
 public:
-    BandConverter(const Frame& f, const Layout& l, const uint8_t* const* bands,
-                  document::Picture& p)
-        : f_(f), l_(l), bands_(bands), p_(p) {
+    BandConverter(const Frame& f, const Layout& l, const uint8_t* const* bands, RowOrder order)
+        : f_(f), l_(l), bands_(bands), order_(order) {
         if (f.componentCount == 3)
             for (auto& w : wide_) w.resize(f.width);
         halfChroma_ = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
@@ -116,13 +128,14 @@ public:
                         f.components[1].v == 1 && f.components[2].v == 1;
     }
 
-    void convert(size_t mcuRow) {
+    // The rows of MCU row mcuRow, into target.
+    void convert(size_t mcuRow, const RowTarget& target) {
         const size_t width = f_.width;
         const size_t first = mcuRow * l_.bandRows;
         const size_t last = std::min<size_t>(f_.height, first + l_.bandRows);
         for (size_t i = first; i < last; ++i) {
             const size_t local = i - first;
-            uint8_t* dst = p_.pictureRow(i);
+            uint8_t* dst = target.row(i);
             if (f_.componentCount == 1) {
                 std::memcpy(dst, bands_[0] + local * l_.planeWidth[0], width);
                 continue;
@@ -136,7 +149,7 @@ public:
                 if (pairedChroma_ && local % 2 == 0 && i + 1 < last) {
                     // 4:2:0: the next row has the same chroma row.
                     convertRowPairYCbCrHalf(rows[0], rows[0] + l_.planeWidth[0], rows[1], rows[2],
-                                            dst, p_.pictureRow(i + 1), width);
+                                            dst, target.row(i + 1), width);
                     ++i;
                     continue;
                 }
@@ -155,22 +168,25 @@ public:
             }
             convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
         }
+        if (order_ == RowOrder::Rgb && f_.componentCount == 3)
+            for (size_t i = first; i < last; ++i) swapRedBlue(target.row(i), width);
     }
 
 private:
     const Frame& f_;
     const Layout& l_;
     const uint8_t* const* bands_;
-    document::Picture& p_;
+    RowOrder order_;
     std::vector<uint8_t> wide_[kMaxComponents];
     bool halfChroma_ = false;
     bool pairedChroma_ = false;
 };
 
-// Entropy decoding and inverse DCT into the bands, and the picture rows of each row of MCUs
-// as soon as it is complete.
+// Entropy decoding and inverse DCT into the bands; rowsDone(my) as soon as MCU row my is
+// complete, which makes its picture rows and gives an outcome.
+template <class RowsDone>
 Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& l,
-                   uint8_t* const* bands, BandConverter& rows, common::Progress& progress) {
+                   uint8_t* const* bands, RowsDone&& rowsDone, common::Progress& progress) {
     DecodeTable dcTables[kMaxTables], acTables[kMaxTables];
     BlockTables tables[kMaxComponents];
     for (int c = 0; c < f.componentCount; ++c) {
@@ -232,7 +248,34 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
             // The data ended before the picture.
             if (in.overrun()) return unreadable(Reason::Truncated);
         }
-        rows.convert(my);
+        if (Outcome done = rowsDone(my); !done.isDone()) return done;
+    }
+    return Outcome::done();
+}
+
+// Headers, the check of the scan's size, the head and the bands: what both forms need.
+struct Setup {
+    Frame frame;
+    Layout layout;
+    std::vector<uint8_t> bandBytes;
+    uint8_t* bands[kMaxComponents] = {};
+};
+
+Outcome prepare(std::span<const uint8_t> file, Setup& s, document::Picture& head) {
+    if (const Reason r = readHeaders(file, s.frame); r != Reason::None) return unreadable(r);
+    s.layout = layoutFor(s.frame);
+    const uint64_t scanBytes = file.size() - s.frame.scanDataOffset;
+    // Every block takes two bits at least: the scan cannot hold the frame.
+    if (scanBytes * 4 < s.layout.totalBlocks) return unreadable(Reason::Truncated);
+    if (auto described = describeHead(s.frame, head); !described.isDone()) return described;
+    size_t total = 0;
+    for (int c = 0; c < s.frame.componentCount; ++c)
+        total += s.layout.planeWidth[c] * s.layout.bandHeight[c];
+    s.bandBytes.resize(total);
+    uint8_t* base = s.bandBytes.data();
+    for (int c = 0; c < s.frame.componentCount; ++c) {
+        s.bands[c] = base;
+        base += s.layout.planeWidth[c] * s.layout.bandHeight[c];
     }
     return Outcome::done();
 }
@@ -241,30 +284,22 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
 
 Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
                         common::Progress& progress) {
-    Frame frame;
-    if (const Reason r = readHeaders(file, frame); r != Reason::None) return unreadable(r);
-    const Layout layout = layoutFor(frame);
-    const uint64_t scanBytes = file.size() - frame.scanDataOffset;
-    // Every block takes two bits at least: the scan cannot hold the frame.
-    if (scanBytes * 4 < layout.totalBlocks) return unreadable(Reason::Truncated);
-
     document::Picture picture;
-    std::vector<uint8_t> bandBytes;
-    uint8_t* bands[kMaxComponents] = {};
     try {
-        if (auto made = makePicture(frame, picture); !made.isDone()) return made;
-        size_t total = 0;
-        for (int c = 0; c < frame.componentCount; ++c)
-            total += layout.planeWidth[c] * layout.bandHeight[c];
-        bandBytes.resize(total);
-        uint8_t* base = bandBytes.data();
-        for (int c = 0; c < frame.componentCount; ++c) {
-            bands[c] = base;
-            base += layout.planeWidth[c] * layout.bandHeight[c];
-        }
+        Setup s;
+        if (auto prepared = prepare(file, s, picture); !prepared.isDone()) return prepared;
+        // Allocating clears the header and palette the head has.
+        const auto info = picture.bitmapInfo;
+        if (auto a = allocateFilePicture(picture); !a.isDone()) return a;
+        picture.bitmapInfo = info;
         common::ProgressScope scope(progress, msg::kJpegDecompressing);
-        BandConverter rows(frame, layout, bands, picture);
-        if (Outcome outcome = decodeScan(file, frame, layout, bands, rows, progress);
+        BandConverter rows(s.frame, s.layout, s.bands, RowOrder::Bgr);
+        const RowTarget target{picture.pictureRow(0), -static_cast<ptrdiff_t>(picture.stride()), 0};
+        auto convert = [&](size_t my) {
+            rows.convert(my, target);
+            return Outcome::done();
+        };
+        if (Outcome outcome = decodeScan(file, s.frame, s.layout, s.bands, convert, progress);
             !outcome.isDone())
             return outcome;
     } catch (const std::bad_alloc&) {
@@ -272,6 +307,32 @@ Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
     }
     out.picture = std::move(picture);
     return Outcome::done();
+}
+
+Outcome readJpegRows(std::span<const uint8_t> file, PictureFile&, RowConsumer& out,
+                     common::Progress& progress) {
+    try {
+        Setup s;
+        document::Picture head;
+        if (auto prepared = prepare(file, s, head); !prepared.isDone()) return prepared;
+        if (auto begun = out.begin(head); !begun.isDone()) return begun;
+        // One row of MCUs of picture rows at a time.
+        const size_t width = s.frame.width, height = s.frame.height;
+        const size_t stride = width * (s.frame.componentCount == 1 ? 1 : 3);
+        common::UninitialisedByteBlock band(stride * s.layout.bandRows);
+        const RowOrder order = out.preferredOrder();
+        common::ProgressScope scope(progress, msg::kJpegDecompressing);
+        BandConverter rows(s.frame, s.layout, s.bands, order);
+        auto handOn = [&](size_t my) {
+            const size_t first = my * s.layout.bandRows;
+            rows.convert(my, RowTarget{band.data(), static_cast<ptrdiff_t>(stride), first});
+            const size_t count = std::min(height, first + s.layout.bandRows) - first;
+            return out.rows(band.data(), stride, count, order);
+        };
+        return decodeScan(file, s.frame, s.layout, s.bands, handOn, progress);
+    } catch (const std::bad_alloc&) {
+        return Outcome::outOfMemory();
+    }
 }
 
 }  // namespace vistarel::formats

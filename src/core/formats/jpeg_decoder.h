@@ -7,6 +7,7 @@
 
 #include "core/common/progress.h"
 #include "core/formats/registry.h"
+#include "core/formats/row_stream.h"
 
 namespace vistarel::formats {
 
@@ -15,5 +16,10 @@ namespace vistarel::formats {
 // cut short; cancelled on Esc. Anything but done leaves out.picture without a picture.
 common::Outcome readJpegPicture(std::span<const uint8_t> file, PictureFile& out,
                                 common::Progress& progress);
+
+// The same decoding, each row of MCUs handed to out as soon as it is complete, instead of
+// into a picture.
+common::Outcome readJpegRows(std::span<const uint8_t> file, PictureFile& in, RowConsumer& out,
+                             common::Progress& progress);
 
 }  // namespace vistarel::formats

@@ -18,6 +18,7 @@
 
 #include "core/common/messages.h"
 #include "core/formats/jpeg_encoder_internal.h"
+#include "core/formats/row_stream.h"
 
 namespace vistarel::formats {
 
@@ -77,33 +78,6 @@ Setup setupFor(const document::Picture& p, int quality) {
 void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWidth) {
     for (size_t c = 0; c < halfWidth; ++c)
         out[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4);
-}
-
-// The samples of MCU row `my`: Y (or grey) at full size, Cb and Cr already reduced to half
-// size, padded to whole MCUs by repeating the last column and row.
-void fillBand(const document::Picture& p, const Setup& s, size_t my, uint8_t* const* band,
-              std::vector<uint8_t> (&chroma)[2][2]) {
-    const size_t pw = s.planeWidth, hw = pw / 2;
-    auto pad = [&](uint8_t* row) { std::memset(row + s.width, row[s.width - 1], pw - s.width); };
-    const size_t first = my * s.mcuSize;
-    for (size_t r = 0; r < s.mcuSize; ++r) {
-        // Rows past the picture repeat its last row.
-        const uint8_t* src = p.pictureRow(std::min(first + r, s.height - 1));
-        uint8_t* y = band[0] + r * pw;
-        if (!s.colour) {
-            std::memcpy(y, src, s.width);
-            pad(y);
-            continue;
-        }
-        const size_t slot = r & 1;
-        convertRowToYCbCr(src, y, chroma[0][slot].data(), chroma[1][slot].data(), s.width);
-        pad(y);
-        pad(chroma[0][slot].data());
-        pad(chroma[1][slot].data());
-        if (slot == 1)
-            for (int c = 0; c < 2; ++c)
-                averageRows(chroma[c][0].data(), chroma[c][1].data(), band[1 + c] + r / 2 * hw, hw);
-    }
 }
 
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
@@ -203,54 +177,177 @@ void codeBand(BitWriter& w, const Setup& s, const uint8_t* const* band, Coder& k
     }
 }
 
+// The writer's state between rows: headers go out with the head, each band is coded as soon
+// as its last row is in, and the last band is padded at the end.
+class RowEncoder final : public RowConsumer {
+public:
+    RowEncoder(int quality, common::ByteSink& out, common::Progress& progress)
+        : quality_(quality), out_(out), progress_(progress), w_(out.buffer()) {}
+
+    common::Outcome begin(const document::Picture& head) override {
+        if (head.width() == 0 || head.height() == 0 ||
+            (head.pictureType != document::PictureType::Grey &&
+             head.pictureType != document::PictureType::TrueColour))
+            return unwritable(common::Reason::NotPossibleForPicture);
+        s_ = setupFor(head, quality_);
+        // Every byte of a band is written before it is read (the padding included).
+        const size_t lumaBytes = s_.planeWidth * s_.mcuSize;
+        const size_t chromaBytes = s_.colour ? lumaBytes / 4 : 0;
+        bandBlock_ = common::UninitialisedByteBlock(lumaBytes + 2 * chromaBytes);
+        band_[0] = bandBlock_.data();
+        band_[1] = bandBlock_.data() + lumaBytes;
+        band_[2] = bandBlock_.data() + lumaBytes + chromaBytes;
+        if (s_.colour)
+            for (auto& pair : chroma_)
+                for (auto& row : pair) row.resize(s_.planeWidth);
+        makeCoder(s_, coder_);
+        w_.resume();
+        writeHeaders(w_, s_);
+        handedOver_ = w_.written();
+        return common::Outcome::done();
+    }
+
+    RowOrder preferredOrder() const override { return RowOrder::Bgr; }
+
+    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+                         RowOrder order) override {
+        return rows(first, static_cast<ptrdiff_t>(stride), count, order);
+    }
+
+    // Rows `step` bytes apart: the picture's own rows run bottom-up in memory.
+    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) {
+        for (size_t i = 0; i < count && y_ < s_.height; ++i, ++y_) {
+            const size_t r = y_ % s_.mcuSize;
+            if (r == 0 && progress_.poll(static_cast<int>((y_ / s_.mcuSize + 1) * 100 / s_.mcusY)))
+                return common::Outcome::cancelled();
+            putRow(first + static_cast<ptrdiff_t>(i) * step, r, order);
+            if (r + 1 == s_.mcuSize)
+                if (auto coded = codeAndHandOver(); !coded.isDone()) return coded;
+        }
+        return common::Outcome::done();
+    }
+
+    common::Outcome end() override {
+        // Rows past the picture repeat its last row: its samples are in the band already.
+        if (const size_t filled = y_ % s_.mcuSize; filled != 0) {
+            const size_t pw = s_.planeWidth;
+            for (size_t r = filled; r < s_.mcuSize; ++r) {
+                std::memcpy(band_[0] + r * pw, band_[0] + (filled - 1) * pw, pw);
+                if (!s_.colour) continue;
+                for (int c = 0; c < 2; ++c) {
+                    auto& pair = chroma_[c];
+                    if ((r & 1) != ((filled - 1) & 1)) pair[r & 1] = pair[(filled - 1) & 1];
+                    if (r & 1)
+                        averageRows(pair[0].data(), pair[1].data(), band_[1 + c] + r / 2 * pw / 2,
+                                    pw / 2);
+                }
+            }
+            if (auto coded = codeAndHandOver(); !coded.isDone()) return coded;
+        }
+        w_.finish();
+        const uint8_t eoi[2] = {0xFF, kEoi};
+        w_.bytes(eoi, 2);
+        w_.close();
+        return out_.drain() ? common::Outcome::done() : unwritable(common::Reason::WriteFailed);
+    }
+
+private:
+    // Picture row y_ into band row r: Y (or grey) at full size, Cb and Cr reduced to half
+    // size as each row pair is complete, padded to whole MCUs by repeating the last column.
+    void putRow(const uint8_t* src, size_t r, RowOrder order) {
+        const size_t pw = s_.planeWidth, hw = pw / 2;
+        auto pad = [&](uint8_t* row) {
+            std::memset(row + s_.width, row[s_.width - 1], pw - s_.width);
+        };
+        uint8_t* y = band_[0] + r * pw;
+        if (!s_.colour) {
+            std::memcpy(y, src, s_.width);
+            pad(y);
+            return;
+        }
+        if (order == RowOrder::Rgb) {
+            swapped_.resize(3 * s_.width);
+            for (size_t x = 0; x < s_.width; ++x) {
+                swapped_[3 * x] = src[3 * x + 2];
+                swapped_[3 * x + 1] = src[3 * x + 1];
+                swapped_[3 * x + 2] = src[3 * x];
+            }
+            src = swapped_.data();
+        }
+        const size_t slot = r & 1;
+        convertRowToYCbCr(src, y, chroma_[0][slot].data(), chroma_[1][slot].data(), s_.width);
+        pad(y);
+        pad(chroma_[0][slot].data());
+        pad(chroma_[1][slot].data());
+        if (slot == 1)
+            for (int c = 0; c < 2; ++c)
+                averageRows(chroma_[c][0].data(), chroma_[c][1].data(), band_[1 + c] + r / 2 * hw,
+                            hw);
+    }
+
+    common::Outcome codeAndHandOver() {
+        codeBand(w_, s_, band_, coder_);
+        if (w_.written() - handedOver_ >= common::ByteSink::kFlushBytes) {
+            // The whole bytes so far go out; the bits of an unfinished byte wait in the
+            // writer. Seldom: the vector grows again (and is cleared) after each cut.
+            w_.close();
+            if (!out_.drain()) return unwritable(common::Reason::WriteFailed);
+            w_.resume();
+            handedOver_ = w_.written();
+        }
+        return common::Outcome::done();
+    }
+
+    int quality_;
+    common::ByteSink& out_;
+    common::Progress& progress_;
+    BitWriter w_;
+    Setup s_;
+    Coder coder_;
+    common::UninitialisedByteBlock bandBlock_;
+    uint8_t* band_[3] = {};
+    // Full-size chroma of the current row pair.
+    std::vector<uint8_t> chroma_[2][2];
+    std::vector<uint8_t> swapped_;
+    size_t y_ = 0;
+    size_t handedOver_ = 0;
+};
+
+// The streaming form polls no progress of its own: the reader on the other end does.
+class StreamEncoder final : public RowConsumer {
+public:
+    StreamEncoder(int quality, common::ByteSink& out) : encoder_(quality, out, quiet_) {}
+    common::Outcome begin(const document::Picture& head) override { return encoder_.begin(head); }
+    RowOrder preferredOrder() const override { return encoder_.preferredOrder(); }
+    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+                         RowOrder order) override {
+        return encoder_.rows(first, stride, count, order);
+    }
+    common::Outcome end() override { return encoder_.end(); }
+
+private:
+    common::Progress quiet_;
+    RowEncoder encoder_;
+};
+
 }  // namespace
 
 common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,
                                   common::ByteSink& out, common::Progress& progress) {
-    if (!picture.hasPicture || picture.width() == 0 || picture.height() == 0 ||
-        (picture.pictureType != document::PictureType::Grey &&
-         picture.pictureType != document::PictureType::TrueColour) ||
-        picture.pixels.size() < picture.stride() * picture.height())
+    if (!picture.hasPicture || picture.pixels.size() < picture.stride() * picture.height())
         return unwritable(common::Reason::NotPossibleForPicture);
-    const Setup s = setupFor(picture, quality);
-    // Every byte of a band is written before it is read (the padding included).
-    const size_t lumaBytes = s.planeWidth * s.mcuSize;
-    const size_t chromaBytes = s.colour ? lumaBytes / 4 : 0;
-    common::UninitialisedByteBlock bandBlock(lumaBytes + 2 * chromaBytes);
-    uint8_t* band[3] = {bandBlock.data(), bandBlock.data() + lumaBytes,
-                        bandBlock.data() + lumaBytes + chromaBytes};
-    // Full-size chroma of the current row pair.
-    std::vector<uint8_t> chroma[2][2];
-    if (s.colour)
-        for (auto& pair : chroma)
-            for (auto& row : pair) row.resize(s.planeWidth);
-    Coder coder;
-    makeCoder(s, coder);
-
+    RowEncoder encoder(quality, out, progress);
+    if (auto begun = encoder.begin(picture); !begun.isDone()) return begun;
     common::ProgressScope scope(progress, msg::kJpegCompressing);
-    BitWriter w(out.buffer());
-    w.resume();
-    writeHeaders(w, s);
-    size_t handedOver = w.written();
-    for (size_t my = 0; my < s.mcusY; ++my) {
-        if (progress.poll(static_cast<int>((my + 1) * 100 / s.mcusY)))
-            return common::Outcome::cancelled();
-        fillBand(picture, s, my, band, chroma);
-        codeBand(w, s, band, coder);
-        if (w.written() - handedOver >= common::ByteSink::kFlushBytes) {
-            // The whole bytes so far go out; the bits of an unfinished byte wait in the
-            // writer. Seldom: the vector grows again (and is cleared) after each cut.
-            w.close();
-            if (!out.drain()) return unwritable(common::Reason::WriteFailed);
-            w.resume();
-            handedOver = w.written();
-        }
-    }
-    w.finish();
-    const uint8_t eoi[2] = {0xFF, kEoi};
-    w.bytes(eoi, 2);
-    w.close();
-    return out.drain() ? common::Outcome::done() : unwritable(common::Reason::WriteFailed);
+    const auto step = -static_cast<ptrdiff_t>(picture.stride());
+    if (auto coded = encoder.rows(picture.pictureRow(0), step, picture.height(), RowOrder::Bgr);
+        !coded.isDone())
+        return coded;
+    return encoder.end();
+}
+
+std::unique_ptr<RowConsumer> makeJpegRowWriter(const WriteOptions& options, common::ByteSink& out) {
+    return std::make_unique<StreamEncoder>(options.jpegQuality, out);
 }
 
 common::Outcome encodeJpegPicture(const document::Picture& picture, int quality,

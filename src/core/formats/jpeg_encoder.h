@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/common/messages.h"
 #include "core/common/progress.h"
 #include "core/document/picture.h"
 #include "core/formats/registry.h"
+#include "core/formats/row_stream.h"
 #include "core/vector/vector_object.h"
 
 namespace vistarel::formats {
@@ -33,5 +35,8 @@ common::Outcome writeJpegPicture(const document::Picture& picture, const vector:
 common::Outcome writeJpegPicture(const document::Picture& picture, const vector::Drawing& drawing,
                                  const WriteOptions& options, common::ByteBlock& out,
                                  common::Progress& progress);
+
+// The streaming form: the same bytes from rows handed on by a reader. It polls no progress.
+std::unique_ptr<RowConsumer> makeJpegRowWriter(const WriteOptions& options, common::ByteSink& out);
 
 }  // namespace vistarel::formats

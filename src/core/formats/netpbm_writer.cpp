@@ -1,5 +1,6 @@
 #include "core/formats/netpbm_writer.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/common/target_clones.h"
@@ -73,37 +74,88 @@ void convertRow(const Picture& p, Kind kind, const uint8_t (*rgb)[3], const uint
     }
 }
 
-common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteSink& out) {
+// The file's head, or why the kind cannot hold the picture.
+common::Outcome checkKind(const Picture& p, Kind kind) {
     const PictureType t = p.pictureType;
-    if (!usable(p)) return unwritable(common::Reason::NotPossibleForPicture);
     // A bitmap or grey map cannot hold the picture's colours.
     if ((kind == Kind::Bitmap && t != PictureType::BlackWhite) ||
         (kind == Kind::Grey && t != PictureType::BlackWhite && t != PictureType::Grey))
         return common::Outcome::refused(common::Reason::NotPossibleForPicture,
                                         msg::kFormatNotOffered);
-    const uint32_t w = p.width(), h = p.height();
-    const char* magic = kind == Kind::Bitmap ? "P4" : kind == Kind::Grey ? "P5" : "P6";
-    std::string head =
-        std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
-    if (kind != Kind::Bitmap) head += "255\n";
-    const size_t channels = kind == Kind::Colour ? 3 : 1;
-    const size_t rowBytes = kind == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
-    // Grown row by row: each row is zeroed while it is in the cache, just before it is
-    // filled; a sink on a file writes the rows out as they pile up and reuses the room.
-    common::ByteBlock& buf = out.buffer();
-    buf.insert(buf.end(), head.begin(), head.end());
-    uint8_t rgb[256][3];
-    for (int i = 0; i < 256; ++i) {
-        const auto e = p.paletteEntry(i);
-        rgb[i][0] = e.red;
-        rgb[i][1] = e.green;
-        rgb[i][2] = e.blue;
+    return common::Outcome::done();
+}
+
+// Rows as they come, after the head: each row is converted while it is in the cache; a sink
+// on a file writes the rows out as they pile up and reuses the room.
+class NetpbmRows final : public RowConsumer {
+public:
+    NetpbmRows(Kind kind, common::ByteSink& out) : kind_(kind), out_(out) {}
+
+    common::Outcome begin(const Picture& head) override {
+        if (auto ok = checkKind(head, kind_); !ok.isDone()) return ok;
+        head_.pictureType = head.pictureType;
+        head_.descriptor = head.descriptor;
+        head_.bitmapInfo = head.bitmapInfo;
+        const uint32_t w = head.width(), h = head.height();
+        const char* magic = kind_ == Kind::Bitmap ? "P4" : kind_ == Kind::Grey ? "P5" : "P6";
+        std::string text =
+            std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+        if (kind_ != Kind::Bitmap) text += "255\n";
+        const size_t channels = kind_ == Kind::Colour ? 3 : 1;
+        rowBytes_ = kind_ == Kind::Bitmap ? (size_t{w} + 7) / 8 : size_t{w} * channels;
+        common::ByteBlock& buf = out_.buffer();
+        buf.insert(buf.end(), text.begin(), text.end());
+        for (int i = 0; i < 256; ++i) {
+            const auto e = head.paletteEntry(i);
+            rgb_[i][0] = e.red;
+            rgb_[i][1] = e.green;
+            rgb_[i][2] = e.blue;
+        }
+        return common::Outcome::done();
     }
-    for (uint32_t y = 0; y < h; ++y) {
-        buf.resize(buf.size() + rowBytes);
-        convertRow(p, kind, rgb, p.pictureRow(y), buf.data() + buf.size() - rowBytes, rowBytes);
-        if (!out.drain()) return unwritable(common::Reason::WriteFailed);
+
+    RowOrder preferredOrder() const override { return RowOrder::Rgb; }
+
+    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+                         RowOrder order) override {
+        return rows(first, static_cast<ptrdiff_t>(stride), count, order);
     }
+    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) {
+        common::ByteBlock& buf = out_.buffer();
+        const bool asIs = head_.pictureType == PictureType::TrueColour && order == RowOrder::Rgb;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* src = first + static_cast<ptrdiff_t>(i) * step;
+            buf.resize(buf.size() + rowBytes_);
+            uint8_t* dst = buf.data() + buf.size() - rowBytes_;
+            if (asIs)
+                std::memcpy(dst, src, rowBytes_);
+            else
+                convertRow(head_, kind_, rgb_, src, dst, rowBytes_);
+            if (!out_.drain()) return unwritable(common::Reason::WriteFailed);
+        }
+        return common::Outcome::done();
+    }
+
+    common::Outcome end() override {
+        return out_.drain() ? common::Outcome::done() : unwritable(common::Reason::WriteFailed);
+    }
+
+private:
+    Kind kind_;
+    common::ByteSink& out_;
+    Picture head_;
+    size_t rowBytes_ = 0;
+    uint8_t rgb_[256][3] = {};
+};
+
+common::Outcome writeNetpbm(const Picture& p, Kind kind, common::ByteSink& out) {
+    if (!usable(p)) return unwritable(common::Reason::NotPossibleForPicture);
+    NetpbmRows writer(kind, out);
+    if (auto begun = writer.begin(p); !begun.isDone()) return begun;
+    const auto step = -static_cast<ptrdiff_t>(p.stride());
+    if (auto written = writer.rows(p.pictureRow(0), step, p.height(), RowOrder::Bgr);
+        !written.isDone())
+        return written;
     return common::Outcome::done();
 }
 
@@ -132,6 +184,14 @@ common::Outcome writePgm(const Picture& p, const vector::Drawing& d, const Write
 common::Outcome writePpm(const Picture& p, const vector::Drawing& d, const WriteOptions& o,
                          common::ByteBlock& out, common::Progress& progress) {
     return writeToMemory(writePpm, p, d, o, out, progress);
+}
+
+std::unique_ptr<RowConsumer> makeNetpbmRowWriter(const std::string& upperExtension,
+                                                 common::ByteSink& out) {
+    const Kind kind = upperExtension == ".PBM"   ? Kind::Bitmap
+                      : upperExtension == ".PGM" ? Kind::Grey
+                                                 : Kind::Colour;
+    return std::make_unique<NetpbmRows>(kind, out);
 }
 
 }  // namespace vistarel::formats

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/common/progress.h"
 #include "core/formats/registry.h"
+#include "core/formats/row_stream.h"
 
 namespace vistarel::formats {
 
@@ -35,5 +37,9 @@ common::Outcome writePpm(const document::Picture& picture, const vector::Drawing
 common::Outcome writePpm(const document::Picture& picture, const vector::Drawing& drawing,
                          const WriteOptions& options, common::ByteBlock& out,
                          common::Progress& progress);
+
+// The streaming form of the writer of the extension (".PBM", ".PGM" or ".PPM").
+std::unique_ptr<RowConsumer> makeNetpbmRowWriter(const std::string& upperExtension,
+                                                 common::ByteSink& out);
 
 }  // namespace vistarel::formats

@@ -39,15 +39,6 @@ Outcome readPictureFile(const std::string& path, PictureFile& in, common::Progre
     return Outcome::done();
 }
 
-// A picture without a resolution gets the program's 300 dpi, in both directions.
-void applyDefaultResolution(document::Picture& p) {
-    auto h = document::readBitmapHeader(p.bitmapInfo);
-    if (h.xPixelsPerMetre == 0 || h.yPixelsPerMetre == 0) {
-        h.xPixelsPerMetre = h.yPixelsPerMetre = document::kDefaultPixelsPerMetre;
-        document::writeBitmapHeader(p.bitmapInfo, h);
-    }
-}
-
 }  // namespace
 
 Outcome openPictureFile(const std::string& path, document::Picture& picture,
@@ -86,7 +77,7 @@ Outcome openPictureFile(const std::string& path, document::Picture& picture,
     picture.currentPath = path;
     picture.drawingModified = drawingModified;
     picture.pictureModified = false;
-    applyDefaultResolution(picture);
+    document::applyDefaultResolution(picture);
     document::discardUndo(picture);
     notice = std::move(in.notice);
     if (statusNotice) *statusNotice = std::move(in.statusNotice);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/common/bytes.h"
 #include "core/common/messages.h"
@@ -46,9 +47,10 @@ long readNumber(common::ByteReader& r) {
     return isSpace(next) || next == '#' ? v : -1;
 }
 
-common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
-                       const common::ReleaseHint& release, document::Picture& p,
-                       common::Progress& progress) {
+// The header up to the first pixel, checked against the limits: the head in p (no pixels),
+// the pixels' offset in `data`.
+common::Outcome readHead(std::span<const uint8_t> file, const common::ReadLimits& limits,
+                         document::Picture& p, size_t& data) {
     using common::Reason;
     common::ByteReader r(file);
     if (!r.has(2)) return unreadable(Reason::Truncated);
@@ -83,23 +85,45 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
     if (!common::fillable(limits, pixels, rowBytes * uint64_t(height), r.remaining()))
         return dataTooShort();
     p.descriptor.compression = 1;
-    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
+    document::fillHeaderAndPalette(p);
+    data = r.pos();
+    return common::Outcome::done();
+}
 
+size_t rowBytesOf(const document::Picture& p) {
+    return size_t{p.width()} * (p.pictureType == document::PictureType::TrueColour ? 3 : 1);
+}
+
+// A row of n bytes of the file (n may fall short of the row), as the picture holds it: R,G,B
+// turned into B,G,R for each whole pixel, the rest as it is.
+void copyRow(const uint8_t* from, size_t n, bool colour, uint8_t* row) {
+    std::memcpy(row, from, n);
+    if (colour)
+        for (size_t x = 0; x + 2 < n; x += 3) std::swap(row[x], row[x + 2]);
+}
+
+common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& limits,
+                       const common::ReleaseHint& release, document::Picture& p,
+                       common::Progress& progress) {
+    size_t offset = 0;
+    if (auto head = readHead(file, limits, p, offset); !head.isDone()) return head;
+    // Allocating clears the header and palette the head has.
+    const auto info = p.bitmapInfo;
+    if (auto a = allocateFilePicture(p); !a.isDone()) return a;
+    p.bitmapInfo = info;
     common::ProgressScope scope(progress, msg::kProgressOpenPicture);
-    const uint8_t* data = file.data() + r.pos();
-    size_t left = r.remaining();
-    for (long y = 0; y < height && left > 0; ++y) {
+    const size_t rowBytes = rowBytesOf(p), height = p.height();
+    const bool colour = p.pictureType == document::PictureType::TrueColour;
+    const uint8_t* data = file.data() + offset;
+    size_t left = file.size() - offset;
+    for (size_t y = 0; y < height && left > 0; ++y) {
         const size_t n = std::min(rowBytes, left);
-        uint8_t* row = p.pictureRow(static_cast<size_t>(y));
-        std::memcpy(row, data, n);
-        if (colour)
-            for (size_t x = 0; x + 2 < n; x += 3) std::swap(row[x], row[x + 2]);
+        copyRow(data, n, colour, p.pictureRow(y));
         data += n;
         left -= n;
         scope.poll(static_cast<int>((y + 1) * 100 / height));
         release(data);
     }
-    document::fillHeaderAndPalette(p);
     return common::Outcome::done();
 }
 
@@ -110,6 +134,44 @@ common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
     return decodeInto(out, [&](document::Picture& p) {
         return decode(file, out.limits, out.release, p, progress);
     });
+}
+
+common::Outcome readPnmRows(std::span<const uint8_t> file, PictureFile& in, RowConsumer& out,
+                            common::Progress& progress) {
+    try {
+        document::Picture head;
+        size_t offset = 0;
+        if (auto h = readHead(file, in.limits, head, offset); !h.isDone()) return h;
+        if (auto begun = out.begin(head); !begun.isDone()) return begun;
+        common::ProgressScope scope(progress, msg::kProgressOpenPicture);
+        const size_t rowBytes = rowBytesOf(head), height = head.height();
+        const bool colour = head.pictureType == document::PictureType::TrueColour;
+        // The whole rows go on straight from the file, a few hundred kilobytes at a time.
+        const size_t whole = std::min<size_t>(height, (file.size() - offset) / rowBytes);
+        const size_t batch = std::max<size_t>(1, (256 << 10) / rowBytes);
+        const uint8_t* data = file.data() + offset;
+        for (size_t y = 0; y < whole;) {
+            const size_t n = std::min(batch, whole - y);
+            if (auto passed = out.rows(data, rowBytes, n, RowOrder::Rgb); !passed.isDone())
+                return passed;
+            data += n * rowBytes;
+            y += n;
+            scope.poll(static_cast<int>(y * 100 / height));
+            in.release(data);
+        }
+        if (whole == height) return common::Outcome::done();
+        // A file cut short: the part of a row that is there, then black rows.
+        std::vector<uint8_t> row(rowBytes, 0);
+        copyRow(data, file.size() - offset - whole * rowBytes, colour, row.data());
+        for (size_t y = whole; y < height; ++y) {
+            if (auto passed = out.rows(row.data(), rowBytes, 1, RowOrder::Bgr); !passed.isDone())
+                return passed;
+            if (y == whole) std::fill(row.begin(), row.end(), 0);
+        }
+        return common::Outcome::done();
+    } catch (const std::bad_alloc&) {
+        return common::Outcome::outOfMemory();
+    }
 }
 
 }  // namespace vistarel::formats

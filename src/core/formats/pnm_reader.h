@@ -2,10 +2,14 @@
 #pragma once
 
 #include "core/formats/registry.h"
+#include "core/formats/row_stream.h"
 
 namespace vistarel::formats {
 
 common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress);
+// The streaming form: whole rows go on straight from the file.
+common::Outcome readPnmRows(std::span<const uint8_t> file, PictureFile& in, RowConsumer& out,
+                            common::Progress& progress);
 
 }  // namespace vistarel::formats
