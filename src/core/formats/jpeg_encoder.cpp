@@ -153,27 +153,41 @@ void makeCoder(const Setup& s, Coder& k) {
     buildEncodeTable(kChrominanceAc, k.ac[1]);
 }
 
-// The entropy-coded data of one band (one MCU row).
+// The entropy-coded data of one band (one MCU row). Blocks are transformed in pairs (the
+// two luma blocks of a row of an MCU, Cb with Cr, two grey MCUs) and coded in their order.
 void codeBand(BitWriter& w, const Setup& s, const uint8_t* const* band, Coder& k) {
     const size_t pw = s.planeWidth;
-    const size_t v = s.colour ? 2 : 1;
-    alignas(16) int32_t block[64];
-    for (size_t mx = 0; mx < s.mcusX; ++mx) {
-        // Worst case per block: 64 codes of 16 + 10 bits, each byte possibly stuffed.
-        w.reserve(6 * 512);
-        const size_t origin = mx * s.mcuSize;
-        for (size_t by = 0; by < v; ++by) {
-            for (size_t bx = 0; bx < v; ++bx) {
-                const uint64_t nonZero =
-                    transformBlock(band[0] + origin + by * 8 * pw + bx * 8, pw, k.quant[0], block);
-                encodeBlock(w, block, nonZero, k.predictors[0], k.dc[0], k.ac[0]);
+    alignas(64) int32_t blocks[2][64];
+    uint64_t nonZero[2];
+    // Worst case per block: 64 codes of 16 + 10 bits, each byte possibly stuffed.
+    constexpr size_t kBlockRoom = 512;
+    if (!s.colour) {
+        for (size_t mx = 0; mx < s.mcusX; mx += 2) {
+            w.reserve(2 * kBlockRoom);
+            const uint8_t* at = band[0] + mx * 8;
+            if (mx + 1 == s.mcusX) {
+                nonZero[0] = transformBlock(at, pw, k.quant[0], blocks[0]);
+                encodeBlock(w, blocks[0], nonZero[0], k.predictors[0], k.dc[0], k.ac[0]);
+                break;
             }
+            transformBlockPair(at, at + 8, pw, k.quant[0], blocks, nonZero);
+            for (int i = 0; i < 2; ++i)
+                encodeBlock(w, blocks[i], nonZero[i], k.predictors[0], k.dc[0], k.ac[0]);
         }
-        if (!s.colour) continue;
-        for (int c = 1; c < 3; ++c) {
-            const uint64_t nonZero = transformBlock(band[c] + mx * 8, pw / 2, k.quant[1], block);
-            encodeBlock(w, block, nonZero, k.predictors[c], k.dc[1], k.ac[1]);
+        return;
+    }
+    for (size_t mx = 0; mx < s.mcusX; ++mx) {
+        w.reserve(6 * kBlockRoom);
+        const uint8_t* origin = band[0] + mx * s.mcuSize;
+        for (size_t by = 0; by < 2; ++by) {
+            transformBlockPair(origin + by * 8 * pw, origin + by * 8 * pw + 8, pw, k.quant[0],
+                               blocks, nonZero);
+            for (int i = 0; i < 2; ++i)
+                encodeBlock(w, blocks[i], nonZero[i], k.predictors[0], k.dc[0], k.ac[0]);
         }
+        transformBlockPair(band[1] + mx * 8, band[2] + mx * 8, pw / 2, k.quant[1], blocks, nonZero);
+        for (int c = 1; c < 3; ++c)
+            encodeBlock(w, blocks[c - 1], nonZero[c - 1], k.predictors[c], k.dc[1], k.ac[1]);
     }
 }
 

@@ -68,14 +68,16 @@ using Words = uint64_t __attribute__((vector_size(16)));
 // transform() on eight lanes at once: x[j] holds input j of every lane.
 // offset is added to the sum of the eight inputs (the level shift of the samples, which every
 // other output cancels).
-[[gnu::always_inline]] inline void transformLanes(Lanes x[8], int32_t offset = 0) {
-    const Lanes s07 = x[0] + x[7], s34 = x[3] + x[4], s16 = x[1] + x[6], s25 = x[2] + x[5];
-    const Lanes outer = s07 + s34;
-    const Lanes e = s16 - s25, dd = s07 - s34;
-    const Lanes c = 4 * (x[0] - x[7]), l = 4 * (x[3] - x[4]);
-    const Lanes p = (46341 * ((x[1] - x[6]) - (x[2] - x[5])) + 8192) >> 14;
-    const Lanes q = (46341 * ((x[1] - x[6]) + (x[2] - x[5])) + 8192) >> 14;
-    const Lanes L = l + p, Q = c + q, c2 = c - q, l2 = l - p;
+// The same on sixteen lanes (two blocks side by side) where the processor has them.
+template <class V>
+[[gnu::always_inline]] inline void transformLanes(V x[8], int32_t offset = 0) {
+    const V s07 = x[0] + x[7], s34 = x[3] + x[4], s16 = x[1] + x[6], s25 = x[2] + x[5];
+    const V outer = s07 + s34;
+    const V e = s16 - s25, dd = s07 - s34;
+    const V c = 4 * (x[0] - x[7]), l = 4 * (x[3] - x[4]);
+    const V p = (46341 * ((x[1] - x[6]) - (x[2] - x[5])) + 8192) >> 14;
+    const V q = (46341 * ((x[1] - x[6]) + (x[2] - x[5])) + 8192) >> 14;
+    const V L = l + p, Q = c + q, c2 = c - q, l2 = l - p;
     x[0] = (((46341 * (outer + s16 + s25 + offset)) >> 16) + 1) >> 1;
     x[4] = (((46341 * (outer - s16 - s25)) >> 16) + 1) >> 1;
     x[2] = (((25080 * e + 60547 * dd) >> 16) + 1) >> 1;
@@ -178,28 +180,34 @@ constexpr MaskBits kMaskBits = makeMaskBits();
 // n * m fits 32 bits and (n * m) >> 20 is exactly n / d rounded down, as the error
 // n * (m * d - 2^20) < 4096 * 255 stays below 2^20. Lane permutations then put the values in
 // zigzag order; the mask comes from the natural order, each position adding its bit.
-VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
-                                               const Quantiser& q, int32_t values[64]) {
-    // A block of one sample value, common in drawings and flat areas: every coefficient but
-    // the DC one is zero, and the DC one is the constant row's through the column pass.
+namespace {
+
+// A block of one sample value, common in drawings and flat areas: every coefficient but the
+// DC one is zero, and the DC one is the constant row's through the column pass.
+bool flatBlock(const uint8_t* plane, size_t stride, const Quantiser& q, int32_t values[64],
+               uint64_t& nonZero) {
     uint64_t first;
     std::memcpy(&first, plane, sizeof first);
-    if (first == (first & 0xFF) * 0x0101010101010101u) {
-        bool flat = true;
-        for (int r = 1; r < 8; ++r) {
-            uint64_t row;
-            std::memcpy(&row, plane + r * stride, sizeof row);
-            flat &= row == first;
-        }
-        if (flat) {
-            const int32_t sample = static_cast<int32_t>(first & 0xFF) - 128;
-            const int32_t rowDc = (((46341 * (8 * sample)) >> 16) + 1) >> 1;
-            const int32_t dc = (((46341 * (8 * rowDc)) >> 16) + 1) >> 1;
-            std::memset(values, 0, 64 * sizeof values[0]);
-            values[0] = quantise(dc, q, 0);
-            return values[0] != 0 ? 1 : 0;
-        }
+    if (first != (first & 0xFF) * 0x0101010101010101u) return false;
+    for (int r = 1; r < 8; ++r) {
+        uint64_t row;
+        std::memcpy(&row, plane + r * stride, sizeof row);
+        if (row != first) return false;
     }
+    const int32_t sample = static_cast<int32_t>(first & 0xFF) - 128;
+    const int32_t rowDc = (((46341 * (8 * sample)) >> 16) + 1) >> 1;
+    const int32_t dc = (((46341 * (8 * rowDc)) >> 16) + 1) >> 1;
+    std::memset(values, 0, 64 * sizeof values[0]);
+    values[0] = quantise(dc, q, 0);
+    nonZero = values[0] != 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
+                                               const Quantiser& q, int32_t values[64]) {
+    if (uint64_t nonZero = 0; flatBlock(plane, stride, q, values, nonZero)) return nonZero;
     Lanes m[8];
     for (int r = 0; r < 8; ++r) {
         loadRow(plane + r * stride, m[r]);
@@ -232,5 +240,140 @@ VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stri
     storeZigzag(quantised, values);
     return ~(orOfLanes(low) | uint64_t{orOfLanes(high)} << 32);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+namespace {
+
+#define VISTAREL_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+using Wide = int32_t __attribute__((vector_size(64)));
+using UnsignedWide = uint32_t __attribute__((vector_size(64)));
+using WideWords = uint64_t __attribute__((vector_size(16)));
+using WideShorts = uint16_t __attribute__((vector_size(32)));
+
+bool haveWideLanes() {
+    static const bool have =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return have;
+}
+
+// transpose() on both halves at once: block A in lanes 0..7, block B in lanes 8..15.
+[[gnu::always_inline]] VISTAREL_WIDE_TARGET inline void transposeWide(Wide m[8]) {
+    Wide t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12,
+                                       28, 13, 29);
+        t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11,
+                                           27, 14, 30, 15, 31);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        for (int j = 0; j < 2; ++j) {
+            u[i + 2 * j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 16, 17, 4, 5, 20,
+                                                   21, 8, 9, 24, 25, 12, 13, 28, 29);
+            u[i + 2 * j + 1] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 18, 19, 6, 7,
+                                                       22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        m[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24,
+                                       25, 26, 27);
+        m[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14,
+                                           15, 28, 29, 30, 31);
+    }
+}
+
+// Eight lanes repeated into both halves.
+[[gnu::always_inline]] VISTAREL_WIDE_TARGET inline UnsignedWide twice(const uint32_t* eight) {
+    UnsignedLanes h;
+    std::memcpy(&h, eight, sizeof h);
+    return __builtin_shufflevector(h, h, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <int Half>
+[[gnu::always_inline]] VISTAREL_WIDE_TARGET inline Lanes halfOf(const Wide& w) {
+    return __builtin_shufflevector(w, w, 8 * Half + 0, 8 * Half + 1, 8 * Half + 2, 8 * Half + 3,
+                                   8 * Half + 4, 8 * Half + 5, 8 * Half + 6, 8 * Half + 7);
+}
+
+template <int Half>
+[[gnu::always_inline]] VISTAREL_WIDE_TARGET inline uint64_t maskOf(const UnsignedWide& low,
+                                                                   const UnsignedWide& high) {
+    const auto l =
+        reinterpret_cast<UnsignedLanes>(halfOf<Half>(reinterpret_cast<const Wide&>(low)));
+    const auto h =
+        reinterpret_cast<UnsignedLanes>(halfOf<Half>(reinterpret_cast<const Wide&>(high)));
+    return ~(orOfLanes(l) | uint64_t{orOfLanes(h)} << 32);
+}
+
+// transformBlock on two blocks at once, one in each half of sixteen lanes.
+VISTAREL_WIDE_TARGET void transformPairWide(const uint8_t* a, const uint8_t* b, size_t stride,
+                                            const Quantiser& q, int32_t values[2][64],
+                                            uint64_t nonZero[2]) {
+    Wide m[8];
+    for (int r = 0; r < 8; ++r) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + r * stride, sizeof wa);
+        std::memcpy(&wb, b + r * stride, sizeof wb);
+        const WideWords words = {wa, wb};
+        // Widened in two steps, each one instruction.
+        const auto shorts = __builtin_convertvector(reinterpret_cast<Bytes16>(words), WideShorts);
+        m[r] = __builtin_convertvector(shorts, Wide);
+    }
+    transposeWide(m);
+    transformLanes(m, -8 * 128);
+    transposeWide(m);
+    transformLanes(m);
+    Wide quantised[8];
+    UnsignedWide low = {}, high = {};
+    for (int i = 0; i < 8; ++i) {
+        const auto multiplier = twice(q.multiplier + 8 * i);
+        const auto half = twice(q.halfNatural + 8 * i);
+        const auto lowBits = twice(kMaskBits.low + 8 * i);
+        const auto highBits = twice(kMaskBits.high + 8 * i);
+        const Wide c = m[i];
+        const Wide sign = c >> 31;
+        const auto n = reinterpret_cast<UnsignedWide>(c < 0 ? -c : c) + half;
+        const auto v = reinterpret_cast<Wide>((n * multiplier) >> 20);
+        quantised[i] = (v ^ sign) - sign;
+        const auto zero = reinterpret_cast<UnsignedWide>(v == 0);
+        low |= zero & lowBits;
+        high |= zero & highBits;
+    }
+    Lanes first[8], second[8];
+    for (int i = 0; i < 8; ++i) {
+        first[i] = halfOf<0>(quantised[i]);
+        second[i] = halfOf<1>(quantised[i]);
+    }
+    storeZigzag(first, values[0]);
+    storeZigzag(second, values[1]);
+    nonZero[0] = maskOf<0>(low, high);
+    nonZero[1] = maskOf<1>(low, high);
+}
+
+}  // namespace
+
+void transformBlockPair(const uint8_t* a, const uint8_t* b, size_t stride, const Quantiser& q,
+                        int32_t values[2][64], uint64_t nonZero[2]) {
+    uint64_t flat = 0;
+    if (haveWideLanes() && !flatBlock(a, stride, q, values[0], flat) &&
+        !flatBlock(b, stride, q, values[1], flat)) {
+        transformPairWide(a, b, stride, q, values, nonZero);
+        return;
+    }
+    nonZero[0] = transformBlock(a, stride, q, values[0]);
+    nonZero[1] = transformBlock(b, stride, q, values[1]);
+}
+
+#else
+
+void transformBlockPair(const uint8_t* a, const uint8_t* b, size_t stride, const Quantiser& q,
+                        int32_t values[2][64], uint64_t nonZero[2]) {
+    nonZero[0] = transformBlock(a, stride, q, values[0]);
+    nonZero[1] = transformBlock(b, stride, q, values[1]);
+}
+
+#endif
 
 }  // namespace vistarel::formats::jpeg

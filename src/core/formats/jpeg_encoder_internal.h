@@ -106,6 +106,11 @@ private:
 uint64_t transformBlock(const uint8_t* plane, size_t stride, const Quantiser& q,
                         int32_t values[64]);
 
+// transformBlock on two blocks with the same stride and quantiser (two luma blocks side by
+// side, or a Cb and a Cr block), both at once where the processor has sixteen lanes.
+void transformBlockPair(const uint8_t* a, const uint8_t* b, size_t stride, const Quantiser& q,
+                        int32_t values[2][64], uint64_t nonZero[2]);
+
 // Codes one block of quantised values (zigzag order) with the mask transformBlock gives.
 void encodeBlock(BitWriter& w, const int32_t values[64], uint64_t nonZero, int32_t& predictor,
                  const EncodeTable& dc, const EncodeTable& ac);

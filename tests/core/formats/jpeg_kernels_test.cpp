@@ -203,6 +203,9 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
     const size_t stride = 13;
     std::vector<uint8_t> plane(8 * stride);
     for (const auto& table : tables) {
+        std::vector<uint8_t> previous(8 * stride, 128);
+        int32_t previousValues[64] = {};
+        uint64_t previousMask = 0;
         formats::jpeg::Quantiser q;
         formats::jpeg::makeQuantiser(table.data(), q);
         for (int n = 0; n < 600; ++n) {
@@ -241,6 +244,21 @@ TEST(JpegKernels, BlockTransformIsForwardDctThenQuantiser) {
                 ASSERT_EQ(values[k], want) << kind << " " << k;
                 ASSERT_EQ((mask >> k) & 1, want != 0 ? 1u : 0u) << kind << " " << k;
             }
+            // Two blocks at once, this one with the one before (of another kind, or flat at
+            // first), give what each gives alone.
+            alignas(64) int32_t pair[2][64];
+            uint64_t masks[2];
+            formats::jpeg::transformBlockPair(previous.data(), plane.data(), stride, q, pair,
+                                              masks);
+            ASSERT_EQ(masks[0], previousMask) << kind;
+            ASSERT_EQ(masks[1], mask) << kind;
+            for (int k = 0; k < 64; ++k) {
+                ASSERT_EQ(pair[0][k], previousValues[k]) << kind << " " << k;
+                ASSERT_EQ(pair[1][k], values[k]) << kind << " " << k;
+            }
+            previous = plane;
+            std::copy(values, values + 64, previousValues);
+            previousMask = mask;
         }
     }
 }
