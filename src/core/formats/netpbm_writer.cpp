@@ -125,12 +125,13 @@ public:
         const bool asIs = head_.pictureType == PictureType::TrueColour && order == RowOrder::Rgb;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* src = first + static_cast<ptrdiff_t>(i) * step;
-            buf.resize(buf.size() + rowBytes_);
-            uint8_t* dst = buf.data() + buf.size() - rowBytes_;
-            if (asIs)
-                std::memcpy(dst, src, rowBytes_);
-            else
-                convertRow(head_, kind_, rgb_, src, dst, rowBytes_);
+            if (asIs) {
+                buf.insert(buf.end(), src, src + rowBytes_);
+            } else {
+                buf.resize(buf.size() + rowBytes_);
+                convertRow(head_, kind_, rgb_, src, buf.data() + buf.size() - rowBytes_,
+                           rowBytes_);
+            }
             if (!out_.drain()) return unwritable(common::Reason::WriteFailed);
         }
         return common::Outcome::done();
