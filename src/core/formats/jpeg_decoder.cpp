@@ -239,11 +239,22 @@ Outcome decodeScan(std::span<const uint8_t> file, const Frame& f, const Layout& 
                 uint8_t* out = bands[c] + blockOffset[i] + mx * mcuStep[i];
                 if (magnitudes[i] == 0) {
                     fillDcOnly(coef[i][0], out, blockStride[i]);
-                } else {
-                    const int32_t dc = coef[i][0];
-                    const auto bits = static_cast<uint32_t>(magnitudes[i] | (dc < 0 ? -dc : dc));
-                    inverseDctTransposed(coef[i], out, blockStride[i], bits);
+                    continue;
                 }
+                const auto bits = [&](int b) {
+                    const int32_t dc = coef[b][0];
+                    return static_cast<uint32_t>(magnitudes[b] | (dc < 0 ? -dc : dc));
+                };
+                // The next block with it where both can go through at once.
+                if (const int j = i + 1;
+                    j < blocks.count && magnitudes[j] != 0 &&
+                    inverseDctPair(coef[i], coef[j], out, blockStride[i],
+                                   bands[blocks.component[j]] + blockOffset[j] + mx * mcuStep[j],
+                                   blockStride[j], bits(i), bits(j))) {
+                    ++i;
+                    continue;
+                }
+                inverseDctTransposed(coef[i], out, blockStride[i], bits(i));
             }
             // The data ended before the picture.
             if (in.overrun()) return unreadable(Reason::Truncated);

@@ -201,20 +201,22 @@ using Shorts = int16_t __attribute__((vector_size(16)));
 using Words = uint64_t __attribute__((vector_size(16)));
 
 // narrowLane on eight lanes at once: x[j] holds input j of every lane, y[i] gets output i.
-[[gnu::always_inline]] inline void narrowLanes(const Lanes x[8], Lanes y[8]) {
-    const Lanes A = 25080 * x[6] + 60547 * x[2];
-    const Lanes C = 46341 * (x[0] + x[4]);
-    const Lanes B = 25080 * x[2] - 60547 * x[6];
-    const Lanes D = 46341 * (x[0] - x[4]);
-    const Lanes a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
-    const Lanes p = (46341 * (x[3] - x[5]) + 8192) >> 14;
-    const Lanes q = (46341 * (x[3] + x[5]) + 8192) >> 14;
-    const Lanes u0 = 4 * x[7] + p, w0 = 4 * x[7] - p;
-    const Lanes u1 = 4 * x[1] + q, w1 = 4 * x[1] - q;
-    const Lanes b0 = 16069 * u1 + 3196 * u0;
-    const Lanes b3 = 3196 * u1 - 16069 * u0;
-    const Lanes b1 = 9102 * w1 + 13623 * w0;
-    const Lanes b2 = 13623 * w1 - 9102 * w0;
+// Also on sixteen lanes (two blocks side by side).
+template <class V>
+[[gnu::always_inline]] inline void narrowLanes(const V x[8], V y[8]) {
+    const V A = 25080 * x[6] + 60547 * x[2];
+    const V C = 46341 * (x[0] + x[4]);
+    const V B = 25080 * x[2] - 60547 * x[6];
+    const V D = 46341 * (x[0] - x[4]);
+    const V a0 = C + A, a3 = C - A, a1 = D + B, a2 = D - B;
+    const V p = (46341 * (x[3] - x[5]) + 8192) >> 14;
+    const V q = (46341 * (x[3] + x[5]) + 8192) >> 14;
+    const V u0 = 4 * x[7] + p, w0 = 4 * x[7] - p;
+    const V u1 = 4 * x[1] + q, w1 = 4 * x[1] - q;
+    const V b0 = 16069 * u1 + 3196 * u0;
+    const V b3 = 3196 * u1 - 16069 * u0;
+    const V b1 = 9102 * w1 + 13623 * w0;
+    const V b2 = 13623 * w1 - 9102 * w0;
     y[0] = (a0 + b0 + 65536) >> 17;
     y[1] = (a1 + b2 + 65536) >> 17;
     y[2] = (a2 + b1 + 65536) >> 17;
@@ -294,6 +296,60 @@ VISTAREL_VECTOR_CLONES void inverseDctTransposed(int16_t coef[64], uint8_t* out,
     }
     columns(natural, out, stride);
 }
+
+#ifdef VISTAREL_WIDE_LANES
+
+namespace {
+
+using WideShorts = int16_t __attribute__((vector_size(32)));
+using WideBytes = uint8_t __attribute__((vector_size(16)));
+
+// smallTransposed on two blocks at once.
+VISTAREL_WIDE_TARGET void smallPairWide(const int16_t* coefA, const int16_t* coefB, uint8_t* outA,
+                                        size_t strideA, uint8_t* outB, size_t strideB) {
+    Wide x[8], y[8];
+    for (int j = 0; j < 8; ++j) {
+        Shorts a, b;
+        std::memcpy(&a, coefA + 8 * j, sizeof a);
+        std::memcpy(&b, coefB + 8 * j, sizeof b);
+        const WideShorts both =
+            __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        x[j] = __builtin_convertvector(both, Wide);
+    }
+    narrowLanes(x, y);
+    transposeWide(y);
+    narrowLanes(y, x);
+    for (int i = 0; i < 8; ++i) {
+        Wide v = x[i] + 128;
+        v = v < 0 ? 0 : v;
+        v = v > 255 ? 255 : v;
+        const auto bytes = reinterpret_cast<Words>(__builtin_convertvector(v, WideBytes));
+        const uint64_t first = bytes[0], second = bytes[1];
+        std::memcpy(outA + i * strideA, &first, sizeof first);
+        std::memcpy(outB + i * strideB, &second, sizeof second);
+    }
+}
+
+}  // namespace
+
+bool inverseDctPair(const int16_t* coefA, const int16_t* coefB, uint8_t* outA, size_t strideA,
+                    uint8_t* outB, size_t strideB, uint32_t magnitudeBitsA,
+                    uint32_t magnitudeBitsB) {
+    constexpr uint32_t kSmallBits = 1024;
+    if (magnitudeBitsA >= kSmallBits || magnitudeBitsB >= kSmallBits || !haveWideLanes())
+        return false;
+    smallPairWide(coefA, coefB, outA, strideA, outB, strideB);
+    return true;
+}
+
+#else
+
+bool inverseDctPair(const int16_t*, const int16_t*, uint8_t*, size_t, uint8_t*, size_t, uint32_t,
+                    uint32_t) {
+    return false;
+}
+
+#endif
 
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride) {
     // The row pass turns the first row into eight equal values and leaves the others zero;

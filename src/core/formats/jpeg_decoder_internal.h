@@ -172,6 +172,12 @@ void inverseDctTransposed(int16_t coef[64], uint8_t* out, size_t stride,
                           uint32_t magnitudeBits = kUnknownMagnitude);
 // The same for a block whose only non-zero coefficient is the DC one: 64 equal samples.
 void fillDcOnly(int16_t dc, uint8_t* out, size_t stride);
+// inverseDctTransposed on two blocks at once where the processor has sixteen lanes and both
+// blocks take the common path (every magnitude, the DC one included, below 1024; the OR of
+// the magnitudes tells). False, with nothing written, otherwise.
+bool inverseDctPair(const int16_t* coefA, const int16_t* coefB, uint8_t* outA, size_t strideA,
+                    uint8_t* outB, size_t strideB, uint32_t magnitudeBitsA,
+                    uint32_t magnitudeBitsB);
 
 // YCbCr rows (full resolution) -> B,G,R.
 void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,

@@ -129,8 +129,7 @@ public:
                 buf.insert(buf.end(), src, src + rowBytes_);
             } else {
                 buf.resize(buf.size() + rowBytes_);
-                convertRow(head_, kind_, rgb_, src, buf.data() + buf.size() - rowBytes_,
-                           rowBytes_);
+                convertRow(head_, kind_, rgb_, src, buf.data() + buf.size() - rowBytes_, rowBytes_);
             }
             if (!out_.drain()) return unwritable(common::Reason::WriteFailed);
         }

@@ -11,6 +11,7 @@
 
 #include "core/formats/jpeg_decoder_internal.h"
 #include "core/formats/jpeg_encoder_internal.h"
+#include "core/formats/jpeg_lanes.h"
 #include "core/formats/jpeg_tables.h"
 #include "idct_reference.h"
 
@@ -39,12 +40,41 @@ void expectIdctExact(const int16_t natural[64], const char* what) {
     formats::jpeg::inverseDct(plain, outPlain, 8);
     formats::jpeg::inverseDctTransposed(transposed, outTransposed, 11);
     formats::jpeg::inverseDctTransposed(hinted, outHinted, 8, bits);
+    uint8_t want[64];
     for (int i = 0; i < 64; ++i) {
-        const int want = std::clamp(ref[i] + 128, 0, 255);
-        ASSERT_EQ(outPlain[i], want) << what << " " << i;
-        ASSERT_EQ(outTransposed[(i / 8) * 11 + i % 8], want) << what << " " << i;
-        ASSERT_EQ(outHinted[i], want) << what << " " << i;
+        want[i] = static_cast<uint8_t>(std::clamp(ref[i] + 128, 0, 255));
+        ASSERT_EQ(outPlain[i], want[i]) << what << " " << i;
+        ASSERT_EQ(outTransposed[(i / 8) * 11 + i % 8], want[i]) << what << " " << i;
+        ASSERT_EQ(outHinted[i], want[i]) << what << " " << i;
     }
+
+    // Two blocks at once, this one after the block checked before it, with different strides.
+    // At first a block of zeros, which gives 128 everywhere.
+    struct PreviousBlock {
+        int16_t transposed[64] = {};
+        uint8_t want[64];
+        uint32_t bits = 0;
+        PreviousBlock() { std::fill(want, want + 64, uint8_t{128}); }
+    };
+    static PreviousBlock previous;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) hinted[8 * c + r] = natural[8 * r + c];
+    uint8_t pairA[8 * 9], pairB[8 * 11];
+    const bool paired = formats::jpeg::inverseDctPair(previous.transposed, hinted, pairA, 9, pairB,
+                                                      11, previous.bits, bits);
+#ifdef VISTAREL_WIDE_LANES
+    ASSERT_EQ(paired, formats::jpeg::haveWideLanes() && previous.bits < 1024 && bits < 1024)
+        << what;
+#endif
+    if (paired) {
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(pairA[(i / 8) * 9 + i % 8], previous.want[i]) << what << " " << i;
+            ASSERT_EQ(pairB[(i / 8) * 11 + i % 8], want[i]) << what << " " << i;
+        }
+    }
+    std::copy(hinted, hinted + 64, previous.transposed);
+    std::copy(want, want + 64, previous.want);
+    previous.bits = bits;
 }
 
 }  // namespace
