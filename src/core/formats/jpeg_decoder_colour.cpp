@@ -1,4 +1,4 @@
-// YCbCr -> B,G,R of the JPEG reader in 1024-scaled integers:
+// YCbCr -> B,G,R (or R,G,B) of the JPEG reader in 1024-scaled integers:
 //   B = (1024 Y + 1815 (Cb - 128) + 512) >> 10
 //   G = (1024 Y - 352 (Cb - 128) - 731 (Cr - 128) + 512) >> 10
 //   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
@@ -45,7 +45,8 @@ struct Terms {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// n pixels of luma plus their terms, interleaved into B,G,R.
+// n pixels of luma plus their terms, interleaved into B,G,R (or R,G,B).
+template <SampleOrder order>
 [[gnu::always_inline]] inline void sumRun(const uint8_t* __restrict y, const Terms& t,
                                           uint8_t* __restrict bgr, size_t n) {
     uint8_t b[kRun], g[kRun], r[kRun];
@@ -55,10 +56,12 @@ struct Terms {
         g[x] = clampSample(static_cast<int16_t>(luma + t.green[x]));
         r[x] = clampSample(static_cast<int16_t>(luma + t.red[x]));
     }
+    const uint8_t* first = order == SampleOrder::Bgr ? b : r;
+    const uint8_t* third = order == SampleOrder::Bgr ? r : b;
     for (size_t x = 0; x < n; ++x) {
-        bgr[3 * x] = b[x];
+        bgr[3 * x] = first[x];
         bgr[3 * x + 1] = g[x];
-        bgr[3 * x + 2] = r[x];
+        bgr[3 * x + 2] = third[x];
     }
 }
 
@@ -106,15 +109,17 @@ struct LaneTerms {
     return __builtin_convertvector(s, Bytes16);
 }
 
-// Sixteen pixels of luma plus their terms, interleaved into B,G,R: each run of sixteen output
-// bytes is gathered from the blue and green lanes, then the red ones are blended in.
+// Sixteen pixels of luma plus their terms, interleaved into B,G,R (or R,G,B): each run of
+// sixteen output bytes is gathered from the first and the green lanes, then the third ones are
+// blended in.
+template <SampleOrder order>
 [[gnu::always_inline]] inline void sumLanes(const uint8_t* y, const LaneTerms& t, uint8_t* bgr) {
     Bytes16 y8;
     std::memcpy(&y8, y, sizeof y8);
     const Shorts luma = __builtin_convertvector(y8, Shorts);
-    const Bytes16 b = clampLanes(luma + t.blue);
+    const Bytes16 b = clampLanes(luma + (order == SampleOrder::Bgr ? t.blue : t.red));
     const Bytes16 g = clampLanes(luma + t.green);
-    const Bytes16 r = clampLanes(luma + t.red);
+    const Bytes16 r = clampLanes(luma + (order == SampleOrder::Bgr ? t.red : t.blue));
     Bytes16 out;
     out = __builtin_shufflevector(b, g, 0, 16, -1, 1, 17, -1, 2, 18, -1, 3, 19, -1, 4, 20, -1, 5);
     out = __builtin_shufflevector(out, r, 0, 1, 16, 3, 4, 17, 6, 7, 18, 9, 10, 19, 12, 13, 20, 15);
@@ -128,25 +133,25 @@ struct LaneTerms {
     std::memcpy(bgr + 32, &out, sizeof out);
 }
 
-}  // namespace
-
-VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                             uint8_t* bgr, size_t width) {
     size_t x = 0;
     for (; x + kLanes <= width; x += kLanes) {
         LaneTerms lanes;
         laneTerms(cb + x, cr + x, lanes);
-        sumLanes(y + x, lanes, bgr + 3 * x);
+        sumLanes<order>(y + x, lanes, bgr + 3 * x);
     }
     Terms t;
     for (; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
         chromaTerms(cb + x, cr + x, t, n);
-        sumRun(y + x, t, bgr + 3 * x, n);
+        sumRun<order>(y + x, t, bgr + 3 * x, n);
     }
 }
 
-VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
                                                 const uint8_t* cr, uint8_t* bgr, size_t width) {
     // Each chroma sample serves two pixels: its terms are worked out once, then widened.
     size_t x = 0;
@@ -154,8 +159,8 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t*
         LaneTerms lanes, first, second;
         laneTerms(cb + x / 2, cr + x / 2, lanes);
         widenTerms(lanes, first, second);
-        sumLanes(y + x, first, bgr + 3 * x);
-        sumLanes(y + x + kLanes, second, bgr + 3 * (x + kLanes));
+        sumLanes<order>(y + x, first, bgr + 3 * x);
+        sumLanes<order>(y + x + kLanes, second, bgr + 3 * (x + kLanes));
     }
     Terms half, wide;
     for (; x < width; x += kRun) {
@@ -167,11 +172,12 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t*
             wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
             wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
-        sumRun(y + x, wide, bgr + 3 * x, n);
+        sumRun<order>(y + x, wide, bgr + 3 * x, n);
     }
 }
 
-VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
                                                     const uint8_t* cb, const uint8_t* cr,
                                                     uint8_t* bgr0, uint8_t* bgr1, size_t width) {
     // As convertRowYCbCrHalf for two rows that share their chroma: the terms serve both.
@@ -180,10 +186,10 @@ VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uin
         LaneTerms lanes, first, second;
         laneTerms(cb + x / 2, cr + x / 2, lanes);
         widenTerms(lanes, first, second);
-        sumLanes(y0 + x, first, bgr0 + 3 * x);
-        sumLanes(y0 + x + kLanes, second, bgr0 + 3 * (x + kLanes));
-        sumLanes(y1 + x, first, bgr1 + 3 * x);
-        sumLanes(y1 + x + kLanes, second, bgr1 + 3 * (x + kLanes));
+        sumLanes<order>(y0 + x, first, bgr0 + 3 * x);
+        sumLanes<order>(y0 + x + kLanes, second, bgr0 + 3 * (x + kLanes));
+        sumLanes<order>(y1 + x, first, bgr1 + 3 * x);
+        sumLanes<order>(y1 + x + kLanes, second, bgr1 + 3 * (x + kLanes));
     }
     Terms half, wide;
     for (; x < width; x += kRun) {
@@ -195,9 +201,38 @@ VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uin
             wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
             wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
-        sumRun(y0 + x, wide, bgr0 + 3 * x, n);
-        sumRun(y1 + x, wide, bgr1 + 3 * x, n);
+        sumRun<order>(y0 + x, wide, bgr0 + 3 * x, n);
+        sumRun<order>(y1 + x, wide, bgr1 + 3 * x, n);
     }
+}
+
+}  // namespace
+
+VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                            uint8_t* bgr, size_t width, SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowYCbCr<SampleOrder::Bgr>(y, cb, cr, bgr, width);
+    else
+        rowYCbCr<SampleOrder::Rgb>(y, cb, cr, bgr, width);
+}
+
+VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+                                                const uint8_t* cr, uint8_t* bgr, size_t width,
+                                                SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowYCbCrHalf<SampleOrder::Bgr>(y, cb, cr, bgr, width);
+    else
+        rowYCbCrHalf<SampleOrder::Rgb>(y, cb, cr, bgr, width);
+}
+
+VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+                                                    const uint8_t* cb, const uint8_t* cr,
+                                                    uint8_t* bgr0, uint8_t* bgr1, size_t width,
+                                                    SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowPairYCbCrHalf<SampleOrder::Bgr>(y0, y1, cb, cr, bgr0, bgr1, width);
+    else
+        rowPairYCbCrHalf<SampleOrder::Rgb>(y0, y1, cb, cr, bgr0, bgr1, width);
 }
 
 }  // namespace vistarel::formats::jpeg

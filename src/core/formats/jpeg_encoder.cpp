@@ -96,7 +96,8 @@ void fillBand(const document::Picture& p, const Setup& s, size_t my, uint8_t* co
             continue;
         }
         const size_t slot = r & 1;
-        convertRowToYCbCr(src, y, chroma[0][slot].data(), chroma[1][slot].data(), s.width);
+        convertRowToYCbCr(src, SampleOrder::Bgr, y, chroma[0][slot].data(), chroma[1][slot].data(),
+                          s.width);
         pad(y);
         pad(chroma[0][slot].data());
         pad(chroma[1][slot].data());
