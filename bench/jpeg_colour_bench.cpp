@@ -1,5 +1,6 @@
 // The colour kernels of the JPEG writer and reader on a 4000-pixel row of noise, in both sample
-// orders; the ns_per_pixel counter counts every pixel written (two rows for the pair kernels).
+// orders; the per_pixel counter (time per pixel) counts every pixel written (two rows for the pair
+// kernels).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -22,8 +23,8 @@ std::vector<uint8_t> noise(size_t n, unsigned seed) {
 }
 
 void countPixels(benchmark::State& state, double perIteration) {
-    state.counters["ns_per_pixel"] =
-        benchmark::Counter(perIteration * static_cast<double>(state.iterations()) * 1e-9,
+    state.counters["per_pixel"] =
+        benchmark::Counter(perIteration * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -36,32 +36,43 @@ using Bytes32 = uint8_t __attribute__((vector_size(32)));
 using Shorts = int16_t __attribute__((vector_size(32)));
 using UnsignedShorts = uint16_t __attribute__((vector_size(32)));
 
-// Where byte j of a register half comes from: sample `channel` of pixel j of that half's
-// sixteen pixels, which lie in the three registers a, b, c at 16-byte offsets 0, 16 and 32.
-// The first shuffle takes what a and b hold (-1: not yet known), the second adds what c holds.
-constexpr int fromFirstTwo(int channel, int j) {
-    const int half = j / 16, s = 3 * (j % 16) + channel;
-    return s < 16 ? half * 16 + s : s < 32 ? 32 + half * 16 + (s - 16) : -1;
+// The 96 bytes of 32 pixels as three registers whose lower halves hold the 16-byte pieces of
+// pixels 0..15 and whose upper halves those of pixels 16..31: three loads, two blends and one
+// swap of halves.
+[[gnu::always_inline]] inline void loadPieces(const uint8_t* p, Bytes32 (&piece)[3]) {
+    Bytes32 x, y, z;  // bytes 0..31, 32..63, 64..95
+    std::memcpy(&x, p, sizeof x);
+    std::memcpy(&y, p + 32, sizeof y);
+    std::memcpy(&z, p + 64, sizeof z);
+    piece[0] =
+        __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 48, 49,
+                                50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+    piece[1] =
+        __builtin_shufflevector(x, z, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47);
+    piece[2] =
+        __builtin_shufflevector(y, z, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 48, 49,
+                                50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
 }
-constexpr int fromThird(int channel, int j) {
-    const int half = j / 16, s = 3 * (j % 16) + channel;
-    return s < 32 ? j : 32 + half * 16 + (s - 32);
+
+// Byte i of piece t holds sample (16 t + i) % 3 = (t + i) % 3 of a pixel, so for each channel
+// and position exactly one piece holds a sample of that channel there: two blends gather the
+// channel's sixteen samples, one byte shuffle puts them in pixel order.
+constexpr int pieceOf(int channel, int j) { return ((channel - j % 16) % 3 + 3) % 3; }
+constexpr int blendFirstTwo(int channel, int j) {
+    return pieceOf(channel, j) == 0 ? j : pieceOf(channel, j) == 1 ? 32 + j : -1;
+}
+constexpr int blendThird(int channel, int j) { return pieceOf(channel, j) == 2 ? 32 + j : j; }
+constexpr int inPixelOrder(int channel, int j) {
+    return j / 16 * 16 + (3 * (j % 16) + channel) % 16;
 }
 
 template <int channel, size_t... j>
-[[gnu::always_inline]] inline void pickChannel(const Bytes32& a, const Bytes32& b, const Bytes32& c,
-                                               std::index_sequence<j...>, Bytes32& out) {
-    const Bytes32 t = __builtin_shufflevector(a, b, fromFirstTwo(channel, j)...);
-    out = __builtin_shufflevector(t, c, fromThird(channel, j)...);
-}
-
-[[gnu::always_inline]] inline void loadHalves(const uint8_t* lower, const uint8_t* upper,
-                                              Bytes32& out) {
-    Bytes16 l, u;
-    std::memcpy(&l, lower, sizeof l);
-    std::memcpy(&u, upper, sizeof u);
-    out = __builtin_shufflevector(l, u, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+[[gnu::always_inline]] inline void pickChannel(const Bytes32 (&piece)[3], std::index_sequence<j...>,
+                                               Bytes32& out) {
+    const Bytes32 t = __builtin_shufflevector(piece[0], piece[1], blendFirstTwo(channel, j)...);
+    const Bytes32 blended = __builtin_shufflevector(t, piece[2], blendThird(channel, j)...);
+    out = __builtin_shufflevector(blended, blended, inPixelOrder(channel, j)...);
 }
 
 // The channels of 32 pixels as even and odd pixels in 16-bit lanes.
@@ -71,16 +82,14 @@ struct Split {
 
 template <SampleOrder order>
 [[gnu::always_inline]] inline void split(const uint8_t* p, Split& s) {
-    Bytes32 a, b, c;
-    loadHalves(p, p + 48, a);
-    loadHalves(p + 16, p + 64, b);
-    loadHalves(p + 32, p + 80, c);
+    Bytes32 piece[3];
+    loadPieces(p, piece);
     constexpr auto lanes = std::make_index_sequence<32>();
     constexpr int blueAt = order == SampleOrder::Bgr ? 0 : 2;
     Bytes32 blue, green, red;
-    pickChannel<blueAt>(a, b, c, lanes, blue);
-    pickChannel<1>(a, b, c, lanes, green);
-    pickChannel<2 - blueAt>(a, b, c, lanes, red);
+    pickChannel<blueAt>(piece, lanes, blue);
+    pickChannel<1>(piece, lanes, green);
+    pickChannel<2 - blueAt>(piece, lanes, red);
     const auto ub = reinterpret_cast<UnsignedShorts>(blue);
     const auto ug = reinterpret_cast<UnsignedShorts>(green);
     const auto ur = reinterpret_cast<UnsignedShorts>(red);
@@ -95,15 +104,14 @@ template <SampleOrder order>
 // The weights of the luma rest as values the compiler cannot see: it would otherwise build
 // the product by 50 from five shifts and additions where one multiplication does.
 struct Weights {
-    UnsignedShorts red, green, blue, difference;
+    UnsignedShorts red, green, blue;
 };
 [[gnu::always_inline]] inline void makeWeights(Weights& w) {
-    uint16_t red = 50, green = 89, blue = 117, difference = 83;
-    __asm__("" : "+r"(red), "+r"(green), "+r"(blue), "+r"(difference));
+    uint16_t red = 50, green = 89, blue = 117;
+    __asm__("" : "+r"(red), "+r"(green), "+r"(blue));
     w.red = red - UnsignedShorts{};
     w.green = green - UnsignedShorts{};
     w.blue = blue - UnsignedShorts{};
-    w.difference = difference - UnsignedShorts{};
 }
 
 // Y, and Cb and Cr without the 128 (-128..127), of sixteen pixels.
@@ -115,9 +123,10 @@ struct Weights {
     const auto ub = reinterpret_cast<UnsignedShorts>(b);
     const UnsignedShorts rest = (w.red * ur + w.green * ug + w.blue * ub) >> 8;
     y = (r + 2 * g + reinterpret_cast<Shorts>(rest) + 2) >> 2;
-    const auto d = reinterpret_cast<Shorts>(w.difference);
-    cb = (2 * b - r - g + ((d * (r - g)) >> 8)) >> 2;
-    cr = (2 * (r - g) + ((d * (g - b)) >> 8)) >> 2;
+    // 2 B - R - G is 2 (B - G) - (R - G), and 83 (G - B) is -83 (B - G).
+    const Shorts d = r - g, e = b - g;
+    cb = (2 * e - d + ((83 * d) >> 8)) >> 2;
+    cr = (2 * d + ((-83 * e) >> 8)) >> 2;
 }
 
 // Even and odd samples (0..255 each) back into 32 bytes in pixel order.
