@@ -186,7 +186,7 @@ template <SampleOrder order>
 // last one.
 void copyPadded(const uint8_t* row, size_t from, size_t width, uint8_t* block) {
     const size_t n = from < width ? std::min(kBlock, width - from) : 0;
-    std::memcpy(block, row + 3 * from, 3 * n);
+    if (n) std::memcpy(block, row + 3 * from, 3 * n);
     const uint8_t* last = row + 3 * (width - 1);
     for (size_t x = n; x < kBlock; ++x) std::memcpy(block + 3 * x, last, 3);
 }
