@@ -4,10 +4,10 @@
 //   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
 // each clamped to 0..255. As 1024 Y is a whole multiple of 1024, each equals Y plus the
 // shifted chroma term alone, so the terms are worked out once per chroma sample and each
-// pixel costs one 16-bit addition and a clamp per channel. Whole groups of sixteen pixels go
-// through in 16-bit lanes, the terms split into a multiple of 256 and a rest so that no lane
-// overflows (floor((256 S + T) / 1024) is (S + (T >> 8)) >> 2 for whole S; u = Cb - 128,
-// v = Cr - 128):
+// pixel costs one 16-bit addition and a clamp per channel. Blocks of 32 pixels (then of
+// sixteen) go through in 16-bit lanes, the terms split into a multiple of 256 and a rest
+// so that no lane overflows (floor((256 S + T) / 1024) is (S + (T >> 8)) >> 2 for whole S;
+// u = Cb - 128, v = Cr - 128):
 //   blue  (1815 u + 512) >> 10        = (7 u + ((23 u + 512) >> 8)) >> 2
 //   green (-352 u - 731 v + 512) >> 10 = ((37 v - 96 u + 512) >> 8) - (u + 3 v)) >> 2
 //   red   (1436 v + 512) >> 10        = (6 v + ((512 - 100 v) >> 8)) >> 2
