@@ -248,7 +248,8 @@ template <SampleOrder order>
 template <SampleOrder order>
 [[gnu::always_inline]] inline void rowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
                                                 const uint8_t* cr, uint8_t* bgr, size_t width) {
-    // Each chroma sample serves two pixels: its terms are worked out once, then widened.
+    // Each chroma sample serves two pixels: its terms are worked out once, for an even and an
+    // odd pixel (in the blocks) or widened (in the last run).
     size_t x = 0;
     for (; x + kBlock <= width; x += kBlock) {
         LaneTerms lanes;

@@ -31,7 +31,6 @@ namespace {
 
 constexpr size_t kBlock = 32;  // pixels per step
 
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
 using Shorts = int16_t __attribute__((vector_size(32)));
 using UnsignedShorts = uint16_t __attribute__((vector_size(32)));
