@@ -79,16 +79,9 @@ struct Split {
     Shorts blueEven, greenEven, redEven, blueOdd, greenOdd, redOdd;
 };
 
-template <SampleOrder order>
-[[gnu::always_inline]] inline void split(const uint8_t* p, Split& s) {
-    Bytes32 piece[3];
-    loadPieces(p, piece);
-    constexpr auto lanes = std::make_index_sequence<32>();
-    constexpr int blueAt = order == SampleOrder::Bgr ? 0 : 2;
-    Bytes32 blue, green, red;
-    pickChannel<blueAt>(piece, lanes, blue);
-    pickChannel<1>(piece, lanes, green);
-    pickChannel<2 - blueAt>(piece, lanes, red);
+// Three registers of samples in pixel order as even and odd lanes.
+[[gnu::always_inline]] inline void splitLanes(const Bytes32& blue, const Bytes32& green,
+                                              const Bytes32& red, Split& s) {
     const auto ub = reinterpret_cast<UnsignedShorts>(blue);
     const auto ug = reinterpret_cast<UnsignedShorts>(green);
     const auto ur = reinterpret_cast<UnsignedShorts>(red);
@@ -99,6 +92,49 @@ template <SampleOrder order>
     s.redEven = reinterpret_cast<Shorts>(ur & 0xFF);
     s.redOdd = reinterpret_cast<Shorts>(ur >> 8);
 }
+
+constexpr size_t kRun = 128;  // pixels split into planes at a time where shuffles are slow
+
+// The blocks of a run of up to kRun pixels. With byte shuffles each block is split where it
+// lies. The plain x86-64 build has no byte shuffle instruction and would assemble each from
+// scalar moves: it splits the run into three planes first, in a loop of its own, so that the
+// blocks read samples that were written well before.
+template <SampleOrder order, bool shuffles>
+struct Run {
+    const uint8_t* pixels = nullptr;
+    alignas(32) uint8_t planes[3][kRun];  // blue, green, red
+
+    // n: a multiple of kBlock, at most kRun.
+    [[gnu::always_inline]] inline void start(const uint8_t* p, size_t n) {
+        pixels = p;
+        if (shuffles) return;
+        constexpr int blueAt = order == SampleOrder::Bgr ? 0 : 2;
+        for (size_t x = 0; x < n; ++x) {
+            planes[0][x] = p[3 * x + blueAt];
+            planes[1][x] = p[3 * x + 1];
+            planes[2][x] = p[3 * x + 2 - blueAt];
+        }
+    }
+
+    // The block of pixels from..from + kBlock of the run.
+    [[gnu::always_inline]] inline void block(size_t from, Split& s) const {
+        Bytes32 blue, green, red;
+        if (shuffles) {
+            Bytes32 piece[3];
+            loadPieces(pixels + 3 * from, piece);
+            constexpr auto lanes = std::make_index_sequence<32>();
+            constexpr int blueAt = order == SampleOrder::Bgr ? 0 : 2;
+            pickChannel<blueAt>(piece, lanes, blue);
+            pickChannel<1>(piece, lanes, green);
+            pickChannel<2 - blueAt>(piece, lanes, red);
+        } else {
+            std::memcpy(&blue, planes[0] + from, sizeof blue);
+            std::memcpy(&green, planes[1] + from, sizeof green);
+            std::memcpy(&red, planes[2] + from, sizeof red);
+        }
+        splitLanes(blue, green, red, s);
+    }
+};
 
 // The weights of the luma rest as values the compiler cannot see: it would otherwise build
 // the product by 50 from five shifts and additions where one multiplication does.
@@ -136,11 +172,8 @@ struct Weights {
     std::memcpy(out, &both, sizeof both);
 }
 
-template <SampleOrder order>
-[[gnu::always_inline]] inline void convertBlock(const uint8_t* pixels, const Weights& w, uint8_t* y,
+[[gnu::always_inline]] inline void convertBlock(const Split& s, const Weights& w, uint8_t* y,
                                                 uint8_t* cb, uint8_t* cr) {
-    Split s;
-    split<order>(pixels, s);
     Shorts yEven, cbEven, crEven, yOdd, cbOdd, crOdd;
     convertLanes(s.redEven, s.greenEven, s.blueEven, w, yEven, cbEven, crEven);
     convertLanes(s.redOdd, s.greenOdd, s.blueOdd, w, yOdd, cbOdd, crOdd);
@@ -150,11 +183,8 @@ template <SampleOrder order>
 }
 
 // Y of 32 pixels of a row, and the sums of their Cb and Cr (without the 128) over each pair.
-template <SampleOrder order>
-[[gnu::always_inline]] inline void convertBlockSums(const uint8_t* pixels, const Weights& w,
-                                                    uint8_t* y, Shorts& cbSum, Shorts& crSum) {
-    Split s;
-    split<order>(pixels, s);
+[[gnu::always_inline]] inline void convertBlockSums(const Split& s, const Weights& w, uint8_t* y,
+                                                    Shorts& cbSum, Shorts& crSum) {
     Shorts yEven, cbEven, crEven, yOdd, cbOdd, crOdd;
     convertLanes(s.redEven, s.greenEven, s.blueEven, w, yEven, cbEven, crEven);
     convertLanes(s.redOdd, s.greenOdd, s.blueOdd, w, yOdd, cbOdd, crOdd);
@@ -164,13 +194,12 @@ template <SampleOrder order>
 }
 
 // 32 pixels of two rows: 32 Y samples of each, 16 of Cb and of Cr.
-template <SampleOrder order>
-[[gnu::always_inline]] inline void convertBlockPair(const uint8_t* top, const uint8_t* bottom,
+[[gnu::always_inline]] inline void convertBlockPair(const Split& top, const Split& bottom,
                                                     const Weights& w, uint8_t* yTop,
                                                     uint8_t* yBottom, uint8_t* cb, uint8_t* cr) {
     Shorts cbTop, crTop, cbBottom, crBottom;
-    convertBlockSums<order>(top, w, yTop, cbTop, crTop);
-    convertBlockSums<order>(bottom, w, yBottom, cbBottom, crBottom);
+    convertBlockSums(top, w, yTop, cbTop, crTop);
+    convertBlockSums(bottom, w, yBottom, cbBottom, crBottom);
     const Shorts u = ((cbTop + cbBottom) >> 2) + 128;
     const Shorts v = ((crTop + crBottom) >> 2) + 128;
     // The low bytes of both, Cb then Cr.
@@ -190,42 +219,68 @@ void copyPadded(const uint8_t* row, size_t from, size_t width, uint8_t* block) {
     for (size_t x = n; x < kBlock; ++x) std::memcpy(block + 3 * x, last, 3);
 }
 
-template <SampleOrder order>
+template <SampleOrder order, bool shuffles>
 [[gnu::always_inline]] inline void rowToYCbCr(const uint8_t* pixels, uint8_t* y, uint8_t* cb,
                                               uint8_t* cr, size_t width) {
     Weights w;
     makeWeights(w);
+    Run<order, shuffles> run;
+    Split s;
     size_t x = 0;
-    for (; x + kBlock <= width; x += kBlock)
-        convertBlock<order>(pixels + 3 * x, w, y + x, cb + x, cr + x);
+    while (x + kBlock <= width) {
+        const size_t n = std::min(kRun, (width - x) / kBlock * kBlock);
+        run.start(pixels + 3 * x, n);
+        for (size_t b = 0; b < n; b += kBlock) {
+            run.block(b, s);
+            convertBlock(s, w, y + x + b, cb + x + b, cr + x + b);
+        }
+        x += n;
+    }
     if (x == width) return;
     // The last, shorter block through scratch rows, then the part that exists.
     uint8_t block[3 * kBlock], yOut[kBlock], cbOut[kBlock], crOut[kBlock];
     copyPadded(pixels, x, width, block);
-    convertBlock<order>(block, w, yOut, cbOut, crOut);
+    run.start(block, kBlock);
+    run.block(0, s);
+    convertBlock(s, w, yOut, cbOut, crOut);
     const size_t n = width - x;
     std::memcpy(y + x, yOut, n);
     std::memcpy(cb + x, cbOut, n);
     std::memcpy(cr + x, crOut, n);
 }
 
-template <SampleOrder order>
+template <SampleOrder order, bool shuffles>
 [[gnu::always_inline]] inline void rowPairTo420(const uint8_t* top, const uint8_t* bottom,
                                                 uint8_t* yTop, uint8_t* yBottom, uint8_t* cb,
                                                 uint8_t* cr, size_t width, size_t paddedWidth) {
     Weights w;
     makeWeights(w);
+    Run<order, shuffles> runTop, runBottom;
+    Split sTop, sBottom;
     size_t x = 0;
-    for (; x + kBlock <= width; x += kBlock)
-        convertBlockPair<order>(top + 3 * x, bottom + 3 * x, w, yTop + x, yBottom + x, cb + x / 2,
-                                cr + x / 2);
+    while (x + kBlock <= width) {
+        const size_t n = std::min(kRun, (width - x) / kBlock * kBlock);
+        runTop.start(top + 3 * x, n);
+        runBottom.start(bottom + 3 * x, n);
+        for (size_t b = 0; b < n; b += kBlock) {
+            runTop.block(b, sTop);
+            runBottom.block(b, sBottom);
+            convertBlockPair(sTop, sBottom, w, yTop + x + b, yBottom + x + b, cb + (x + b) / 2,
+                             cr + (x + b) / 2);
+        }
+        x += n;
+    }
     // The rest and the padding, a block at a time through scratch rows.
     for (; x < paddedWidth; x += kBlock) {
         uint8_t blockTop[3 * kBlock], blockBottom[3 * kBlock];
         uint8_t yTopOut[kBlock], yBottomOut[kBlock], cbOut[kBlock / 2], crOut[kBlock / 2];
         copyPadded(top, x, width, blockTop);
         copyPadded(bottom, x, width, blockBottom);
-        convertBlockPair<order>(blockTop, blockBottom, w, yTopOut, yBottomOut, cbOut, crOut);
+        runTop.start(blockTop, kBlock);
+        runTop.block(0, sTop);
+        runBottom.start(blockBottom, kBlock);
+        runBottom.block(0, sBottom);
+        convertBlockPair(sTop, sBottom, w, yTopOut, yBottomOut, cbOut, crOut);
         const size_t n = std::min(kBlock, paddedWidth - x);  // even
         std::memcpy(yTop + x, yTopOut, n);
         std::memcpy(yBottom + x, yBottomOut, n);
@@ -234,14 +289,29 @@ template <SampleOrder order>
     }
 }
 
+// Whether byte shuffles are single instructions in this build of the kernels. On x86-64 the
+// AVX2 build runs exactly where the processor has AVX2, the plain one (SSE2) elsewhere.
+[[gnu::always_inline]] inline bool byteShuffles() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return true;
+#endif
+}
+
 }  // namespace
 
 VISTAREL_VECTOR_CLONES void convertRowToYCbCr(const uint8_t* pixels, SampleOrder order, uint8_t* y,
                                               uint8_t* cb, uint8_t* cr, size_t width) {
-    if (order == SampleOrder::Bgr)
-        rowToYCbCr<SampleOrder::Bgr>(pixels, y, cb, cr, width);
+    const bool shuffles = byteShuffles();
+    if (order == SampleOrder::Bgr && shuffles)
+        rowToYCbCr<SampleOrder::Bgr, true>(pixels, y, cb, cr, width);
+    else if (order == SampleOrder::Bgr)
+        rowToYCbCr<SampleOrder::Bgr, false>(pixels, y, cb, cr, width);
+    else if (shuffles)
+        rowToYCbCr<SampleOrder::Rgb, true>(pixels, y, cb, cr, width);
     else
-        rowToYCbCr<SampleOrder::Rgb>(pixels, y, cb, cr, width);
+        rowToYCbCr<SampleOrder::Rgb, false>(pixels, y, cb, cr, width);
 }
 
 VISTAREL_VECTOR_CLONES void convertRowPairTo420(const uint8_t* top, const uint8_t* bottom,
@@ -249,10 +319,19 @@ VISTAREL_VECTOR_CLONES void convertRowPairTo420(const uint8_t* top, const uint8_
                                                 uint8_t* cb, uint8_t* cr, size_t width,
                                                 size_t paddedWidth) {
     if (width == 0) return;  // no column to repeat
-    if (order == SampleOrder::Bgr)
-        rowPairTo420<SampleOrder::Bgr>(top, bottom, yTop, yBottom, cb, cr, width, paddedWidth);
+    const bool shuffles = byteShuffles();
+    if (order == SampleOrder::Bgr && shuffles)
+        rowPairTo420<SampleOrder::Bgr, true>(top, bottom, yTop, yBottom, cb, cr, width,
+                                             paddedWidth);
+    else if (order == SampleOrder::Bgr)
+        rowPairTo420<SampleOrder::Bgr, false>(top, bottom, yTop, yBottom, cb, cr, width,
+                                              paddedWidth);
+    else if (shuffles)
+        rowPairTo420<SampleOrder::Rgb, true>(top, bottom, yTop, yBottom, cb, cr, width,
+                                             paddedWidth);
     else
-        rowPairTo420<SampleOrder::Rgb>(top, bottom, yTop, yBottom, cb, cr, width, paddedWidth);
+        rowPairTo420<SampleOrder::Rgb, false>(top, bottom, yTop, yBottom, cb, cr, width,
+                                              paddedWidth);
 }
 
 }  // namespace vistarel::formats::jpeg
