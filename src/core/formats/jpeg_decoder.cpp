@@ -99,11 +99,6 @@ struct RowTarget {
     uint8_t* row(size_t i) const { return top + static_cast<ptrdiff_t>(i - firstRow) * step; }
 };
 
-// B,G,R <-> R,G,B in place.
-void swapRedBlue(uint8_t* row, size_t width) {
-    for (size_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
-}
-
 // Repeats each of the first ceil(width / factor) samples factor times.
 void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
     if (factor == 2) {
@@ -119,7 +114,10 @@ void upsampleRow(const uint8_t* in, uint8_t* out, size_t width, int factor) {
 class BandConverter {
 public:
     BandConverter(const Frame& f, const Layout& l, const uint8_t* const* bands, RowOrder order)
-        : f_(f), l_(l), bands_(bands), order_(order) {
+        : f_(f),
+          l_(l),
+          bands_(bands),
+          order_(order == RowOrder::Rgb ? SampleOrder::Rgb : SampleOrder::Bgr) {
         if (f.componentCount == 3)
             for (auto& w : wide_) w.resize(f.width);
         halfChroma_ = f.componentCount == 3 && f.hMax == 2 && f.components[0].h == 2 &&
@@ -149,11 +147,11 @@ public:
                 if (pairedChroma_ && local % 2 == 0 && i + 1 < last) {
                     // 4:2:0: the next row has the same chroma row.
                     convertRowPairYCbCrHalf(rows[0], rows[0] + l_.planeWidth[0], rows[1], rows[2],
-                                            dst, target.row(i + 1), width);
+                                            dst, target.row(i + 1), width, order_);
                     ++i;
                     continue;
                 }
-                convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width);
+                convertRowYCbCrHalf(rows[0], rows[1], rows[2], dst, width, order_);
                 continue;
             }
             for (int c = 0; c < 3; ++c) {
@@ -166,17 +164,15 @@ public:
                     rows[c] = wide_[c].data();
                 }
             }
-            convertRowYCbCr(rows[0], rows[1], rows[2], dst, width);
+            convertRowYCbCr(rows[0], rows[1], rows[2], dst, width, order_);
         }
-        if (order_ == RowOrder::Rgb && f_.componentCount == 3)
-            for (size_t i = first; i < last; ++i) swapRedBlue(target.row(i), width);
     }
 
 private:
     const Frame& f_;
     const Layout& l_;
     const uint8_t* const* bands_;
-    RowOrder order_;
+    SampleOrder order_;
     std::vector<uint8_t> wide_[kMaxComponents];
     bool halfChroma_ = false;
     bool pairedChroma_ = false;

@@ -1,13 +1,13 @@
-// YCbCr -> B,G,R of the JPEG reader in 1024-scaled integers:
+// YCbCr -> B,G,R (or R,G,B) of the JPEG reader in 1024-scaled integers:
 //   B = (1024 Y + 1815 (Cb - 128) + 512) >> 10
 //   G = (1024 Y - 352 (Cb - 128) - 731 (Cr - 128) + 512) >> 10
 //   R = (1024 Y + 1436 (Cr - 128) + 512) >> 10
 // each clamped to 0..255. As 1024 Y is a whole multiple of 1024, each equals Y plus the
 // shifted chroma term alone, so the terms are worked out once per chroma sample and each
-// pixel costs one 16-bit addition and a clamp per channel. Whole groups of sixteen pixels go
-// through in 16-bit lanes, the terms split into a multiple of 256 and a rest so that no lane
-// overflows (floor((256 S + T) / 1024) is (S + (T >> 8)) >> 2 for whole S; u = Cb - 128,
-// v = Cr - 128):
+// pixel costs one 16-bit addition and a clamp per channel. Blocks of 32 pixels (then of
+// sixteen) go through in 16-bit lanes, the terms split into a multiple of 256 and a rest
+// so that no lane overflows (floor((256 S + T) / 1024) is (S + (T >> 8)) >> 2 for whole S;
+// u = Cb - 128, v = Cr - 128):
 //   blue  (1815 u + 512) >> 10        = (7 u + ((23 u + 512) >> 8)) >> 2
 //   green (-352 u - 731 v + 512) >> 10 = ((37 v - 96 u + 512) >> 8) - (u + 3 v)) >> 2
 //   red   (1436 v + 512) >> 10        = (6 v + ((512 - 100 v) >> 8)) >> 2
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/common/target_clones.h"
 #include "core/formats/jpeg_decoder_internal.h"
@@ -45,7 +46,8 @@ struct Terms {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// n pixels of luma plus their terms, interleaved into B,G,R.
+// n pixels of luma plus their terms, interleaved into B,G,R (or R,G,B).
+template <SampleOrder order>
 [[gnu::always_inline]] inline void sumRun(const uint8_t* __restrict y, const Terms& t,
                                           uint8_t* __restrict bgr, size_t n) {
     uint8_t b[kRun], g[kRun], r[kRun];
@@ -55,10 +57,12 @@ struct Terms {
         g[x] = clampSample(static_cast<int16_t>(luma + t.green[x]));
         r[x] = clampSample(static_cast<int16_t>(luma + t.red[x]));
     }
+    const uint8_t* first = order == SampleOrder::Bgr ? b : r;
+    const uint8_t* third = order == SampleOrder::Bgr ? r : b;
     for (size_t x = 0; x < n; ++x) {
-        bgr[3 * x] = b[x];
+        bgr[3 * x] = first[x];
         bgr[3 * x + 1] = g[x];
-        bgr[3 * x + 2] = r[x];
+        bgr[3 * x + 2] = third[x];
     }
 }
 
@@ -70,34 +74,20 @@ struct LaneTerms {
     Shorts blue, green, red;
 };
 
-// The terms of sixteen chroma samples.
-[[gnu::always_inline]] inline void laneTerms(const uint8_t* cb, const uint8_t* cr, LaneTerms& t) {
-    Bytes16 cb8, cr8;
-    std::memcpy(&cb8, cb, sizeof cb8);
-    std::memcpy(&cr8, cr, sizeof cr8);
-    const Shorts u = __builtin_convertvector(cb8, Shorts) - 128;
-    const Shorts v = __builtin_convertvector(cr8, Shorts) - 128;
+// The terms of sixteen chroma samples less 128.
+[[gnu::always_inline]] inline void termsOf(const Shorts& u, const Shorts& v, LaneTerms& t) {
     t.blue = (7 * u + ((23 * u + 512) >> 8)) >> 2;
     t.green = (((37 * v - 96 * u + 512) >> 8) - (u + 3 * v)) >> 2;
     t.red = (6 * v + ((512 - 100 * v) >> 8)) >> 2;
 }
 
-// Each of sixteen terms for two neighbouring pixels: the terms of the first sixteen pixels in
-// first, of the next sixteen in second.
-[[gnu::always_inline]] inline void widenTerms(const LaneTerms& t, LaneTerms& first,
-                                              LaneTerms& second) {
-    first.blue =
-        __builtin_shufflevector(t.blue, t.blue, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    first.green =
-        __builtin_shufflevector(t.green, t.green, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    first.red =
-        __builtin_shufflevector(t.red, t.red, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    second.blue = __builtin_shufflevector(t.blue, t.blue, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
-                                          13, 14, 14, 15, 15);
-    second.green = __builtin_shufflevector(t.green, t.green, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
-                                           13, 14, 14, 15, 15);
-    second.red = __builtin_shufflevector(t.red, t.red, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
-                                         14, 14, 15, 15);
+// The terms of sixteen chroma samples.
+[[gnu::always_inline]] inline void laneTerms(const uint8_t* cb, const uint8_t* cr, LaneTerms& t) {
+    Bytes16 cb8, cr8;
+    std::memcpy(&cb8, cb, sizeof cb8);
+    std::memcpy(&cr8, cr, sizeof cr8);
+    termsOf(__builtin_convertvector(cb8, Shorts) - 128, __builtin_convertvector(cr8, Shorts) - 128,
+            t);
 }
 
 [[gnu::always_inline]] inline Bytes16 clampLanes(Shorts s) {
@@ -106,15 +96,17 @@ struct LaneTerms {
     return __builtin_convertvector(s, Bytes16);
 }
 
-// Sixteen pixels of luma plus their terms, interleaved into B,G,R: each run of sixteen output
-// bytes is gathered from the blue and green lanes, then the red ones are blended in.
+// Sixteen pixels of luma plus their terms, interleaved into B,G,R (or R,G,B): each run of
+// sixteen output bytes is gathered from the first and the green lanes, then the third ones are
+// blended in.
+template <SampleOrder order>
 [[gnu::always_inline]] inline void sumLanes(const uint8_t* y, const LaneTerms& t, uint8_t* bgr) {
     Bytes16 y8;
     std::memcpy(&y8, y, sizeof y8);
     const Shorts luma = __builtin_convertvector(y8, Shorts);
-    const Bytes16 b = clampLanes(luma + t.blue);
+    const Bytes16 b = clampLanes(luma + (order == SampleOrder::Bgr ? t.blue : t.red));
     const Bytes16 g = clampLanes(luma + t.green);
-    const Bytes16 r = clampLanes(luma + t.red);
+    const Bytes16 r = clampLanes(luma + (order == SampleOrder::Bgr ? t.red : t.blue));
     Bytes16 out;
     out = __builtin_shufflevector(b, g, 0, 16, -1, 1, 17, -1, 2, 18, -1, 3, 19, -1, 4, 20, -1, 5);
     out = __builtin_shufflevector(out, r, 0, 1, 16, 3, 4, 17, 6, 7, 18, 9, 10, 19, 12, 13, 20, 15);
@@ -128,34 +120,141 @@ struct LaneTerms {
     std::memcpy(bgr + 32, &out, sizeof out);
 }
 
-}  // namespace
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using UnsignedShorts = uint16_t __attribute__((vector_size(32)));
+constexpr size_t kBlock = 32;
 
-VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+// Blocks of 32 pixels. Read as 16-bit lanes, 32 luma bytes hold the even pixels in the low
+// bytes and the odd ones in the high bytes, so lane m of both meets the chroma of pair m
+// without widening, and the sums go back into the same bytes. Each register half (pixels
+// 0..15 and 16..31) then becomes three 16-byte pieces of output: byte i of piece t is sample
+// (t + i) % 3 of a pixel, so one byte shuffle per channel moves its samples to the places
+// where they go, and two blends per piece take each byte from its channel.
+constexpr int pieceOf(int channel, int j) { return ((channel - j % 16) % 3 + 3) % 3; }
+constexpr int channelAt(int piece, int j) { return (piece + j % 16) % 3; }
+constexpr int fromPixelOrder(int channel, int j) {
+    return j / 16 * 16 + (16 * pieceOf(channel, j) + j % 16) / 3;
+}
+constexpr int blendFirstTwo(int piece, int j) {
+    return channelAt(piece, j) == 0 ? j : channelAt(piece, j) == 1 ? 32 + j : -1;
+}
+constexpr int blendThird(int piece, int j) { return channelAt(piece, j) == 2 ? 32 + j : j; }
+
+template <int channel, size_t... j>
+[[gnu::always_inline]] inline void placeChannel(const Bytes32& samples, std::index_sequence<j...>,
+                                                Bytes32& out) {
+    out = __builtin_shufflevector(samples, samples, fromPixelOrder(channel, j)...);
+}
+
+template <int piece, size_t... j>
+[[gnu::always_inline]] inline void gatherPiece(const Bytes32 (&placed)[3],
+                                               std::index_sequence<j...>, Bytes32& out) {
+    const Bytes32 t = __builtin_shufflevector(placed[0], placed[1], blendFirstTwo(piece, j)...);
+    out = __builtin_shufflevector(t, placed[2], blendThird(piece, j)...);
+}
+
+// Three registers of samples in pixel order (the first, green, the third) into 96 bytes.
+[[gnu::always_inline]] inline void storeInterleaved(const Bytes32 (&channel)[3], uint8_t* out) {
+    constexpr auto lanes = std::make_index_sequence<32>();
+    Bytes32 placed[3], piece[3];
+    placeChannel<0>(channel[0], lanes, placed[0]);
+    placeChannel<1>(channel[1], lanes, placed[1]);
+    placeChannel<2>(channel[2], lanes, placed[2]);
+    gatherPiece<0>(placed, lanes, piece[0]);
+    gatherPiece<1>(placed, lanes, piece[1]);
+    gatherPiece<2>(placed, lanes, piece[2]);
+    // Piece t holds bytes 16 t.. of pixels 0..15 in its lower half, of pixels 16..31 in its
+    // upper half.
+    const Bytes32 low = __builtin_shufflevector(piece[0], piece[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                10, 11, 12, 13, 14, 15, 32, 33, 34, 35, 36, 37, 38,
+                                                39, 40, 41, 42, 43, 44, 45, 46, 47);
+    const Bytes32 middle = __builtin_shufflevector(piece[2], piece[0], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                   10, 11, 12, 13, 14, 15, 48, 49, 50, 51, 52, 53,
+                                                   54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+    const Bytes32 high = __builtin_shufflevector(piece[1], piece[2], 16, 17, 18, 19, 20, 21, 22, 23,
+                                                 24, 25, 26, 27, 28, 29, 30, 31, 48, 49, 50, 51, 52,
+                                                 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+    std::memcpy(out, &low, sizeof low);
+    std::memcpy(out + 32, &middle, sizeof middle);
+    std::memcpy(out + 64, &high, sizeof high);
+}
+
+// Even and odd sums, clamped, back into 32 bytes in pixel order.
+[[gnu::always_inline]] inline void joinClamped(Shorts even, Shorts odd, Bytes32& out) {
+    even = even < 0 ? 0 : even;
+    even = even > 255 ? 255 : even;
+    odd = odd < 0 ? 0 : odd;
+    odd = odd > 255 ? 255 : odd;
+    const UnsignedShorts both =
+        reinterpret_cast<UnsignedShorts>(even) | (reinterpret_cast<UnsignedShorts>(odd) << 8);
+    out = reinterpret_cast<Bytes32>(both);
+}
+
+// 32 pixels of luma plus the terms of their even and of their odd pixels (the same terms
+// for both where chroma has half the width).
+template <SampleOrder order>
+[[gnu::always_inline]] inline void sumBlock(const uint8_t* y, const LaneTerms& even,
+                                            const LaneTerms& odd, uint8_t* out) {
+    Bytes32 y32;
+    std::memcpy(&y32, y, sizeof y32);
+    const auto words = reinterpret_cast<UnsignedShorts>(y32);
+    const auto lumaEven = reinterpret_cast<Shorts>(words & 0xFF);
+    const auto lumaOdd = reinterpret_cast<Shorts>(words >> 8);
+    constexpr bool bgr = order == SampleOrder::Bgr;
+    Bytes32 channel[3];
+    joinClamped(lumaEven + (bgr ? even.blue : even.red), lumaOdd + (bgr ? odd.blue : odd.red),
+                channel[0]);
+    joinClamped(lumaEven + even.green, lumaOdd + odd.green, channel[1]);
+    joinClamped(lumaEven + (bgr ? even.red : even.blue), lumaOdd + (bgr ? odd.red : odd.blue),
+                channel[2]);
+    storeInterleaved(channel, out);
+}
+
+// The terms of the even and of the odd pixels of 32 full-width chroma samples.
+[[gnu::always_inline]] inline void blockTerms(const uint8_t* cb, const uint8_t* cr, LaneTerms& even,
+                                              LaneTerms& odd) {
+    Bytes32 cb32, cr32;
+    std::memcpy(&cb32, cb, sizeof cb32);
+    std::memcpy(&cr32, cr, sizeof cr32);
+    const auto u = reinterpret_cast<UnsignedShorts>(cb32),
+               v = reinterpret_cast<UnsignedShorts>(cr32);
+    termsOf(reinterpret_cast<Shorts>(u & 0xFF) - 128, reinterpret_cast<Shorts>(v & 0xFF) - 128,
+            even);
+    termsOf(reinterpret_cast<Shorts>(u >> 8) - 128, reinterpret_cast<Shorts>(v >> 8) - 128, odd);
+}
+
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                             uint8_t* bgr, size_t width) {
     size_t x = 0;
+    for (; x + kBlock <= width; x += kBlock) {
+        LaneTerms even, odd;
+        blockTerms(cb + x, cr + x, even, odd);
+        sumBlock<order>(y + x, even, odd, bgr + 3 * x);
+    }
     for (; x + kLanes <= width; x += kLanes) {
         LaneTerms lanes;
         laneTerms(cb + x, cr + x, lanes);
-        sumLanes(y + x, lanes, bgr + 3 * x);
+        sumLanes<order>(y + x, lanes, bgr + 3 * x);
     }
     Terms t;
     for (; x < width; x += kRun) {
         const size_t n = std::min(kRun, width - x);
         chromaTerms(cb + x, cr + x, t, n);
-        sumRun(y + x, t, bgr + 3 * x, n);
+        sumRun<order>(y + x, t, bgr + 3 * x, n);
     }
 }
 
-VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
                                                 const uint8_t* cr, uint8_t* bgr, size_t width) {
-    // Each chroma sample serves two pixels: its terms are worked out once, then widened.
+    // Each chroma sample serves two pixels: its terms are worked out once, for an even and an
+    // odd pixel (in the blocks) or widened (in the last run).
     size_t x = 0;
-    for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
-        LaneTerms lanes, first, second;
+    for (; x + kBlock <= width; x += kBlock) {
+        LaneTerms lanes;
         laneTerms(cb + x / 2, cr + x / 2, lanes);
-        widenTerms(lanes, first, second);
-        sumLanes(y + x, first, bgr + 3 * x);
-        sumLanes(y + x + kLanes, second, bgr + 3 * (x + kLanes));
+        sumBlock<order>(y + x, lanes, lanes, bgr + 3 * x);
     }
     Terms half, wide;
     for (; x < width; x += kRun) {
@@ -167,23 +266,21 @@ VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t*
             wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
             wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
-        sumRun(y + x, wide, bgr + 3 * x, n);
+        sumRun<order>(y + x, wide, bgr + 3 * x, n);
     }
 }
 
-VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+template <SampleOrder order>
+[[gnu::always_inline]] inline void rowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
                                                     const uint8_t* cb, const uint8_t* cr,
                                                     uint8_t* bgr0, uint8_t* bgr1, size_t width) {
     // As convertRowYCbCrHalf for two rows that share their chroma: the terms serve both.
     size_t x = 0;
-    for (; x + 2 * kLanes <= width; x += 2 * kLanes) {
-        LaneTerms lanes, first, second;
+    for (; x + kBlock <= width; x += kBlock) {
+        LaneTerms lanes;
         laneTerms(cb + x / 2, cr + x / 2, lanes);
-        widenTerms(lanes, first, second);
-        sumLanes(y0 + x, first, bgr0 + 3 * x);
-        sumLanes(y0 + x + kLanes, second, bgr0 + 3 * (x + kLanes));
-        sumLanes(y1 + x, first, bgr1 + 3 * x);
-        sumLanes(y1 + x + kLanes, second, bgr1 + 3 * (x + kLanes));
+        sumBlock<order>(y0 + x, lanes, lanes, bgr0 + 3 * x);
+        sumBlock<order>(y1 + x, lanes, lanes, bgr1 + 3 * x);
     }
     Terms half, wide;
     for (; x < width; x += kRun) {
@@ -195,9 +292,38 @@ VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uin
             wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
             wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
         }
-        sumRun(y0 + x, wide, bgr0 + 3 * x, n);
-        sumRun(y1 + x, wide, bgr1 + 3 * x, n);
+        sumRun<order>(y0 + x, wide, bgr0 + 3 * x, n);
+        sumRun<order>(y1 + x, wide, bgr1 + 3 * x, n);
     }
+}
+
+}  // namespace
+
+VISTAREL_VECTOR_CLONES void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                            uint8_t* bgr, size_t width, SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowYCbCr<SampleOrder::Bgr>(y, cb, cr, bgr, width);
+    else
+        rowYCbCr<SampleOrder::Rgb>(y, cb, cr, bgr, width);
+}
+
+VISTAREL_VECTOR_CLONES void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb,
+                                                const uint8_t* cr, uint8_t* bgr, size_t width,
+                                                SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowYCbCrHalf<SampleOrder::Bgr>(y, cb, cr, bgr, width);
+    else
+        rowYCbCrHalf<SampleOrder::Rgb>(y, cb, cr, bgr, width);
+}
+
+VISTAREL_VECTOR_CLONES void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1,
+                                                    const uint8_t* cb, const uint8_t* cr,
+                                                    uint8_t* bgr0, uint8_t* bgr1, size_t width,
+                                                    SampleOrder order) {
+    if (order == SampleOrder::Bgr)
+        rowPairYCbCrHalf<SampleOrder::Bgr>(y0, y1, cb, cr, bgr0, bgr1, width);
+    else
+        rowPairYCbCrHalf<SampleOrder::Rgb>(y0, y1, cb, cr, bgr0, bgr1, width);
 }
 
 }  // namespace vistarel::formats::jpeg

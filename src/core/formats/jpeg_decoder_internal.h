@@ -14,6 +14,7 @@
 #include <span>
 
 #include "core/common/outcome.h"
+#include "core/formats/jpeg_lanes.h"
 
 namespace vistarel::formats::jpeg {
 
@@ -179,14 +180,15 @@ bool inverseDctPair(const int16_t* coefA, const int16_t* coefB, uint8_t* outA, s
                     uint8_t* outB, size_t strideB, uint32_t magnitudeBitsA,
                     uint32_t magnitudeBitsB);
 
-// YCbCr rows (full resolution) -> B,G,R.
+// YCbCr rows (full resolution) -> B,G,R, or R,G,B when asked.
 void convertRowYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                     size_t width);
+                     size_t width, SampleOrder order = SampleOrder::Bgr);
 // The same with Cb and Cr at half the width, each sample standing for two pixels.
 void convertRowYCbCrHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* bgr,
-                         size_t width);
+                         size_t width, SampleOrder order = SampleOrder::Bgr);
 // Two such rows with the same chroma row (4:2:0), each exactly as convertRowYCbCrHalf gives it.
 void convertRowPairYCbCrHalf(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                             const uint8_t* cr, uint8_t* bgr0, uint8_t* bgr1, size_t width);
+                             const uint8_t* cr, uint8_t* bgr0, uint8_t* bgr1, size_t width,
+                             SampleOrder order = SampleOrder::Bgr);
 
 }  // namespace vistarel::formats::jpeg

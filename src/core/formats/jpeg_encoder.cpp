@@ -74,12 +74,6 @@ Setup setupFor(const document::Picture& p, int quality) {
     return s;
 }
 
-// One row of the half-size chroma plane: means of 2x2 samples of two full rows.
-void averageRows(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t halfWidth) {
-    for (size_t c = 0; c < halfWidth; ++c)
-        out[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) / 4);
-}
-
 void writeMarker(BitWriter& w, uint8_t marker, const std::vector<uint8_t>& body) {
     const size_t length = body.size() + 2;
     const uint8_t head[4] = {0xFF, marker, static_cast<uint8_t>(length >> 8),
@@ -211,9 +205,10 @@ public:
         band_[0] = bandBlock_.data();
         band_[1] = bandBlock_.data() + lumaBytes;
         band_[2] = bandBlock_.data() + lumaBytes + chromaBytes;
-        if (s_.colour)
-            for (auto& pair : chroma_)
-                for (auto& row : pair) row.resize(s_.planeWidth);
+        if (s_.colour) {
+            held_.resize(3 * s_.width);
+            last_.resize(3 * s_.width);
+        }
         makeCoder(s_, coder_);
         w_.resume();
         writeHeaders(w_, s_);
@@ -230,31 +225,49 @@ public:
 
     // Rows `step` bytes apart: the picture's own rows run bottom-up in memory.
     common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) {
+        const uint8_t* row = nullptr;
         for (size_t i = 0; i < count && y_ < s_.height; ++i, ++y_) {
             const size_t r = y_ % s_.mcuSize;
             if (r == 0 && progress_.poll(static_cast<int>((y_ / s_.mcuSize + 1) * 100 / s_.mcusY)))
                 return common::Outcome::cancelled();
-            putRow(first + static_cast<ptrdiff_t>(i) * step, r, order);
+            row = first + static_cast<ptrdiff_t>(i) * step;
+            if (!s_.colour) {
+                putGrey(row, r);
+            } else if (r % 2 == 0) {
+                top_ = row;
+                topOrder_ = order;
+            } else {
+                putPair(top_, topOrder_, row, order, r - 1);
+            }
             if (r + 1 == s_.mcuSize)
                 if (auto coded = codeAndHandOver(); !coded.isDone()) return coded;
+        }
+        if (row && s_.colour) {
+            // The caller's rows are gone after the call: a top row still waiting for its
+            // partner, and the last row for the padding at the end, are kept.
+            if (y_ % 2 == 1) {
+                std::memcpy(held_.data(), top_, held_.size());
+                top_ = held_.data();
+            }
+            std::memcpy(last_.data(), row, last_.size());
+            lastOrder_ = order;
         }
         return common::Outcome::done();
     }
 
     common::Outcome end() override {
-        // Rows past the picture repeat its last row: its samples are in the band already.
+        // Rows past the picture repeat its last row.
         if (const size_t filled = y_ % s_.mcuSize; filled != 0) {
             const size_t pw = s_.planeWidth;
-            for (size_t r = filled; r < s_.mcuSize; ++r) {
-                std::memcpy(band_[0] + r * pw, band_[0] + (filled - 1) * pw, pw);
-                if (!s_.colour) continue;
-                for (int c = 0; c < 2; ++c) {
-                    auto& pair = chroma_[c];
-                    if ((r & 1) != ((filled - 1) & 1)) pair[r & 1] = pair[(filled - 1) & 1];
-                    if (r & 1)
-                        averageRows(pair[0].data(), pair[1].data(), band_[1 + c] + r / 2 * pw / 2,
-                                    pw / 2);
-                }
+            size_t r = filled;
+            if (!s_.colour) {
+                for (; r < s_.mcuSize; ++r)
+                    std::memcpy(band_[0] + r * pw, band_[0] + (filled - 1) * pw, pw);
+            } else {
+                // A last row at the top of a pair is its own partner.
+                if (r % 2 == 1) putPair(top_, topOrder_, top_, topOrder_, r++ - 1);
+                for (; r < s_.mcuSize; r += 2)
+                    putPair(last_.data(), lastOrder_, last_.data(), lastOrder_, r);
             }
             if (auto coded = codeAndHandOver(); !coded.isDone()) return coded;
         }
@@ -266,37 +279,26 @@ public:
     }
 
 private:
-    // Picture row y_ into band row r: Y (or grey) at full size, Cb and Cr reduced to half
-    // size as each row pair is complete, padded to whole MCUs by repeating the last column.
-    void putRow(const uint8_t* src, size_t r, RowOrder order) {
+    // A grey row into band row r, padded to whole MCUs by repeating the last column.
+    void putGrey(const uint8_t* src, size_t r) {
+        uint8_t* y = band_[0] + r * s_.planeWidth;
+        std::memcpy(y, src, s_.width);
+        std::memset(y + s_.width, y[s_.width - 1], s_.planeWidth - s_.width);
+    }
+
+    // Two colour rows into band rows r and r + 1 of Y and row r / 2 of Cb and Cr. A kept top
+    // row of the other order (the rows of one call share theirs) is turned into the bottom's.
+    void putPair(const uint8_t* top, RowOrder topOrder, const uint8_t* bottom, RowOrder order,
+                 size_t r) {
+        if (topOrder != order) {
+            for (size_t x = 0; x < s_.width; ++x) std::swap(held_[3 * x], held_[3 * x + 2]);
+            topOrder_ = order;
+        }
         const size_t pw = s_.planeWidth, hw = pw / 2;
-        auto pad = [&](uint8_t* row) {
-            std::memset(row + s_.width, row[s_.width - 1], pw - s_.width);
-        };
-        uint8_t* y = band_[0] + r * pw;
-        if (!s_.colour) {
-            std::memcpy(y, src, s_.width);
-            pad(y);
-            return;
-        }
-        if (order == RowOrder::Rgb) {
-            swapped_.resize(3 * s_.width);
-            for (size_t x = 0; x < s_.width; ++x) {
-                swapped_[3 * x] = src[3 * x + 2];
-                swapped_[3 * x + 1] = src[3 * x + 1];
-                swapped_[3 * x + 2] = src[3 * x];
-            }
-            src = swapped_.data();
-        }
-        const size_t slot = r & 1;
-        convertRowToYCbCr(src, y, chroma_[0][slot].data(), chroma_[1][slot].data(), s_.width);
-        pad(y);
-        pad(chroma_[0][slot].data());
-        pad(chroma_[1][slot].data());
-        if (slot == 1)
-            for (int c = 0; c < 2; ++c)
-                averageRows(chroma_[c][0].data(), chroma_[c][1].data(), band_[1 + c] + r / 2 * hw,
-                            hw);
+        convertRowPairTo420(top, bottom,
+                            order == RowOrder::Rgb ? SampleOrder::Rgb : SampleOrder::Bgr,
+                            band_[0] + r * pw, band_[0] + (r + 1) * pw, band_[1] + r / 2 * hw,
+                            band_[2] + r / 2 * hw, s_.width, pw);
     }
 
     common::Outcome codeAndHandOver() {
@@ -320,9 +322,12 @@ private:
     Coder coder_;
     common::UninitialisedByteBlock bandBlock_;
     uint8_t* band_[3] = {};
-    // Full-size chroma of the current row pair.
-    std::vector<uint8_t> chroma_[2][2];
-    std::vector<uint8_t> swapped_;
+    // The top row of the pair being filled, and its order.
+    const uint8_t* top_ = nullptr;
+    RowOrder topOrder_ = RowOrder::Bgr;
+    // Copies of a waiting top row and of the last row given.
+    std::vector<uint8_t> held_, last_;
+    RowOrder lastOrder_ = RowOrder::Bgr;
     size_t y_ = 0;
     size_t handedOver_ = 0;
 };

@@ -1,5 +1,5 @@
 // Pieces of the JPEG writer, one file per role:
-//   jpeg_encoder_colour.cpp   B,G,R -> Y, Cb, Cr rows
+//   jpeg_encoder_colour.cpp   B,G,R or R,G,B -> Y, Cb, Cr rows, also 2x2-reduced chroma
 //   jpeg_encoder_fdct.cpp     the integer forward DCT and quantisation
 //   jpeg_encoder_huffman.cpp  code tables, bit writer, block coding
 //   jpeg_encoder.cpp          tables, markers, the two phases
@@ -11,11 +11,22 @@
 #include <vector>
 
 #include "core/common/byte_block.h"
+#include "core/formats/jpeg_lanes.h"
 #include "core/formats/jpeg_tables.h"
 
 namespace vistarel::formats::jpeg {
 
-void convertRowToYCbCr(const uint8_t* bgr, uint8_t* y, uint8_t* cb, uint8_t* cr, size_t width);
+// One picture row into rows of Y, Cb and Cr of the same width.
+void convertRowToYCbCr(const uint8_t* pixels, SampleOrder order, uint8_t* y, uint8_t* cb,
+                       uint8_t* cr, size_t width);
+// Two picture rows (top, bottom; the same pointer for a last odd row) into two rows of Y and one
+// row of Cb and of Cr at half width, the means of 2x2 samples rounded down, exactly as converting
+// each pixel (convertRowToYCbCr) and then averaging (a + b + c + d) / 4 gives them. Columns from
+// `width` to `paddedWidth` (even, >= width) repeat column width - 1 before anything is averaged:
+// the Y rows get paddedWidth samples, the chroma rows paddedWidth / 2.
+void convertRowPairTo420(const uint8_t* top, const uint8_t* bottom, SampleOrder order,
+                         uint8_t* yTop, uint8_t* yBottom, uint8_t* cb, uint8_t* cr, size_t width,
+                         size_t paddedWidth);
 
 // Forward DCT in place: 8x8 level-shifted samples in, coefficients out (natural order).
 // The plain form of the transform, one pass after the other.

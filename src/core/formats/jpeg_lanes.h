@@ -1,5 +1,6 @@
 // Eight 32-bit lanes for the transforms of the JPEG reader and writer: GCC vector types, which
-// the AVX2 build keeps in one register each and the plain build in two.
+// the AVX2 build keeps in one register each and the plain build in two. Also the sample order
+// of the colour rows both hand over.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,10 @@ namespace vistarel::formats::jpeg {
 
 using Lanes = int32_t __attribute__((vector_size(32)));
 using UnsignedLanes = uint32_t __attribute__((vector_size(32)));
+
+// The order of the three samples of a colour pixel in a row: our pictures keep B,G,R, files
+// such as PPM hold R,G,B.
+enum class SampleOrder { Bgr, Rgb };
 
 // The rows of an 8x8 matrix turned into its columns, in three rounds of pairwise shuffles
 // (32-bit, 64-bit and 128-bit pieces), each one instruction on AVX2.

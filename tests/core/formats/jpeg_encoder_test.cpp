@@ -204,7 +204,7 @@ TEST(JpegEncoder, StuffsEveryFfByteOfTheCodedData) {
 TEST(JpegEncoder, ColourConversionOfBlackWhiteAndGrey) {
     const uint8_t bgr[] = {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 255};
     uint8_t y[4], cb[4], cr[4];
-    formats::jpeg::convertRowToYCbCr(bgr, y, cb, cr, 4);
+    formats::jpeg::convertRowToYCbCr(bgr, formats::jpeg::SampleOrder::Bgr, y, cb, cr, 4);
     EXPECT_EQ(y[0], 255);
     EXPECT_EQ(cb[0], 128);
     EXPECT_EQ(cr[0], 128);

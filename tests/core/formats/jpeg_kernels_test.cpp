@@ -194,13 +194,18 @@ TEST(JpegKernels, EncoderColourConversionMatchesTheFormulaForEveryColour) {
     std::vector<uint8_t> bgr(3 * 256), y(256), cb(256), cr(256);
     for (int b = 0; b < 256; ++b) {
         for (int g = 0; g < 256; ++g) {
+            // Both sample orders, in turn.
+            const auto order =
+                (b + g / 2) % 2 ? formats::jpeg::SampleOrder::Rgb : formats::jpeg::SampleOrder::Bgr;
+            const int first = order == formats::jpeg::SampleOrder::Bgr ? 0 : 2;
             for (int r = 0; r < 256; ++r) {
-                bgr[3 * r] = static_cast<uint8_t>(b);
+                bgr[3 * r + first] = static_cast<uint8_t>(b);
                 bgr[3 * r + 1] = static_cast<uint8_t>(g);
-                bgr[3 * r + 2] = static_cast<uint8_t>(r);
+                bgr[3 * r + 2 - first] = static_cast<uint8_t>(r);
             }
             const size_t width = (b + g) % 2 ? 256 : 99;
-            formats::jpeg::convertRowToYCbCr(bgr.data(), y.data(), cb.data(), cr.data(), width);
+            formats::jpeg::convertRowToYCbCr(bgr.data(), order, y.data(), cb.data(), cr.data(),
+                                             width);
             for (size_t r = 0; r < width; ++r) {
                 const int ri = static_cast<int>(r);
                 ASSERT_EQ(y[r], (306 * ri + 601 * g + 117 * b + 512) >> 10) << b << " " << g;
