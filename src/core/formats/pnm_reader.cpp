@@ -47,10 +47,10 @@ long readNumber(common::ByteReader& r) {
     return isSpace(next) || next == '#' ? v : -1;
 }
 
-// The header up to the first pixel, checked against the limits: the head in p (no pixels),
-// the pixels' offset in `data`.
-common::Outcome readHead(std::span<const uint8_t> file, const common::ReadLimits& limits,
-                         document::Picture& p, size_t& data) {
+// The header up to the first pixel (in the first bytes of a file of fileSize bytes), checked
+// against the limits: the head in p (no pixels), the pixels' offset in `data`.
+common::Outcome readHead(std::span<const uint8_t> file, uint64_t fileSize,
+                         const common::ReadLimits& limits, document::Picture& p, size_t& data) {
     using common::Reason;
     common::ByteReader r(file);
     if (!r.has(2)) return unreadable(Reason::Truncated);
@@ -82,7 +82,7 @@ common::Outcome readHead(std::span<const uint8_t> file, const common::ReadLimits
     // The samples are stored as they are: a byte of the file fills a byte of the picture.
     const size_t rowBytes = static_cast<size_t>(width) * (colour ? 3 : 1);
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (!common::fillable(limits, pixels, rowBytes * uint64_t(height), r.remaining()))
+    if (!common::fillable(limits, pixels, rowBytes * uint64_t(height), fileSize - r.pos()))
         return dataTooShort();
     p.descriptor.compression = 1;
     document::fillHeaderAndPalette(p);
@@ -106,7 +106,7 @@ common::Outcome decode(std::span<const uint8_t> file, const common::ReadLimits& 
                        const common::ReleaseHint& release, document::Picture& p,
                        common::Progress& progress) {
     size_t offset = 0;
-    if (auto head = readHead(file, limits, p, offset); !head.isDone()) return head;
+    if (auto head = readHead(file, file.size(), limits, p, offset); !head.isDone()) return head;
     // Allocating clears the header and palette the head has.
     const auto info = p.bitmapInfo;
     if (auto a = allocateFilePicture(p); !a.isDone()) return a;
@@ -136,33 +136,44 @@ common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
     });
 }
 
-common::Outcome readPnmRows(std::span<const uint8_t> file, PictureFile& in, RowConsumer& out,
+common::Outcome readPnmRows(common::FileWindow& file, PictureFile& in, RowConsumer& out,
                             common::Progress& progress) {
     try {
+        // The header from a first window; one longer than that (comments) from the whole file.
         document::Picture head;
         size_t offset = 0;
-        if (auto h = readHead(file, in.limits, head, offset); !h.isDone()) return h;
+        auto first = file.bytes(0, 64 << 10);
+        common::Outcome read = readHead(first, file.size(), in.limits, head, offset);
+        if (read.reason() == common::Reason::Truncated && first.size() < file.size()) {
+            first = file.bytes(0, static_cast<size_t>(file.size()));
+            read = readHead(first, file.size(), in.limits, head, offset);
+        }
+        if (!read.isDone()) return read;
         if (auto begun = out.begin(head); !begun.isDone()) return begun;
         common::ProgressScope scope(progress, msg::kProgressOpenPicture);
         const size_t rowBytes = rowBytesOf(head), height = head.height();
         const bool colour = head.pictureType == document::PictureType::TrueColour;
-        // The whole rows go on straight from the file, a few hundred kilobytes at a time.
-        const size_t whole = std::min<size_t>(height, (file.size() - offset) / rowBytes);
+        // The whole rows go on straight from the window, a few hundred kilobytes at a time.
+        const uint64_t data = file.size() - offset;
+        const size_t whole = static_cast<size_t>(std::min<uint64_t>(height, data / rowBytes));
         const size_t batch = std::max<size_t>(1, (256 << 10) / rowBytes);
-        const uint8_t* data = file.data() + offset;
+        uint64_t at = offset;
         for (size_t y = 0; y < whole;) {
             const size_t n = std::min(batch, whole - y);
-            if (auto passed = out.rows(data, rowBytes, n, RowOrder::Rgb); !passed.isDone())
+            const auto rows = file.bytes(at, n * rowBytes);
+            if (rows.size() < n * rowBytes) return unreadable(common::Reason::ReadFailed);
+            if (auto passed = out.rows(rows.data(), rowBytes, n, RowOrder::Rgb); !passed.isDone())
                 return passed;
-            data += n * rowBytes;
+            at += n * rowBytes;
             y += n;
             scope.poll(static_cast<int>(y * 100 / height));
-            in.release(data);
         }
         if (whole == height) return common::Outcome::done();
         // A file cut short: the part of a row that is there, then black rows.
         std::vector<uint8_t> row(rowBytes, 0);
-        copyRow(data, file.size() - offset - whole * rowBytes, colour, row.data());
+        const auto part = file.bytes(at, static_cast<size_t>(file.size() - at));
+        if (part.size() < file.size() - at) return unreadable(common::Reason::ReadFailed);
+        copyRow(part.data(), part.size(), colour, row.data());
         for (size_t y = whole; y < height; ++y) {
             if (auto passed = out.rows(row.data(), rowBytes, 1, RowOrder::Bgr); !passed.isDone())
                 return passed;

@@ -8,8 +8,8 @@ namespace vistarel::formats {
 
 common::Outcome readPnmPicture(std::span<const uint8_t> file, PictureFile& out,
                                common::Progress& progress);
-// The streaming form: whole rows go on straight from the file.
-common::Outcome readPnmRows(std::span<const uint8_t> file, PictureFile& in, RowConsumer& out,
+// The streaming form: whole rows go on straight from a window on the file.
+common::Outcome readPnmRows(common::FileWindow& file, PictureFile& in, RowConsumer& out,
                             common::Progress& progress);
 
 }  // namespace vistarel::formats

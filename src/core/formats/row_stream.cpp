@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/common/file_io.h"
+#include "core/common/file_window.h"
 #include "core/common/mapped_file.h"
 #include "core/common/messages.h"
 #include "core/formats/jpeg_decoder.h"
@@ -20,6 +21,7 @@ namespace {
 struct StreamEntry {
     const char* extension;
     RowReader reader;
+    WindowReader windowReader;
     RowWriter writer;
 };
 
@@ -34,10 +36,10 @@ std::unique_ptr<RowConsumer> ppmRows(const WriteOptions&, common::ByteSink& out)
 }
 
 constexpr StreamEntry kStreams[] = {
-    {".JPG", readJpegRows, makeJpegRowWriter},
-    {".PBM", nullptr, pbmRows},
-    {".PGM", readPnmRows, pgmRows},
-    {".PPM", readPnmRows, ppmRows},
+    {".JPG", readJpegRows, nullptr, makeJpegRowWriter},
+    {".PBM", nullptr, nullptr, pbmRows},
+    {".PGM", nullptr, readPnmRows, pgmRows},
+    {".PPM", nullptr, readPnmRows, ppmRows},
 };
 
 const StreamEntry* findStream(const std::string& ext) {
@@ -85,6 +87,11 @@ RowReader findRowReader(const std::string& upperExtension) {
     return e ? e->reader : nullptr;
 }
 
+WindowReader findWindowReader(const std::string& upperExtension) {
+    const StreamEntry* e = findStream(upperExtension);
+    return e ? e->windowReader : nullptr;
+}
+
 RowWriter findRowWriter(const std::string& upperExtension) {
     const StreamEntry* e = findStream(upperExtension);
     return e ? e->writer : nullptr;
@@ -95,11 +102,16 @@ std::optional<Outcome> streamPictureFile(const std::string& inPath, const std::s
                                          const common::ReadLimits& limits,
                                          common::Progress& progress, std::string& notice,
                                          std::string& statusNotice) {
-    const RowReader reader = findRowReader(common::upperExtension(inPath));
+    const std::string inExt = common::upperExtension(inPath);
+    const RowReader reader = findRowReader(inExt);
+    const WindowReader windowReader = findWindowReader(inExt);
     const RowWriter writer = findRowWriter(common::upperExtension(outPath));
-    if (!reader || !writer) return std::nullopt;
-    common::MappedFile file;
-    if (!file.open(inPath)) return std::nullopt;
+    if ((!reader && !windowReader) || !writer) return std::nullopt;
+    // A reader of the whole file gets a mapping, one that passes it once a window.
+    common::MappedFile mapped;
+    common::FileWindow window;
+    if (reader ? !mapped.open(inPath) : !window.open(inPath)) return std::nullopt;
+    auto damaged = [&] { return reader ? mapped.damaged() : window.failed(); };
 
     // The reader's outcome, and whether the writing side failed; asked again from the start
     // when the temporary file has to be made a second way.
@@ -109,12 +121,13 @@ std::optional<Outcome> streamPictureFile(const std::string& inPath, const std::s
     const bool saved = common::writeFileAtomically(outPath, [&](int fd) {
         in = PictureFile();
         in.limits = limits;
-        in.release = file.releaseHint();
+        if (reader) in.release = mapped.releaseHint();
         common::ByteSink sink(fd);
         try {
             const std::unique_ptr<RowConsumer> consumer = writer(options, sink);
             Relay relay(*consumer);
-            read = reader(file.bytes(), in, relay, progress);
+            read = reader ? reader(mapped.bytes(), in, relay, progress)
+                          : windowReader(window, in, relay, progress);
             if (read.isDone()) read = relay.end();
             writerFailed = relay.writerFailed();
         } catch (const std::bad_alloc&) {
@@ -123,11 +136,11 @@ std::optional<Outcome> streamPictureFile(const std::string& inPath, const std::s
         in.release = {};
         progress.close();
         // Zeros where the end of a file cut short had been must not become a file.
-        if (file.damaged()) return false;
+        if (damaged()) return false;
         if (read.isDone() && !sink.finish()) writerFailed = true;
         return read.isDone() && !writerFailed;
     });
-    if (file.damaged()) return unreadable(Reason::ReadFailed);
+    if (damaged()) return unreadable(Reason::ReadFailed);
     if (read.isCancelled()) return Outcome::cancelled();
     if (!read.isDone() && !writerFailed)
         return std::move(read).withDefaultMessage(msg::kCannotRead);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/common/byte_sink.h"
+#include "core/common/file_window.h"
 #include "core/common/outcome.h"
 #include "core/common/progress.h"
 #include "core/common/read_limits.h"
@@ -51,12 +52,18 @@ public:
 // empty.
 using RowReader = common::Outcome (*)(std::span<const uint8_t> file, PictureFile& in,
                                       RowConsumer& out, common::Progress& progress);
+// The same for a reader that passes its file once, front to back: it reads through a window
+// that moves along (see common::FileWindow) rather than a mapping of the whole file. A window
+// that could not be read as far as asked is the reader's refusal (ReadFailed).
+using WindowReader = common::Outcome (*)(common::FileWindow& file, PictureFile& in,
+                                         RowConsumer& out, common::Progress& progress);
 // A writer's streaming form: the consumer that codes into out.
 using RowWriter = std::unique_ptr<RowConsumer> (*)(const WriteOptions& options,
                                                    common::ByteSink& out);
 
-// Null when the format does not stream in that direction.
+// Null when the format does not stream in that direction; a format reads through one kind.
 RowReader findRowReader(const std::string& upperExtension);
+WindowReader findWindowReader(const std::string& upperExtension);
 RowWriter findRowWriter(const std::string& upperExtension);
 
 // Reads inPath and writes outPath row by row, through the same safe save as savePictureAs

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/common/file_window.h"
 
 namespace fs = std::filesystem;
 using vistarel::common::MappedFile;
@@ -168,3 +171,54 @@ TEST(MappedFile, ReleasedPagesLeaveAndComeBackIntact) {
 }
 
 }  // namespace
+
+// A window on the file gives exactly the file's bytes wherever it is put, from a file as from
+// memory, and nothing past the end.
+TEST(FileWindow, GivesTheFilesBytesWhereverItIsPut) {
+    Folder dir;
+    const size_t size = 300001;
+    const auto data = noise(size, 5);
+    put(dir.file("f.bin"), data);
+    vistarel::common::FileWindow onFile;
+    ASSERT_TRUE(onFile.open(dir.file("f.bin")));
+    vistarel::common::FileWindow inMemory(data);
+    struct Window {
+        uint64_t offset;
+        size_t n, expected;
+    };
+    for (auto* w : {&onFile, &inMemory}) {
+        EXPECT_EQ(w->size(), size);
+        for (const Window c : {Window{0, 10, 10}, Window{123457, 65536, 65536},
+                               Window{0, size, size}, Window{size - 11, 100, 11},
+                               Window{size, 5, 0}, Window{size + 7, 5, 0}, Window{4096, 1, 1}}) {
+            SCOPED_TRACE(c.offset);
+            const auto got = w->bytes(c.offset, c.n);
+            ASSERT_EQ(got.size(), c.expected);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + c.offset));
+        }
+        EXPECT_FALSE(w->failed());
+    }
+    vistarel::common::FileWindow refused;
+    EXPECT_FALSE(refused.open(dir.file("f.bin"), 1000));  // over the caller's limit
+    EXPECT_FALSE(refused.open(dir.file("missing.bin")));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(refused.open(dir.file("pipe")));  // refused at once, without waiting
+    EXPECT_FALSE(refused.open(dir.file("")));      // the folder
+}
+
+// Another program cuts the file short while it is read: the window ends where the file now
+// ends and says that it failed.
+TEST(FileWindow, FileCutShortWhileReadFails) {
+    Folder dir;
+    const auto data = noise(100000, 9);
+    put(dir.file("f.bin"), data);
+    vistarel::common::FileWindow w;
+    ASSERT_TRUE(w.open(dir.file("f.bin")));
+    ASSERT_EQ(w.bytes(0, 1000).size(), 1000u);
+    ASSERT_EQ(::truncate(dir.file("f.bin").c_str(), 50000), 0);
+    EXPECT_FALSE(w.failed());
+    const auto got = w.bytes(40000, 20000);
+    EXPECT_EQ(got.size(), 10000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 40000));
+    EXPECT_TRUE(w.failed());
+}

@@ -91,6 +91,16 @@ TEST(RowStream, WritesTheSameBytesAsAWholePicture) {
         fmt_test::writeFile(dir.file("cut.ppm"), ppm);
         inputs.push_back(dir.file("cut.ppm"));
     }
+    {
+        // A header longer than the first window the reader takes.
+        const std::vector<uint8_t> ppm = fmt_test::ppmBytes(fmt_test::pattern(7, 5, 0, 9));
+        std::vector<uint8_t> commented = {'P', '6', '\n', '#'};
+        commented.insert(commented.end(), 70000, 'x');
+        commented.push_back('\n');
+        commented.insert(commented.end(), ppm.begin() + 3, ppm.end());
+        fmt_test::writeFile(dir.file("comment.ppm"), commented);
+        inputs.push_back(dir.file("comment.ppm"));
+    }
     if (fmt_test::haveTool(jpegtest::kCjpeg)) {
         // Samplings our writer does not make: 4:4:4 and 4:2:2.
         fmt_test::writeFile(dir.file("ref.ppm"), fmt_test::ppmBytes(fmt_test::pattern(37, 21, 0)));
