@@ -36,7 +36,9 @@ enum class SampleOrder { Bgr, Rgb };
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// A build with VISTAREL_NO_WIDE_LANES defined keeps to eight lanes everywhere (to measure
+// what the sixteen give).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VISTAREL_NO_WIDE_LANES)
 #define VISTAREL_WIDE_LANES 1
 // Sixteen 32-bit lanes: two 8x8 blocks side by side, block A in lanes 0..7 and block B in
 // lanes 8..15, where the processor has them (see haveWideLanes).
