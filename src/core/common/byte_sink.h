@@ -22,7 +22,9 @@ public:
     // Keeps every byte in memory (take() hands them over).
     ByteSink() = default;
     // Writes to fd, a fresh file positioned at its start. The descriptor stays the caller's.
-    explicit ByteSink(int fd) : fd_(fd) {}
+    // Its buffer is taken whole at once (a block of huge pages where the system has them),
+    // not grown step by step into fresh memory.
+    explicit ByteSink(int fd) : fd_(fd) { buf_.reserve(2 * kFlushBytes); }
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
