@@ -334,7 +334,7 @@ Outcome readJpegRows(std::span<const uint8_t> file, PictureFile&, RowConsumer& o
             const size_t first = my * s.layout.bandRows;
             rows.convert(my, RowTarget{band.data(), static_cast<ptrdiff_t>(stride), first});
             const size_t count = std::min(height, first + s.layout.bandRows) - first;
-            return out.rows(band.data(), stride, count, order);
+            return out.rows(band.data(), static_cast<ptrdiff_t>(stride), count, order);
         };
         return decodeScan(file, s.frame, s.layout, s.bands, handOn, progress);
     } catch (const std::bad_alloc&) {

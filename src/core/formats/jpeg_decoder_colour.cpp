@@ -42,6 +42,15 @@ struct Terms {
     }
 }
 
+// The terms of `pairs` half-width chroma samples, each for the two pixels it covers.
+[[gnu::always_inline]] inline void repeatTerms(const Terms& half, Terms& wide, size_t pairs) {
+    for (size_t j = 0; j < pairs; ++j) {
+        wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
+        wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
+        wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
+    }
+}
+
 [[gnu::always_inline]] inline uint8_t clampSample(int16_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
@@ -261,11 +270,7 @@ template <SampleOrder order>
         const size_t n = std::min(kRun, width - x);
         const size_t pairs = (n + 1) / 2;  // only ceil(width / 2) chroma samples exist
         chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
-        for (size_t j = 0; j < pairs; ++j) {
-            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
-            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
-            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
-        }
+        repeatTerms(half, wide, pairs);
         sumRun<order>(y + x, wide, bgr + 3 * x, n);
     }
 }
@@ -287,11 +292,7 @@ template <SampleOrder order>
         const size_t n = std::min(kRun, width - x);
         const size_t pairs = (n + 1) / 2;
         chromaTerms(cb + x / 2, cr + x / 2, half, pairs);
-        for (size_t j = 0; j < pairs; ++j) {
-            wide.blue[2 * j] = wide.blue[2 * j + 1] = half.blue[j];
-            wide.green[2 * j] = wide.green[2 * j + 1] = half.green[j];
-            wide.red[2 * j] = wide.red[2 * j + 1] = half.red[j];
-        }
+        repeatTerms(half, wide, pairs);
         sumRun<order>(y0 + x, wide, bgr0 + 3 * x, n);
         sumRun<order>(y1 + x, wide, bgr1 + 3 * x, n);
     }

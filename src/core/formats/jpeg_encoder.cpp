@@ -218,13 +218,8 @@ public:
 
     RowOrder preferredOrder() const override { return RowOrder::Bgr; }
 
-    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count,
                          RowOrder order) override {
-        return rows(first, static_cast<ptrdiff_t>(stride), count, order);
-    }
-
-    // Rows `step` bytes apart: the picture's own rows run bottom-up in memory.
-    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) {
         const uint8_t* row = nullptr;
         for (size_t i = 0; i < count && y_ < s_.height; ++i, ++y_) {
             const size_t r = y_ % s_.mcuSize;
@@ -338,9 +333,9 @@ public:
     StreamEncoder(int quality, common::ByteSink& out) : encoder_(quality, out, quiet_) {}
     common::Outcome begin(const document::Picture& head) override { return encoder_.begin(head); }
     RowOrder preferredOrder() const override { return encoder_.preferredOrder(); }
-    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count,
                          RowOrder order) override {
-        return encoder_.rows(first, stride, count, order);
+        return encoder_.rows(first, step, count, order);
     }
     common::Outcome end() override { return encoder_.end(); }
 

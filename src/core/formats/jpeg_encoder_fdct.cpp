@@ -171,16 +171,38 @@ constexpr MaskBits kMaskBits = makeMaskBits();
     std::memcpy(values + 56, &z, sizeof z);
 }
 
-}  // namespace
+// Eight lanes of a table, for sixteen lanes the same eight in both halves.
+template <class U>
+[[gnu::always_inline]] inline void tableLanes(const uint32_t* eight, U& out) {
+    UnsignedLanes h;
+    std::memcpy(&h, eight, sizeof h);
+    if constexpr (sizeof(U) == sizeof(UnsignedLanes))
+        out = h;
+    else
+        out = __builtin_shufflevector(h, h, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
 
-// The fast form of forwardDct + quantise + zigzag order. Both passes run on eight lanes: the
-// rows are loaded, turned into columns so that lane r works on row r, transformed, turned
-// back and transformed again with lane c on column c. The quantiser works in natural order:
-// with n = |c| + half below 4096 (coefficients stay below 1100) and m = ceil(2^20 / d),
-// n * m fits 32 bits and (n * m) >> 20 is exactly n / d rounded down, as the error
-// n * (m * d - 2^20) < 4096 * 255 stays below 2^20. Lane permutations then put the values in
-// zigzag order; the mask comes from the natural order, each position adding its bit.
-namespace {
+// The quantiser on transformed rows (natural order), see transformBlock; the zero values'
+// mask bits are collected in low and high (inverted at the end).
+template <class V, class U>
+[[gnu::always_inline]] inline void quantiseLanes(const V m[8], const Quantiser& q, V quantised[8],
+                                                 U& low, U& high) {
+    for (int i = 0; i < 8; ++i) {
+        U multiplier, half, lowBits, highBits;
+        tableLanes(q.multiplier + 8 * i, multiplier);
+        tableLanes(q.halfNatural + 8 * i, half);
+        tableLanes(kMaskBits.low + 8 * i, lowBits);
+        tableLanes(kMaskBits.high + 8 * i, highBits);
+        const V c = m[i];
+        const V sign = c >> 31;
+        const auto n = reinterpret_cast<U>(c < 0 ? -c : c) + half;
+        const auto v = reinterpret_cast<V>((n * multiplier) >> 20);
+        quantised[i] = (v ^ sign) - sign;
+        const auto zero = reinterpret_cast<U>(v == 0);
+        low |= zero & lowBits;
+        high |= zero & highBits;
+    }
+}
 
 // A block of one sample value, common in drawings and flat areas: every coefficient but the
 // DC one is zero, and the DC one is the constant row's through the column pass.
@@ -205,6 +227,13 @@ bool flatBlock(const uint8_t* plane, size_t stride, const Quantiser& q, int32_t 
 
 }  // namespace
 
+// The fast form of forwardDct + quantise + zigzag order. Both passes run on eight lanes: the
+// rows are loaded, turned into columns so that lane r works on row r, transformed, turned
+// back and transformed again with lane c on column c. The quantiser works in natural order:
+// with n = |c| + half below 4096 (coefficients stay below 1100) and m = ceil(2^20 / d),
+// n * m fits 32 bits and (n * m) >> 20 is exactly n / d rounded down, as the error
+// n * (m * d - 2^20) < 4096 * 255 stays below 2^20. Lane permutations then put the values in
+// zigzag order; the mask comes from the natural order, each position adding its bit.
 VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stride,
                                                const Quantiser& q, int32_t values[64]) {
     if (uint64_t nonZero = 0; flatBlock(plane, stride, q, values, nonZero)) return nonZero;
@@ -221,22 +250,7 @@ VISTAREL_VECTOR_CLONES uint64_t transformBlock(const uint8_t* plane, size_t stri
     transformLanes(m);
     Lanes quantised[8];
     UnsignedLanes low = {}, high = {};
-    for (int i = 0; i < 8; ++i) {
-        UnsignedLanes multiplier, half, lowBits, highBits;
-        std::memcpy(&multiplier, q.multiplier + 8 * i, sizeof multiplier);
-        std::memcpy(&half, q.halfNatural + 8 * i, sizeof half);
-        std::memcpy(&lowBits, kMaskBits.low + 8 * i, sizeof lowBits);
-        std::memcpy(&highBits, kMaskBits.high + 8 * i, sizeof highBits);
-        const Lanes c = m[i];
-        const Lanes sign = c >> 31;
-        const auto n = reinterpret_cast<UnsignedLanes>(c < 0 ? -c : c) + half;
-        const auto v = reinterpret_cast<Lanes>((n * multiplier) >> 20);
-        quantised[i] = (v ^ sign) - sign;
-        // The bits of the zero values, inverted at the end.
-        const auto zero = reinterpret_cast<UnsignedLanes>(v == 0);
-        low |= zero & lowBits;
-        high |= zero & highBits;
-    }
+    quantiseLanes(m, q, quantised, low, high);
     storeZigzag(quantised, values);
     return ~(orOfLanes(low) | uint64_t{orOfLanes(high)} << 32);
 }
@@ -247,13 +261,6 @@ namespace {
 
 using WideWords = uint64_t __attribute__((vector_size(16)));
 using WideShorts = uint16_t __attribute__((vector_size(32)));
-
-// Eight lanes repeated into both halves.
-[[gnu::always_inline]] VISTAREL_WIDE_TARGET inline UnsignedWide twice(const uint32_t* eight) {
-    UnsignedLanes h;
-    std::memcpy(&h, eight, sizeof h);
-    return __builtin_shufflevector(h, h, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-}
 
 template <int Half>
 [[gnu::always_inline]] VISTAREL_WIDE_TARGET inline Lanes halfOf(const Wide& w) {
@@ -291,20 +298,7 @@ VISTAREL_WIDE_TARGET void transformPairWide(const uint8_t* a, const uint8_t* b, 
     transformLanes(m);
     Wide quantised[8];
     UnsignedWide low = {}, high = {};
-    for (int i = 0; i < 8; ++i) {
-        const auto multiplier = twice(q.multiplier + 8 * i);
-        const auto half = twice(q.halfNatural + 8 * i);
-        const auto lowBits = twice(kMaskBits.low + 8 * i);
-        const auto highBits = twice(kMaskBits.high + 8 * i);
-        const Wide c = m[i];
-        const Wide sign = c >> 31;
-        const auto n = reinterpret_cast<UnsignedWide>(c < 0 ? -c : c) + half;
-        const auto v = reinterpret_cast<Wide>((n * multiplier) >> 20);
-        quantised[i] = (v ^ sign) - sign;
-        const auto zero = reinterpret_cast<UnsignedWide>(v == 0);
-        low |= zero & lowBits;
-        high |= zero & highBits;
-    }
+    quantiseLanes(m, q, quantised, low, high);
     Lanes first[8], second[8];
     for (int i = 0; i < 8; ++i) {
         first[i] = halfOf<0>(quantised[i]);

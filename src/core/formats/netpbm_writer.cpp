@@ -116,11 +116,8 @@ public:
 
     RowOrder preferredOrder() const override { return RowOrder::Rgb; }
 
-    common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count,
                          RowOrder order) override {
-        return rows(first, static_cast<ptrdiff_t>(stride), count, order);
-    }
-    common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) {
         common::ByteBlock& buf = out_.buffer();
         const bool asIs = head_.pictureType == PictureType::TrueColour && order == RowOrder::Rgb;
         for (size_t i = 0; i < count; ++i) {

@@ -162,7 +162,9 @@ common::Outcome readPnmRows(common::FileWindow& file, PictureFile& in, RowConsum
             const size_t n = std::min(batch, whole - y);
             const auto rows = file.bytes(at, n * rowBytes);
             if (rows.size() < n * rowBytes) return unreadable(common::Reason::ReadFailed);
-            if (auto passed = out.rows(rows.data(), rowBytes, n, RowOrder::Rgb); !passed.isDone())
+            if (auto passed =
+                    out.rows(rows.data(), static_cast<ptrdiff_t>(rowBytes), n, RowOrder::Rgb);
+                !passed.isDone())
                 return passed;
             at += n * rowBytes;
             y += n;
@@ -175,7 +177,9 @@ common::Outcome readPnmRows(common::FileWindow& file, PictureFile& in, RowConsum
         if (part.size() < file.size() - at) return unreadable(common::Reason::ReadFailed);
         copyRow(part.data(), part.size(), colour, row.data());
         for (size_t y = whole; y < height; ++y) {
-            if (auto passed = out.rows(row.data(), rowBytes, 1, RowOrder::Bgr); !passed.isDone())
+            if (auto passed =
+                    out.rows(row.data(), static_cast<ptrdiff_t>(rowBytes), 1, RowOrder::Bgr);
+                !passed.isDone())
                 return passed;
             if (y == whole) std::fill(row.begin(), row.end(), 0);
         }

@@ -63,8 +63,8 @@ public:
         return note(writer_.begin(opened));
     }
     RowOrder preferredOrder() const override { return writer_.preferredOrder(); }
-    Outcome rows(const uint8_t* first, size_t stride, size_t count, RowOrder order) override {
-        return note(writer_.rows(first, stride, count, order));
+    Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count, RowOrder order) override {
+        return note(writer_.rows(first, step, count, order));
     }
     Outcome end() override { return note(writer_.end()); }
 

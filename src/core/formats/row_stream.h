@@ -9,6 +9,7 @@
 // and come from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,9 +39,10 @@ public:
     virtual common::Outcome begin(const document::Picture& head) = 0;
     // The order the consumer takes true-colour rows in most cheaply; it takes both.
     virtual RowOrder preferredOrder() const { return RowOrder::Bgr; }
-    // The next `count` rows (picture rows, top first), `stride` bytes apart, in the
-    // picture's row form. The rows are only valid during the call.
-    virtual common::Outcome rows(const uint8_t* first, size_t stride, size_t count,
+    // The next `count` rows (picture rows, top first), `step` bytes apart (less than zero
+    // where they run bottom-up in memory, as a picture's own do), in the picture's row form.
+    // The rows are only valid during the call.
+    virtual common::Outcome rows(const uint8_t* first, ptrdiff_t step, size_t count,
                                  RowOrder order) = 0;
     // After the last row: what is left goes to the sink.
     virtual common::Outcome end() = 0;
